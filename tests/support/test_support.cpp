@@ -1,0 +1,78 @@
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace nuvra::test {
+
+IsolatedHome::IsolatedHome() : old_home_(qgetenv("HOME")) {
+    if (!dir_.isValid())
+        qFatal("cannot create a temporary home folder");
+    qputenv("HOME", dir_.path().toLocal8Bit());
+    QDir(dir_.path()).mkpath("Documents");
+}
+
+IsolatedHome::~IsolatedHome() {
+    qputenv("HOME", old_home_);
+}
+
+QString IsolatedHome::data_folder() const {
+    return QDir(dir_.path()).filePath("Documents/NuvraMediaPlayer");
+}
+
+void IsolatedHome::wipe() const {
+    QDir documents(QDir(dir_.path()).filePath("Documents"));
+    documents.removeRecursively();
+    QDir(dir_.path()).mkpath("Documents");
+}
+
+IsolatedHome &home() {
+    static IsolatedHome instance;
+    return instance;
+}
+
+QString data_file(const QString &name) {
+    return QDir(NUVRA_TEST_DATA_DIR).filePath(name);
+}
+
+ModalWatcher::ModalWatcher(int timeout_ms) : remaining_ms_(timeout_ms) {
+    poll();
+}
+
+void ModalWatcher::poll() {
+    if (QWidget *widget = QApplication::activeModalWidget()) {
+        if (count_++ == 0) {
+            title_ = widget->windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(widget))
+                text_ = box->text();
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            QAbstractButton *button = box->defaultButton();
+            if (!button)
+                button = box->escapeButton();
+            if (!button)
+                button = box->buttons().value(0);
+            if (button)
+                button->click();
+            else
+                box->close();
+        } else {
+            widget->close();
+        }
+    }
+    if (remaining_ms_ <= 0)
+        return;
+    remaining_ms_ -= 20;
+    QTimer::singleShot(20, this, [this] { poll(); });
+}
+
+bool ModalWatcher::wait(int timeout_ms) {
+    return QTest::qWaitFor([this] { return count_ > 0; }, timeout_ms);
+}
+
+} // namespace nuvra::test
