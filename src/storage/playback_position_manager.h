@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Positions in milliseconds by path, in insertion order: a new path goes to the end, a changed
+// one keeps its place.
+class PositionMap {
+public:
+    using Entry = QPair<QString, qint64>;
+
+    // The position of `path`, or `fallback` when it has none.
+    qint64 value(const QString &path, qint64 fallback = 0) const;
+    bool contains(const QString &path) const { return index_.contains(path); }
+    void insert(const QString &path, qint64 position);
+    // False when `path` had no entry.
+    bool remove(const QString &path);
+    qsizetype size() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.isEmpty(); }
+
+    QList<Entry>::const_iterator begin() const { return entries_.cbegin(); }
+    QList<Entry>::const_iterator end() const { return entries_.cend(); }
+
+    bool operator==(const PositionMap &other) const { return entries_ == other.entries_; }
+    bool operator!=(const PositionMap &other) const { return !(*this == other); }
+
+private:
+    QList<Entry> entries_;
+    QHash<QString, qsizetype> index_; // path -> index in entries_
+};
+
+// Remembers where each media file was left, so that it resumes there. Positions within the first
+// 3 seconds or the last 10 seconds of a media are not kept. Paths are keyed with every backslash
+// turned into a forward slash, so the two separator styles of one path share an entry.
+//
+// The map in memory is the master copy; every change rewrites the whole positions file, a JSON
+// object of path -> milliseconds in insertion order. Storage errors are ignored.
+class PlaybackPositionManager {
+public:
+    // Uses "playback_positions.json" in the data folder.
+    PlaybackPositionManager();
+    // Uses the given positions file.
+    explicit PlaybackPositionManager(const QString &positions_path);
+
+    // The remembered position of `file_path` in milliseconds, 0 when there is none.
+    qint64 get_position(const QString &file_path) const;
+    // Stores the position, or drops the entry when the position lies in the first 3 seconds or,
+    // with a known duration, in the last 10 seconds; rewrites the file when the map changed.
+    void set_position(const QString &file_path, qint64 position);
+
+    // The map in the file; empty when it is missing or unreadable or not a JSON object. Members
+    // whose value is not a whole number are left out.
+    PositionMap load_positions() const;
+    // Rewrites the whole file from the map in memory, atomically.
+    void save_positions() const;
+    // Folds the paths in memory into their normalised form, keeping the larger position when two
+    // forms meet; rewrites the file when any path changed.
+    void normalize_paths();
+
+    static QString normalize_path(const QString &file_path);
+
+    // Duration of the media in the engine, in milliseconds, set by the window; 0 until known,
+    // which switches the near-end rule off.
+    qint64 current_duration = 0;
+
+private:
+    QString positions_file;
+    PositionMap positions;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <vector>
+
+// Every key of the settings file, and the defaults that the settings store supplies for an absent
+// key. Code that reads or writes a setting names its key through these constants.
+namespace settings_keys {
+
+inline constexpr char language[] = "language";
+inline constexpr char theme[] = "theme";
+inline constexpr char volume[] = "volume";
+inline constexpr char auto_subtitles[] = "auto_subtitles";
+inline constexpr char auto_fullscreen[] = "auto_fullscreen";
+inline constexpr char last_folder[] = "last_folder";
+inline constexpr char playback_speed[] = "playback_speed";
+inline constexpr char auto_repeat[] = "auto_repeat";
+inline constexpr char remember_positions[] = "remember_positions";
+inline constexpr char window_geometry[] = "window_geometry";
+inline constexpr char window_state[] = "window_state";
+inline constexpr char auto_playlist[] = "auto_playlist";
+inline constexpr char playlist_visible[] = "playlist_visible"; // obsolete, still in the full set
+inline constexpr char auto_play_next[] = "auto_play_next";
+inline constexpr char subtitle_font_family[] = "subtitle_font_family";
+inline constexpr char subtitle_font_style[] = "subtitle_font_style";
+inline constexpr char subtitle_font_size[] = "subtitle_font_size";
+inline constexpr char subtitle_font_weight[] = "subtitle_font_weight";
+inline constexpr char subtitle_text_color[] = "subtitle_text_color";
+inline constexpr char subtitle_bg_color[] = "subtitle_bg_color";
+inline constexpr char subtitle_bg_opacity[] = "subtitle_bg_opacity";
+inline constexpr char last_media_file[] = "last_media_file";
+inline constexpr char remember_last_file[] = "remember_last_file";
+inline constexpr char prevent_sleep[] = "prevent_sleep";
+
+// Not part of the full set: a list of media paths, newest first, kept by the recent-files code.
+// A list of one entry reads back from the file as a single text, an empty list as no value.
+inline constexpr char recent_files[] = "recent_files";
+
+// Written by earlier versions only; removed at every start.
+inline constexpr char playlist_position[] = "playlist_position";
+inline constexpr char equalizer_enabled[] = "equalizer_enabled";
+
+inline constexpr std::array<const char *, 3> obsolete = {playlist_visible, playlist_position,
+                                                         equalizer_enabled};
+
+// How a stored value is turned back into a typed value.
+enum class Kind { Boolean, Integer, Real, Text, ByteArray };
+
+struct Entry {
+    const char *key;
+    Kind kind;
+    QVariant default_value;
+};
+
+// The full set of 24 settings with their defaults, in the order get_all_settings returns them.
+inline const std::vector<Entry> &full_set() {
+    static const std::vector<Entry> table = {
+        {language, Kind::Text, QString("English")},
+        {theme, Kind::Text, QString("Dark")},
+        {volume, Kind::Integer, 50},
+        {auto_subtitles, Kind::Boolean, true},
+        {auto_fullscreen, Kind::Boolean, false},
+        {last_folder, Kind::Text, QString()},
+        {playback_speed, Kind::Real, 1.0},
+        {auto_repeat, Kind::Boolean, false},
+        {remember_positions, Kind::Boolean, true},
+        {window_geometry, Kind::ByteArray, QByteArray()},
+        {window_state, Kind::ByteArray, QByteArray()},
+        {auto_playlist, Kind::Boolean, true},
+        {playlist_visible, Kind::Boolean, false},
+        {auto_play_next, Kind::Boolean, true},
+        {subtitle_font_family, Kind::Text, QString("Segoe UI")},
+        {subtitle_font_style, Kind::Text, QString("Normal")},
+        {subtitle_font_size, Kind::Integer, 20},
+        {subtitle_font_weight, Kind::Text, QString("Bold")},
+        {subtitle_text_color, Kind::Text, QString("#FFFFFF")},
+        {subtitle_bg_color, Kind::Text, QString("#000000")},
+        {subtitle_bg_opacity, Kind::Integer, 100},
+        {last_media_file, Kind::Text, QString()},
+        {remember_last_file, Kind::Boolean, false},
+        {prevent_sleep, Kind::Boolean, true},
+    };
+    return table;
+}
+
+} // namespace settings_keys
