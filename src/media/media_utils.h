@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The supported file extensions, the open-dialog filters and the little the player shows about a
+// media file.
+class MediaUtils {
+public:
+    MediaUtils() = delete;
+
+    // "audio", "video" and "subtitles": lower-case extensions without the dot, in a fixed order.
+    static QMap<QString, QStringList> get_supported_formats();
+    // "audio", "video", "all_media" and "all_files" filter strings for the file dialog.
+    static QMap<QString, QString> get_file_filters();
+    // "1.50 KB": two decimals and the largest fitting unit up to GB; "0 B" for nothing.
+    static QString format_file_size(qint64 size_bytes);
+    // name, path, size, extension and duration of a file; name and error when its size cannot
+    // be read.
+    static QMap<QString, QString> get_media_info(const QString &file_path);
+};

@@ -1,0 +1,14 @@
+// Mouse gestures on the video surface.
+
+#include "player/media_player.h"
+
+// The video surface's mouse events arrive here; the gestures they trigger are not bound yet.
+void MediaPlayer::video_single_click(QMouseEvent *) {}
+
+void MediaPlayer::video_double_click(QMouseEvent *) {}
+
+void MediaPlayer::video_mouse_move(QMouseEvent *) {}
+
+void MediaPlayer::video_mouse_release(QMouseEvent *) {}
+
+void MediaPlayer::execute_single_click() {}

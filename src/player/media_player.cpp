@@ -1,0 +1,107 @@
+#include "player/media_player.h"
+
+#include "i18n/translation_manager.h"
+#include "media/system_power_manager.h"
+#include "platform/app_environment.h"
+#include "storage/app_settings.h"
+#include "storage/playback_position_manager.h"
+#include "storage/settings_keys.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QTimer>
+
+MediaPlayer::MediaPlayer(const QString &file_to_open_arg, const QString &base_path_arg)
+    : QMainWindow(nullptr) {
+    base_path = base_path_arg.isEmpty() ? get_app_base_path() : base_path_arg;
+
+    power_manager = std::make_unique<SystemPowerManager>();
+    prevent_sleep_during_playback = true;
+
+    app_settings = std::make_unique<AppSettings>();
+    position_manager = std::make_unique<PlaybackPositionManager>();
+    translation_manager = std::make_unique<TranslationManager>(base_path);
+
+    file_to_open = file_to_open_arg;
+
+    app_settings->cleanup_old_settings();
+
+    setMouseTracking(true);
+    volume_label = nullptr;
+
+    mouse_timer = new QTimer(this);
+    mouse_timer->setSingleShot(true);
+    connect(mouse_timer, &QTimer::timeout, this, &MediaPlayer::hide_controls);
+    mouse_hide_timer = new QTimer(this);
+    mouse_hide_timer->setSingleShot(true);
+    connect(mouse_hide_timer, &QTimer::timeout, this, &MediaPlayer::hide_mouse_cursor);
+    mouse_move_timer = new QTimer(this);
+    connect(mouse_move_timer, &QTimer::timeout, this, &MediaPlayer::check_mouse_position);
+    mouse_move_timer->start(200);
+    single_click_timer = new QTimer(this);
+    single_click_timer->setSingleShot(true);
+    connect(single_click_timer, &QTimer::timeout, this, &MediaPlayer::execute_single_click);
+
+    load_button_images();
+    setup_ui();
+    setup_media_player();
+    setup_shortcuts();
+    setup_menu_bar();
+    load_settings();
+
+    setMouseTracking(true);
+    centralWidget()->setMouseTracking(true);
+
+    setup_context_menu();
+    schedule_startup_actions();
+}
+
+MediaPlayer::~MediaPlayer() = default;
+
+QString MediaPlayer::get_app_base_path() {
+    return nuvra::app_base_path();
+}
+
+void MediaPlayer::schedule_startup_actions() {
+    if (!file_to_open.isEmpty() && QFileInfo::exists(file_to_open)) {
+        QTimer::singleShot(100, this, [this] { open_external_file(file_to_open); });
+    } else if (remember_last_file) {
+        QTimer::singleShot(2000, this, &MediaPlayer::load_last_media);
+    }
+    QTimer::singleShot(500, this, &MediaPlayer::auto_enter_fullscreen);
+}
+
+void MediaPlayer::auto_enter_fullscreen() {
+    if (auto_fullscreen && !isFullScreen())
+        enter_fullscreen();
+}
+
+void MediaPlayer::closeEvent(QCloseEvent *event) {
+    mouse_timer->stop();
+    mouse_move_timer->stop();
+    update_timer->stop();
+    stop_mouse_hide_timer();
+
+    power_manager->allow_sleep();
+
+    if (remember_last_file)
+        save_last_media();
+
+    app_settings->save_setting(settings_keys::volume, volume);
+    app_settings->save_setting(settings_keys::playback_speed, playback_rate);
+    app_settings->save_setting(settings_keys::auto_repeat, auto_repeat);
+
+    if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
+        position_manager->set_position(current_media, media_player->position());
+
+    app_settings->save_window_state(saveGeometry(), saveState());
+
+    stop_subtitle_worker();
+    close_playlist_dialog();
+
+    event->accept();
+}
+
+QString MediaPlayer::ui_text(const QString &key) const {
+    return translation_manager->get_string(language, key);
+}

@@ -1,0 +1,235 @@
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QPoint>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class ClickableSlider;
+class PlaybackPositionManager;
+class QAudioOutput;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QVideoWidget;
+class SystemPowerManager;
+class TranslationManager;
+class VolumeSlider;
+
+// The player's one main window. It owns the engine, the stores, every widget and every timer; the
+// operations are spread over one source file per feature area, named in each block below.
+class MediaPlayer : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `base_path` is where the data files are looked up; empty means the executable's folder.
+    explicit MediaPlayer(const QString &file_to_open = QString(),
+                         const QString &base_path = QString());
+    ~MediaPlayer() override;
+
+    // ---- Life cycle: construction, start-up actions, close (media_player.cpp) ----
+    static QString get_app_base_path();
+    void auto_enter_fullscreen();
+
+    // ---- Media engine and playback control (playback.cpp) ----
+    void setup_media_player();
+    void play_media(const QString &file_path);
+    void play_media_without_adding_to_recent(const QString &file_path);
+    void open_file();
+    void open_external_file(const QString &file_path);
+    void stop_playback();
+    void toggle_play();
+    void update_play_button();
+    void playback_state_changed(QMediaPlayer::PlaybackState state);
+    void media_status_changed(QMediaPlayer::MediaStatus status);
+    void handle_media_error(QMediaPlayer::Error error, const QString &error_string);
+
+    // ---- Timeline and volume (timeline.cpp) ----
+    void seek_position(int position);
+    void position_changed(qint64 position);
+    void duration_changed(qint64 duration);
+    void update_progress();
+    static QString format_time(qint64 milliseconds);
+    void set_volume(int value);
+    void toggle_mute();
+    void volume_up();
+    void volume_down();
+    void seek_forward();
+    void seek_backward();
+
+    // ---- Playback modes and jump to time (modes.cpp) ----
+    void toggle_repeat();
+    void update_repeat_button();
+    void update_menu_repeat_action();
+    void change_playback_speed(const QString &speed_text);
+    void update_audio_menu_state();
+
+    // ---- Keyboard shortcuts (shortcuts.cpp) ----
+    void setup_shortcuts();
+
+    // ---- Resume positions (positions.cpp) ----
+    void auto_save_position();
+
+    // ---- Recent files and last media (recent_files.cpp) ----
+    void save_last_media();
+    void load_last_media();
+    void add_to_recent_files(const QString &file_path);
+
+    // ---- Applying settings (settings.cpp) ----
+    void load_settings();
+    void open_settings();
+
+    // ---- Subtitle band (subtitles.cpp) ----
+    void auto_detect_subtitles(const QString &file_path);
+    void stop_subtitle_worker();
+    void update_subtitle_position(qint64 position);
+
+    // ---- Folder playlist (playlist.cpp) ----
+    void create_playlist_from_folder(const QString &file_path);
+    void update_playlist_display();
+    void play_next();
+    void play_previous();
+    void clear_playlist();
+    void close_playlist_dialog();
+
+    // ---- Layout and button images (layout.cpp) ----
+    void load_button_images();
+    void setup_ui();
+
+    // ---- Gestures on the video surface (gestures.cpp) ----
+    void video_single_click(QMouseEvent *event);
+    void video_double_click(QMouseEvent *event);
+    void video_mouse_move(QMouseEvent *event);
+    void video_mouse_release(QMouseEvent *event);
+    void execute_single_click();
+
+    // ---- Fullscreen and self-hiding controls and cursor (fullscreen.cpp) ----
+    void toggle_fullscreen();
+    void enter_fullscreen();
+    void hide_controls();
+    void controls_enter_event(QEvent *event);
+    void controls_leave_event(QEvent *event);
+    void check_mouse_position();
+    void start_mouse_hide_timer();
+    void stop_mouse_hide_timer();
+    void hide_mouse_cursor();
+    void show_mouse_cursor();
+    void reset_mouse_state();
+
+    // ---- Menu bar, context menu and tooltips (menus.cpp) ----
+    void setup_menu_bar();
+    void setup_context_menu();
+    void update_tooltips();
+    void update_subtitles_check_mark();
+
+    // ---- State (types and starting values set by the constructor) ----
+    QString base_path;
+    std::unique_ptr<SystemPowerManager> power_manager;
+    bool prevent_sleep_during_playback = true;
+    std::unique_ptr<AppSettings> app_settings;
+    std::unique_ptr<PlaybackPositionManager> position_manager;
+    std::unique_ptr<TranslationManager> translation_manager;
+
+    QString current_media;
+    bool is_playing = false;
+    bool is_muted = false;
+    int volume = 50;
+    double playback_rate = 1.0;
+    bool remember_last_file = false;
+    QString current_subtitle_file;
+    QString file_to_open;
+    bool controls_visible = true;
+    bool controls_hidden = false;
+    bool auto_repeat = false;
+    bool remember_positions = true;
+    bool has_subtitles = false;
+    QString language = QStringLiteral("English");
+    bool is_mouse_in_controls = false;
+    qint64 last_saved_position = 0;
+    bool is_dark_theme = true;
+    QString subtitle_font_family = QStringLiteral("Arial");
+    QString subtitle_font_style = QStringLiteral("Normal");
+    QString subtitle_font_weight = QStringLiteral("Normal");
+    int subtitle_font_size = 20;
+    QString subtitle_text_color = QStringLiteral("#FFFFFF");
+    QString subtitle_bg_color = QStringLiteral("#000000");
+    int subtitle_bg_opacity = 100;
+    QStringList playlist;
+    int current_playlist_index = -1;
+    bool auto_playlist = true;
+    bool auto_play_next = true;
+    bool cursor_visible = true;
+    bool is_double_click = false;
+    std::optional<QPoint> last_mouse_pos;
+    int mouse_inactivity_time = 3000;
+    int mouse_move_count = 0;
+    int mouse_check_interval = 3;
+    bool subtitles_manually_hidden = false;
+    std::optional<QPoint> drag_start_pos;
+    bool is_dragging = false;
+    int drag_threshold = 50;
+    int seek_amount = 10000;
+    bool auto_fullscreen = false;
+
+    // Media engine (playback.cpp)
+    QMediaPlayer *media_player = nullptr;
+    QAudioOutput *audio_output = nullptr;
+
+    // Timers
+    QTimer *mouse_timer = nullptr;
+    QTimer *mouse_hide_timer = nullptr;
+    QTimer *mouse_move_timer = nullptr;
+    QTimer *single_click_timer = nullptr;
+    QTimer *update_timer = nullptr;
+
+    // Button images (layout.cpp)
+    QIcon play_icon, pause_icon, stop_icon, previous_icon, next_icon, repeat_icon,
+        repeat_active_icon, volume_icon, volume_mute_icon, settings_icon, fullscreen_icon,
+        fullscreen_exit_icon;
+
+    // Widgets, owned through their Qt parents (layout.cpp)
+    QSplitter *main_splitter = nullptr;
+    QWidget *video_container = nullptr;
+    QVideoWidget *video_widget = nullptr;
+    QWidget *subtitle_container = nullptr;
+    QLabel *subtitle_label = nullptr;
+    QWidget *controls_container = nullptr;
+    QLabel *time_label = nullptr;
+    ClickableSlider *progress_slider = nullptr;
+    QLabel *duration_label = nullptr;
+    QPushButton *prev_btn = nullptr;
+    QPushButton *play_btn = nullptr;
+    QPushButton *next_btn = nullptr;
+    QPushButton *stop_btn = nullptr;
+    QPushButton *repeat_btn = nullptr;
+    QPushButton *volume_btn = nullptr;
+    VolumeSlider *volume_slider = nullptr;
+    QLabel *volume_label = nullptr;
+    QComboBox *speed_combo = nullptr;
+    QPushButton *settings_btn = nullptr;
+    QPushButton *fullscreen_btn = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;               // media_player.cpp
+    void dragEnterEvent(QDragEnterEvent *event) override;       // playback.cpp
+    void dropEvent(QDropEvent *event) override;                 // playback.cpp
+    void resizeEvent(QResizeEvent *event) override;             // layout.cpp
+    bool eventFilter(QObject *watched, QEvent *event) override; // layout.cpp
+
+private:
+    bool media_error_box_open = false;
+
+    void schedule_startup_actions();
+    // Shows the fixed-form "could not play" box of the two ways of starting a file.
+    void show_play_failure(const QString &description);
+    void start_resume_seek(const QString &file_path);
+    // The interface text of `key` in the window's language.
+    QString ui_text(const QString &key) const;
+};

@@ -1,0 +1,99 @@
+// Repeat, playback speed and the check marks that mirror them in the menus.
+
+#include "player/media_player.h"
+
+#include "storage/app_settings.h"
+#include "storage/settings_keys.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+const char *const repeat_on_style = R"(
+QPushButton {
+    background-color: #27ae60;
+    border: 2px solid #219a52;
+    border-radius: 8px;
+    color: white;
+    font-weight: bold;
+}
+QPushButton:hover {
+    background-color: #219a52;
+    border-color: #1e8449;
+}
+QPushButton:pressed {
+    background-color: #1e8449;
+})";
+
+const char *const repeat_off_style = R"(
+QPushButton {
+    background-color: #2d2d2d;
+    border: 2px solid #444444;
+    border-radius: 8px;
+    color: #ffffff;
+}
+QPushButton:hover {
+    background-color: #3d3d3d;
+    border-color: #555555;
+})";
+
+// The first menu of `bar` whose title is one of `titles`, or none.
+QMenu *find_menu(QMenuBar *bar, const QStringList &titles) {
+    if (!bar)
+        return nullptr;
+    for (QAction *action : bar->actions()) {
+        if (action->menu() && titles.contains(action->text()))
+            return action->menu();
+    }
+    return nullptr;
+}
+
+// Sets the check mark of the first item of `menu` whose text is one of `texts`.
+void check_item(QMenu *menu, const QStringList &texts, bool checked) {
+    for (QAction *action : menu->actions()) {
+        if (texts.contains(action->text())) {
+            action->setChecked(checked);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void MediaPlayer::toggle_repeat() {
+    auto_repeat = !auto_repeat;
+    app_settings->save_setting(settings_keys::auto_repeat, auto_repeat);
+    update_repeat_button();
+    update_tooltips();
+    update_menu_repeat_action();
+}
+
+void MediaPlayer::update_repeat_button() {
+    repeat_btn->setIcon(auto_repeat ? repeat_active_icon : repeat_icon);
+    repeat_btn->setStyleSheet(auto_repeat ? repeat_on_style : repeat_off_style);
+}
+
+void MediaPlayer::update_menu_repeat_action() {
+    if (QMenu *menu = find_menu(qobject_cast<QMenuBar *>(menuWidget()),
+                                {ui_text("playback_menu"), "Playback"}))
+        check_item(menu, {ui_text("auto_repeat"), "Auto Repeat"}, auto_repeat);
+}
+
+void MediaPlayer::update_audio_menu_state() {
+    if (QMenu *menu = find_menu(qobject_cast<QMenuBar *>(menuWidget()), {ui_text("audio_menu")}))
+        check_item(menu, {ui_text("toggle_mute"), "Toggle Mute"}, is_muted);
+}
+
+void MediaPlayer::change_playback_speed(const QString &speed_text) {
+    QString number = speed_text;
+    number.remove('x');
+    bool ok = false;
+    const double rate = number.toDouble(&ok);
+    if (!ok || rate <= 0)
+        return;
+    media_player->setPlaybackRate(rate);
+    playback_rate = rate;
+    app_settings->save_setting(settings_keys::playback_speed, rate);
+}

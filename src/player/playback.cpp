@@ -1,0 +1,255 @@
+// The media engine and everything that starts, pauses, stops or replaces what plays.
+
+#include "player/media_player.h"
+
+#include "media/media_utils.h"
+#include "media/system_power_manager.h"
+#include "storage/app_settings.h"
+#include "storage/playback_position_manager.h"
+#include "storage/settings_keys.h"
+#include "widgets/clickable_slider.h"
+
+#include <QAudioOutput>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoWidget>
+
+#include <exception>
+
+namespace {
+const QString app_name_suffix = QStringLiteral(" - Nuvra Media Player");
+}
+
+void MediaPlayer::setup_media_player() {
+    media_player = new QMediaPlayer(this);
+    audio_output = new QAudioOutput(this);
+    media_player->setAudioOutput(audio_output);
+    media_player->setVideoOutput(video_widget);
+
+    connect(media_player, &QMediaPlayer::positionChanged, this, &MediaPlayer::position_changed);
+    connect(media_player, &QMediaPlayer::durationChanged, this, &MediaPlayer::duration_changed);
+    connect(media_player, &QMediaPlayer::playbackStateChanged, this,
+            &MediaPlayer::playback_state_changed);
+    connect(media_player, &QMediaPlayer::mediaStatusChanged, this,
+            &MediaPlayer::media_status_changed);
+    connect(media_player, &QMediaPlayer::errorOccurred, this, &MediaPlayer::handle_media_error);
+
+    update_timer = new QTimer(this);
+    connect(update_timer, &QTimer::timeout, this, &MediaPlayer::update_progress);
+    connect(update_timer, &QTimer::timeout, this, &MediaPlayer::auto_save_position);
+    update_timer->start(100);
+}
+
+void MediaPlayer::start_resume_seek(const QString &file_path) {
+    if (!remember_positions)
+        return;
+    const qint64 saved = position_manager->get_position(file_path);
+    if (saved <= 0)
+        return;
+    QTimer::singleShot(500, this, [this, file_path, saved] {
+        // Another file may have started meanwhile; its own resume is its own business.
+        if (file_path == current_media)
+            media_player->setPosition(saved);
+    });
+}
+
+void MediaPlayer::play_media(const QString &file_path) {
+    try {
+        if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
+            position_manager->set_position(current_media, media_player->position());
+        if (remember_last_file)
+            save_last_media();
+
+        current_media = file_path;
+        media_player->setSource(QUrl::fromLocalFile(file_path));
+        save_last_media();
+        start_resume_seek(file_path);
+
+        media_player->play();
+        is_playing = true;
+        update_play_button();
+        setWindowTitle(QFileInfo(file_path).fileName() + app_name_suffix);
+
+        stop_subtitle_worker();
+        has_subtitles = false;
+        subtitle_container->hide();
+        auto_detect_subtitles(file_path);
+
+        if (auto_playlist) {
+            create_playlist_from_folder(file_path);
+        } else {
+            clear_playlist();
+            playlist.append(file_path);
+            current_playlist_index = 0;
+        }
+        update_playlist_display();
+    } catch (const std::exception &error) {
+        show_play_failure(QString::fromLocal8Bit(error.what()));
+    }
+
+    add_to_recent_files(file_path);
+    update_subtitles_check_mark();
+}
+
+void MediaPlayer::play_media_without_adding_to_recent(const QString &file_path) {
+    try {
+        if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
+            position_manager->set_position(current_media, media_player->position());
+
+        current_media = file_path;
+        media_player->setSource(QUrl::fromLocalFile(file_path));
+
+        if (auto_playlist) {
+            create_playlist_from_folder(file_path);
+        } else {
+            clear_playlist();
+            playlist.append(file_path);
+            current_playlist_index = 0;
+        }
+
+        start_resume_seek(file_path);
+        media_player->play();
+        is_playing = true;
+        update_play_button();
+        setWindowTitle(QFileInfo(file_path).fileName() + app_name_suffix);
+
+        stop_subtitle_worker();
+        has_subtitles = false;
+        subtitle_container->hide();
+        auto_detect_subtitles(file_path);
+        update_playlist_display();
+    } catch (const std::exception &error) {
+        show_play_failure(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void MediaPlayer::show_play_failure(const QString &description) {
+    if (language == QLatin1String("Arabic"))
+        QMessageBox::critical(this, "خطأ", "تعذر تشغيل الملف: " + description);
+    else
+        QMessageBox::critical(this, "Error", "Could not play file: " + description);
+}
+
+void MediaPlayer::open_file() {
+    const QMap<QString, QString> filters = MediaUtils::get_file_filters();
+    const QString filter_text = QStringList{filters.value("all_media"), filters.value("audio"),
+                                            filters.value("video"), filters.value("all_files")}
+                                    .join(";;");
+    const QString title = language == QLatin1String("Arabic") ? QStringLiteral("اختر ملف وسائط")
+                                                              : QStringLiteral("Choose media file");
+    const QString path = QFileDialog::getOpenFileName(this, title, QString(), filter_text);
+    if (path.isEmpty())
+        return;
+    play_media(path);
+    app_settings->save_setting(settings_keys::last_folder, QFileInfo(path).absolutePath());
+}
+
+void MediaPlayer::open_external_file(const QString &file_path) {
+    if (!QFileInfo::exists(file_path))
+        return;
+    QTimer::singleShot(500, this, [this, file_path] { play_media(file_path); });
+    if (auto_fullscreen)
+        QTimer::singleShot(1500, this, &MediaPlayer::enter_fullscreen);
+}
+
+void MediaPlayer::dragEnterEvent(QDragEnterEvent *event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MediaPlayer::dropEvent(QDropEvent *event) {
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            play_media(url.toLocalFile());
+            return;
+        }
+    }
+}
+
+void MediaPlayer::toggle_play() {
+    if (media_player->playbackState() == QMediaPlayer::PlayingState) {
+        media_player->pause();
+        is_playing = false;
+        if (prevent_sleep_during_playback)
+            power_manager->allow_sleep();
+    } else {
+        media_player->play();
+        is_playing = true;
+        if (prevent_sleep_during_playback)
+            power_manager->prevent_sleep();
+    }
+    update_play_button();
+}
+
+void MediaPlayer::stop_playback() {
+    if (current_media.isEmpty())
+        return;
+    // Paused rather than stopped, so the media stays loaded and the next play starts at once.
+    media_player->pause();
+    is_playing = false;
+    update_play_button();
+    media_player->setPosition(0);
+    progress_slider->setValue(0);
+    time_label->setText("00:00");
+    if (prevent_sleep_during_playback)
+        power_manager->allow_sleep();
+}
+
+void MediaPlayer::update_play_button() {
+    play_btn->setIcon(is_playing ? pause_icon : play_icon);
+}
+
+void MediaPlayer::playback_state_changed(QMediaPlayer::PlaybackState state) {
+    const bool playing = state == QMediaPlayer::PlayingState;
+    is_playing = playing;
+    update_play_button();
+    if (!prevent_sleep_during_playback)
+        return;
+    if (playing) {
+        power_manager->prevent_sleep();
+        if (isFullScreen())
+            start_mouse_hide_timer();
+    } else {
+        power_manager->allow_sleep();
+        stop_mouse_hide_timer();
+        show_mouse_cursor();
+    }
+}
+
+void MediaPlayer::media_status_changed(QMediaPlayer::MediaStatus status) {
+    if (status != QMediaPlayer::EndOfMedia)
+        return;
+    if (auto_repeat) {
+        media_player->setPosition(0);
+        media_player->play();
+    } else if (auto_play_next && playlist.size() > 1) {
+        if (current_playlist_index < playlist.size() - 1) {
+            play_next();
+        } else {
+            current_playlist_index = 0;
+            play_media(playlist.first());
+        }
+    } else {
+        is_playing = false;
+        update_play_button();
+    }
+}
+
+void MediaPlayer::handle_media_error(QMediaPlayer::Error, const QString &error_string) {
+    // The engine can report one failure several times in a row; while its box is open, the
+    // repeats would only stack more boxes on top of it.
+    if (media_error_box_open)
+        return;
+    media_error_box_open = true;
+    QMessageBox::critical(this, ui_text("playback_error"),
+                          ui_text("could_not_play") + " " + error_string);
+    media_error_box_open = false;
+}

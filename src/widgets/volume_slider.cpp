@@ -1,0 +1,1 @@
+#include "widgets/volume_slider.h"

@@ -1,0 +1,359 @@
+// The main window end to end: construction, start-up actions, playback with the real engine,
+// drops, errors and the close step.
+
+#include "test_support.h"
+
+#include "player/media_player.h"
+#include "storage/file_manager.h"
+#include "widgets/clickable_slider.h"
+#include "widgets/volume_slider.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVideoWidget>
+
+#include <memory>
+
+using nuvra::test::data_file;
+
+namespace {
+
+bool same_icon(const QIcon &a, const QIcon &b) {
+    return a.cacheKey() == b.cacheKey();
+}
+
+bool wait_for_state(MediaPlayer &window, QMediaPlayer::PlaybackState state, int timeout = 10000) {
+    return QTest::qWaitFor([&] { return window.media_player->playbackState() == state; }, timeout);
+}
+
+} // namespace
+
+class TestMediaPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { nuvra::test::home().wipe(); }
+
+    void builds_the_widget_tree();
+    void lays_out_the_bottom_row_in_order();
+    void plays_the_command_line_file_after_start();
+    void ignores_a_missing_command_line_file();
+    void play_media_starts_the_file_and_names_the_window();
+    void stop_then_play_restarts_from_the_beginning();
+    void end_of_media_data();
+    void end_of_media();
+    void undecodable_file_reports_and_stays_usable();
+    void drop_plays_the_first_local_file();
+    void drop_of_a_web_link_does_nothing();
+    void close_step_writes_the_settings();
+    void missing_images_leave_working_buttons();
+    void image_beside_the_executable_is_a_fallback();
+};
+
+void TestMediaPlayer::builds_the_widget_tree() {
+    MediaPlayer window;
+    QCOMPARE(window.geometry(), QRect(100, 100, 716, 500));
+    QCOMPARE(window.minimumWidth(), 550);
+    QCOMPARE(window.windowTitle(), QString("Nuvra Media Player"));
+    QVERIFY(window.acceptDrops());
+    QVERIFY(window.hasMouseTracking());
+    QVERIFY(window.centralWidget()->hasMouseTracking());
+    QVERIFY(window.video_widget->hasMouseTracking());
+    QVERIFY(window.video_container->hasMouseTracking());
+
+    const QMargins none(0, 0, 0, 0);
+    QCOMPARE(window.centralWidget()->layout()->contentsMargins(), none);
+    QCOMPARE(window.controls_container->layout()->contentsMargins(), QMargins(10, 5, 10, 8));
+    QCOMPARE(window.controls_container->layout()->spacing(), 4);
+    QCOMPARE(window.controls_container->maximumHeight(), 85);
+    QCOMPARE(window.main_splitter->count(), 1);
+    QCOMPARE(window.main_splitter->orientation(), Qt::Horizontal);
+
+    QVERIFY(window.subtitle_container->isHidden());
+    QCOMPARE(window.subtitle_container->minimumHeight(), 80);
+    QCOMPARE(window.subtitle_container->maximumHeight(), 80);
+    QVERIFY(window.subtitle_label->wordWrap());
+    QVERIFY(window.subtitle_label->text().isEmpty());
+
+    struct Button {
+        QPushButton *button;
+        int size;
+        int icon;
+    };
+    const Button buttons[] = {{window.prev_btn, 28, 14},     {window.play_btn, 38, 14},
+                              {window.next_btn, 28, 14},     {window.stop_btn, 28, 10},
+                              {window.repeat_btn, 28, 14},   {window.volume_btn, 24, 14},
+                              {window.settings_btn, 28, 14}, {window.fullscreen_btn, 28, 14}};
+    for (const Button &b : buttons) {
+        QCOMPARE(b.button->minimumSize(), QSize(b.size, b.size));
+        QCOMPARE(b.button->maximumSize(), QSize(b.size, b.size));
+        QCOMPARE(b.button->iconSize(), QSize(b.icon, b.icon));
+        QVERIFY(b.button->text().isEmpty());
+        QVERIFY(!b.button->icon().isNull());
+    }
+    QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
+    QVERIFY(same_icon(window.repeat_btn->icon(), window.repeat_icon));
+
+    QCOMPARE(window.time_label->text(), QString("00:00"));
+    QCOMPARE(window.duration_label->text(), QString("00:00"));
+    QCOMPARE(window.progress_slider->height(), 15);
+    QCOMPARE(window.volume_slider->minimum(), 0);
+    QCOMPARE(window.volume_slider->maximum(), 100);
+    QCOMPARE(window.volume_slider->value(), 50);
+    QCOMPARE(window.volume_label->text(), QString("50%"));
+
+    QStringList speeds;
+    for (int i = 0; i < window.speed_combo->count(); ++i)
+        speeds << window.speed_combo->itemText(i);
+    QCOMPARE(speeds,
+             QStringList({"0.25x", "0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2.0x", "5.0x"}));
+    QCOMPARE(window.speed_combo->currentText(), QString("1.0x"));
+    QCOMPARE(window.speed_combo->size(), QSize(55, 24));
+    // Building the layout must not have applied a speed or a volume.
+    QCOMPARE(window.playback_rate, 1.0);
+    QVERIFY(!QFile::exists(FileManager::get_settings_path()) ||
+            !QSettings(FileManager::get_settings_path(), QSettings::IniFormat).contains("volume"));
+}
+
+void TestMediaPlayer::lays_out_the_bottom_row_in_order() {
+    MediaPlayer window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<QWidget *> order = {window.prev_btn,      window.play_btn,      window.next_btn,
+                                    window.stop_btn,      window.repeat_btn,    window.volume_btn,
+                                    window.volume_slider, window.volume_label,  window.speed_combo,
+                                    window.settings_btn,  window.fullscreen_btn};
+    int previous_right = -1;
+    for (QWidget *widget : order) {
+        const QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        QVERIFY2(rect.left() > previous_right, qPrintable(widget->metaObject()->className()));
+        previous_right = rect.right();
+    }
+    // The free space sits between the repeat button and the volume group.
+    const int gap = window.volume_btn->mapTo(&window, QPoint(0, 0)).x() -
+                    window.repeat_btn->mapTo(&window, QPoint(0, 0)).x();
+    QVERIFY(gap > 100);
+    // Without subtitles the video takes all the height above the control bar.
+    QCOMPARE(window.video_container->geometry().bottom() + 1,
+             window.controls_container->geometry().top());
+}
+
+void TestMediaPlayer::plays_the_command_line_file_after_start() {
+    const QString file = data_file("clip.webm");
+    MediaPlayer window(file);
+    QTest::qWait(450);
+    QVERIFY(window.current_media.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, file, 1000);
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+}
+
+void TestMediaPlayer::ignores_a_missing_command_line_file() {
+    MediaPlayer window("/no/such/folder/film.mkv");
+    QTest::qWait(1000);
+    QVERIFY(window.current_media.isEmpty());
+    QCOMPARE(window.media_player->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(window.windowTitle(), QString("Nuvra Media Player"));
+}
+
+void TestMediaPlayer::play_media_starts_the_file_and_names_the_window() {
+    MediaPlayer window;
+    const QString file = data_file("clip.webm");
+    window.play_media(file);
+    QCOMPARE(window.current_media, file);
+    QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
+    QVERIFY(window.is_playing);
+    QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(window.subtitle_container->isHidden());
+}
+
+void TestMediaPlayer::stop_then_play_restarts_from_the_beginning() {
+    MediaPlayer window;
+    window.auto_repeat = true; // keeps the short clip going while the test looks at it
+    window.play_media(data_file("clip.webm"));
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 300, 5000);
+
+    window.toggle_play();
+    QVERIFY(!window.is_playing);
+    QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
+    QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+
+    window.stop_playback();
+    QVERIFY(!window.is_playing);
+    QCOMPARE(window.progress_slider->value(), 0);
+    QCOMPARE(window.time_label->text(), QString("00:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), qint64(0), 3000);
+    QCOMPARE(window.current_media, data_file("clip.webm")); // still loaded
+
+    window.toggle_play();
+    QVERIFY(window.is_playing);
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(window.media_player->position() < 700);
+}
+
+void TestMediaPlayer::end_of_media_data() {
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<bool>("auto_playlist");
+    QTest::newRow("nothing to continue with") << false << true;
+    QTest::newRow("playlist of one item") << false << false;
+    QTest::newRow("repeat restarts the file") << true << true;
+}
+
+void TestMediaPlayer::end_of_media() {
+    QFETCH(bool, repeat);
+    QFETCH(bool, auto_playlist);
+    MediaPlayer window;
+    window.auto_repeat = repeat;
+    window.auto_playlist = auto_playlist;
+    QSignalSpy status(window.media_player, &QMediaPlayer::mediaStatusChanged);
+    window.play_media(data_file("clip.webm"));
+    QTRY_VERIFY_WITH_TIMEOUT(status.contains({QVariant::fromValue(QMediaPlayer::EndOfMedia)}),
+                             10000);
+    if (repeat) {
+        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(window.is_playing);
+        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 0, 5000);
+        QVERIFY(window.media_player->position() < 1400);
+    } else {
+        QTest::qWait(200);
+        QVERIFY(!window.is_playing);
+        QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
+        QVERIFY(window.media_player->playbackState() != QMediaPlayer::PlayingState);
+    }
+}
+
+void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {
+    QTemporaryDir folder;
+    const QString broken = folder.filePath("noise.mp4");
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray noise(64 * 1024, '\0');
+    QRandomGenerator generator(42);
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    file.write(noise);
+    file.close();
+
+    MediaPlayer window;
+    nuvra::test::ModalWatcher box(15000);
+    window.play_media(broken);
+    QVERIFY(box.wait(15000));
+    QTest::qWait(500);
+    QCOMPARE(box.count(), 1); // one box per failure, however many reports the engine sends
+    QCOMPARE(box.title(), QString("Playback Error"));
+    QVERIFY2(box.text().startsWith("The file could not be played. "), qPrintable(box.text()));
+
+    window.play_media(data_file("clip.webm"));
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
+}
+
+void TestMediaPlayer::drop_plays_the_first_local_file() {
+    MediaPlayer window;
+    QMimeData data;
+    data.setUrls({QUrl("https://example.org/film.mp4"), QUrl::fromLocalFile(data_file("clip.webm")),
+                  QUrl::fromLocalFile(data_file("tone.ogg")),
+                  QUrl::fromLocalFile(data_file("missing.mkv"))});
+
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCOMPARE(window.current_media, data_file("clip.webm"));
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+}
+
+void TestMediaPlayer::drop_of_a_web_link_does_nothing() {
+    MediaPlayer window;
+    QMimeData links;
+    links.setUrls({QUrl("https://example.org/film.mp4")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted()); // any URL is welcome while dragging
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QVERIFY(window.current_media.isEmpty());
+
+    QMimeData text;
+    text.setText("just words");
+    QDragEnterEvent plain(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    plain.ignore();
+    QApplication::sendEvent(&window, &plain);
+    QVERIFY(!plain.isAccepted());
+}
+
+void TestMediaPlayer::close_step_writes_the_settings() {
+    {
+        MediaPlayer window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.volume_slider->setValue(70);
+        window.toggle_mute(); // the stored level is the one set before muting
+        window.auto_repeat = true;
+        window.playback_rate = 1.5;
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.update_timer->isActive());
+        QVERIFY(!window.mouse_move_timer->isActive());
+    }
+    QSettings stored(FileManager::get_settings_path(), QSettings::IniFormat);
+    QCOMPARE(stored.value("volume").toInt(), 70);
+    QCOMPARE(stored.value("playback_speed").toDouble(), 1.5);
+    QCOMPARE(stored.value("auto_repeat").toString(), QString("true"));
+    QVERIFY(!stored.value("window_geometry").toByteArray().isEmpty());
+    QVERIFY(stored.contains("window_state"));
+}
+
+void TestMediaPlayer::missing_images_leave_working_buttons() {
+    // Neither the base folder nor the working folder holds any image.
+    QTemporaryDir empty_base;
+    const QString working_folder = QDir::currentPath();
+    QDir::setCurrent(empty_base.path());
+    MediaPlayer window(QString(), empty_base.path());
+    QDir::setCurrent(working_folder);
+    for (const QIcon *icon : {&window.play_icon, &window.pause_icon, &window.stop_icon,
+                              &window.fullscreen_exit_icon, &window.volume_mute_icon}) {
+        QVERIFY(icon->isNull());
+    }
+    QVERIFY(window.play_btn->icon().isNull());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.play_btn, Qt::LeftButton);
+    QVERIFY(window.is_playing);
+    QTest::mouseClick(window.volume_btn, Qt::LeftButton);
+    QVERIFY(window.is_muted);
+    QCOMPARE(window.volume_label->text(), QString("0%"));
+    QTest::mouseClick(window.repeat_btn, Qt::LeftButton);
+    QVERIFY(window.auto_repeat);
+}
+
+void TestMediaPlayer::image_beside_the_executable_is_a_fallback() {
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkpath("images"));
+    const QString images = QDir(MediaPlayer::get_app_base_path()).filePath("images/");
+    QVERIFY(QFile::copy(images + "play.png", base.filePath("play.png")));
+    QVERIFY(QFile::copy(images + "stop.png", base.filePath("images/stop.png")));
+    MediaPlayer window(QString(), base.path());
+    QVERIFY(!window.play_icon.isNull());
+    QVERIFY(!window.stop_icon.isNull());
+    QVERIFY(window.pause_icon.isNull());
+    QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
+}
+
+NUVRA_TEST_MAIN(TestMediaPlayer)
+#include "tst_media_player.moc"
