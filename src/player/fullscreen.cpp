@@ -28,3 +28,21 @@ void MediaPlayer::hide_mouse_cursor() {}
 void MediaPlayer::show_mouse_cursor() {}
 
 void MediaPlayer::reset_mouse_state() {}
+
+void MediaPlayer::exit_fullscreen() {}
+
+void MediaPlayer::show_controls() {}
+
+void MediaPlayer::toggle_controls() {}
+
+void MediaPlayer::show_controls_temporarily() {}
+
+void MediaPlayer::reset_mouse_timer() {}
+
+void MediaPlayer::enterEvent(QEnterEvent *event) {
+    QMainWindow::enterEvent(event);
+}
+
+void MediaPlayer::leaveEvent(QEvent *event) {
+    QMainWindow::leaveEvent(event);
+}

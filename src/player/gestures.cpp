@@ -12,3 +12,9 @@ void MediaPlayer::video_mouse_move(QMouseEvent *) {}
 void MediaPlayer::video_mouse_release(QMouseEvent *) {}
 
 void MediaPlayer::execute_single_click() {}
+
+void MediaPlayer::show_seek_message(const QString &) {}
+
+void MediaPlayer::show_temporary_message(const QString &) {}
+
+void MediaPlayer::hide_seek_message() {}

@@ -70,6 +70,7 @@ public:
     void update_menu_repeat_action();
     void change_playback_speed(const QString &speed_text);
     void update_audio_menu_state();
+    void jump_to_specific_time();
 
     // ---- Keyboard shortcuts (shortcuts.cpp) ----
     void setup_shortcuts();
@@ -81,6 +82,9 @@ public:
     void save_last_media();
     void load_last_media();
     void add_to_recent_files(const QString &file_path);
+    void update_recent_files_menu();
+    void clear_recent_files();
+    void update_recent_files_menu_theme();
 
     // ---- Applying settings (settings.cpp) ----
     void load_settings();
@@ -90,13 +94,30 @@ public:
     void auto_detect_subtitles(const QString &file_path);
     void stop_subtitle_worker();
     void update_subtitle_position(qint64 position);
+    void load_subtitle_file(const QString &subtitle_path);
+    void update_subtitle_display(const QString &text);
+    void toggle_subtitles_visibility();
+    void apply_subtitle_settings();
+    static QString hex_to_rgb(const QString &hex_color);
+
+    // ---- Subtitle dialog (subtitle_dialog.cpp) ----
+    void open_subtitle_dialog();
+
+    // ---- Media information (media_info.cpp) ----
+    void show_media_info();
 
     // ---- Folder playlist (playlist.cpp) ----
     void create_playlist_from_folder(const QString &file_path);
     void update_playlist_display();
+    void play_from_playlist(const QString &file_path);
     void play_next();
     void play_previous();
+    void show_playlist_dialog();
+    void sort_playlist();
+    void shuffle_playlist();
     void clear_playlist();
+    void save_playlist_to_file();
+    void open_folder();
     void close_playlist_dialog();
 
     // ---- Layout and button images (layout.cpp) ----
@@ -109,11 +130,18 @@ public:
     void video_mouse_move(QMouseEvent *event);
     void video_mouse_release(QMouseEvent *event);
     void execute_single_click();
+    void show_seek_message(const QString &direction);
+    void show_temporary_message(const QString &message);
+    void hide_seek_message();
 
     // ---- Fullscreen and self-hiding controls and cursor (fullscreen.cpp) ----
     void toggle_fullscreen();
     void enter_fullscreen();
+    void exit_fullscreen();
+    void show_controls();
     void hide_controls();
+    void toggle_controls();
+    void show_controls_temporarily();
     void controls_enter_event(QEvent *event);
     void controls_leave_event(QEvent *event);
     void check_mouse_position();
@@ -121,13 +149,25 @@ public:
     void stop_mouse_hide_timer();
     void hide_mouse_cursor();
     void show_mouse_cursor();
+    void reset_mouse_timer();
     void reset_mouse_state();
 
     // ---- Menu bar, context menu and tooltips (menus.cpp) ----
     void setup_menu_bar();
-    void setup_context_menu();
+    void update_ui_language();
     void update_tooltips();
+    void setup_context_menu();
+    void show_context_menu(const QPoint &position);
     void update_subtitles_check_mark();
+
+    // ---- Themes (themes.cpp) ----
+    void apply_theme(const QString &theme);
+    void apply_dark_theme();
+    void apply_light_theme();
+    void update_dialogs_theme();
+
+    // ---- About box (about.cpp) ----
+    void show_about();
 
     // ---- State (types and starting values set by the constructor) ----
     QString base_path;
@@ -221,6 +261,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;       // playback.cpp
     void dropEvent(QDropEvent *event) override;                 // playback.cpp
     void resizeEvent(QResizeEvent *event) override;             // layout.cpp
+    void enterEvent(QEnterEvent *event) override;               // fullscreen.cpp
+    void leaveEvent(QEvent *event) override;                    // fullscreen.cpp
     bool eventFilter(QObject *watched, QEvent *event) override; // layout.cpp
 
 private:

@@ -11,3 +11,7 @@ void MediaPlayer::update_tooltips() {}
 
 // Keeps the View menu's subtitle item checked exactly while subtitles show.
 void MediaPlayer::update_subtitles_check_mark() {}
+
+void MediaPlayer::update_ui_language() {}
+
+void MediaPlayer::show_context_menu(const QPoint &) {}

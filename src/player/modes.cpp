@@ -97,3 +97,6 @@ void MediaPlayer::change_playback_speed(const QString &speed_text) {
     playback_rate = rate;
     app_settings->save_setting(settings_keys::playback_speed, rate);
 }
+
+// The dialog for typing a time to jump to opens from here.
+void MediaPlayer::jump_to_specific_time() {}

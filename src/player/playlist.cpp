@@ -19,3 +19,15 @@ void MediaPlayer::clear_playlist() {
 
 // Closes the playlist dialog when one is open; there is none yet.
 void MediaPlayer::close_playlist_dialog() {}
+
+void MediaPlayer::play_from_playlist(const QString &) {}
+
+void MediaPlayer::show_playlist_dialog() {}
+
+void MediaPlayer::sort_playlist() {}
+
+void MediaPlayer::shuffle_playlist() {}
+
+void MediaPlayer::save_playlist_to_file() {}
+
+void MediaPlayer::open_folder() {}

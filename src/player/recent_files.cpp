@@ -9,3 +9,9 @@ void MediaPlayer::save_last_media() {}
 void MediaPlayer::load_last_media() {}
 
 void MediaPlayer::add_to_recent_files(const QString &) {}
+
+void MediaPlayer::update_recent_files_menu() {}
+
+void MediaPlayer::clear_recent_files() {}
+
+void MediaPlayer::update_recent_files_menu_theme() {}

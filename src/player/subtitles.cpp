@@ -10,3 +10,15 @@ void MediaPlayer::stop_subtitle_worker() {}
 
 // Hands a position report to the subtitle worker, which answers with the text to show.
 void MediaPlayer::update_subtitle_position(qint64) {}
+
+void MediaPlayer::load_subtitle_file(const QString &) {}
+
+void MediaPlayer::update_subtitle_display(const QString &) {}
+
+void MediaPlayer::toggle_subtitles_visibility() {}
+
+void MediaPlayer::apply_subtitle_settings() {}
+
+QString MediaPlayer::hex_to_rgb(const QString &) {
+    return QStringLiteral("0, 0, 0");
+}
