@@ -67,37 +67,6 @@ void compare_settings(const SettingsMap &actual, const SettingsMap &expected) {
     }
 }
 
-#ifdef Q_OS_UNIX
-// Collects what the process writes to standard output between construction and finish().
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        if (file_.open()) {
-            saved_ = dup(STDOUT_FILENO);
-            dup2(file_.handle(), STDOUT_FILENO);
-        }
-    }
-    ~StdoutCapture() { finish(); }
-
-    QByteArray finish() {
-        if (saved_ >= 0) {
-            std::fflush(stdout);
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-            saved_ = -1;
-            file_.seek(0);
-            text_ = file_.readAll();
-        }
-        return text_;
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
-    QByteArray text_;
-};
-#endif
 
 } // namespace
 
@@ -364,7 +333,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
 
-        StdoutCapture capture;
+        nuvra::test::StdoutCapture capture;
         bool persistent = true;
         {
             AppSettings writer;

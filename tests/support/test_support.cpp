@@ -6,7 +6,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace nuvra::test {
 
@@ -73,6 +78,34 @@ void ModalWatcher::poll() {
 
 bool ModalWatcher::wait(int timeout_ms) {
     return QTest::qWaitFor([this] { return count_ > 0; }, timeout_ms);
+}
+
+StdoutCapture::StdoutCapture() {
+#ifdef Q_OS_UNIX
+    std::fflush(stdout);
+    if (file_.open()) {
+        saved_ = dup(STDOUT_FILENO);
+        dup2(file_.handle(), STDOUT_FILENO);
+    }
+#endif
+}
+
+StdoutCapture::~StdoutCapture() {
+    finish();
+}
+
+QByteArray StdoutCapture::finish() {
+#ifdef Q_OS_UNIX
+    if (saved_ >= 0) {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        saved_ = -1;
+        file_.seek(0);
+        text_ = file_.readAll();
+    }
+#endif
+    return text_;
 }
 
 } // namespace nuvra::test

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <functional>
@@ -50,6 +51,21 @@ private:
     QString title_;
     QString text_;
     int remaining_ms_;
+};
+
+// Collects what the process writes to standard output between construction and finish()
+// (Unix only: it redirects the file descriptor).
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    QByteArray finish();
+    QStringList lines() { return QString::fromUtf8(finish()).split('\n', Qt::SkipEmptyParts); }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+    QByteArray text_;
 };
 
 } // namespace nuvra::test
