@@ -68,8 +68,12 @@ QMap<QString, QString> MediaUtils::get_media_info(const QString &file_path) {
                                              : QStringLiteral("No such file or directory");
         return {{"name", info.fileName()}, {"error", reason}};
     }
-    const QString suffix = info.fileName().contains('.') ? info.suffix().toLower() : QString();
-    return {{"name", info.fileName()},
+    // The last extension, as in "movie.part1.mkv"; a leading dot alone (".hidden") is no
+    // extension.
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString suffix = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    return {{"name", name},
             {"path", file_path},
             {"size", format_file_size(info.size())},
             {"extension", suffix.isEmpty() ? QString() : "." + suffix},

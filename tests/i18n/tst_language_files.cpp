@@ -1,0 +1,188 @@
+// The fourteen language files shipped beside the executable: complete, well-formed, translated.
+
+#include "test_support.h"
+
+#include "i18n/translation_manager.h"
+#include "platform/app_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+// Every translation key the interface looks up.
+const QStringList translation_keys = {"app_title",
+                                      "previous",
+                                      "play",
+                                      "pause",
+                                      "next",
+                                      "stop",
+                                      "auto_repeat",
+                                      "mute",
+                                      "unmute",
+                                      "volume_control",
+                                      "settings",
+                                      "fullscreen",
+                                      "file_menu",
+                                      "playback_menu",
+                                      "audio_menu",
+                                      "tools_menu",
+                                      "view_menu",
+                                      "help_menu",
+                                      "open_file",
+                                      "open_folder",
+                                      "recent_files",
+                                      "open_subtitle",
+                                      "save_playlist",
+                                      "exit",
+                                      "jump_to_time",
+                                      "previous_track",
+                                      "next_track",
+                                      "increase_volume",
+                                      "decrease_volume",
+                                      "toggle_mute",
+                                      "toggle_subtitles",
+                                      "show_playlist",
+                                      "about",
+                                      "no_recent_files",
+                                      "clear_recent_files",
+                                      "could_not_play",
+                                      "playback_error",
+                                      "time_dialog_title",
+                                      "enter_time",
+                                      "invalid_time",
+                                      "time_out_of_range",
+                                      "no_media_playing",
+                                      "playlist_title",
+                                      "clear",
+                                      "files_in_playlist",
+                                      "no_playlist",
+                                      "playlist_saved",
+                                      "subtitle_management",
+                                      "open_subtitle_file",
+                                      "current_subtitle",
+                                      "choose_subtitle_file",
+                                      "settings_title",
+                                      "appearance_tab",
+                                      "playback_tab",
+                                      "subtitles_tab",
+                                      "reset_tab",
+                                      "language",
+                                      "theme",
+                                      "video_settings",
+                                      "auto_fullscreen",
+                                      "power_settings",
+                                      "prevent_sleep",
+                                      "prevent_sleep_info",
+                                      "subtitles",
+                                      "auto_subtitles",
+                                      "remember_last_file_setting",
+                                      "remember_last_file",
+                                      "remember_last_file_info",
+                                      "repeat_settings",
+                                      "auto_repeat_setting",
+                                      "playback_positions",
+                                      "remember_positions",
+                                      "playlist_settings",
+                                      "auto_playlist",
+                                      "auto_play_next",
+                                      "subtitle_font_settings",
+                                      "font_family",
+                                      "font_weight",
+                                      "font_size",
+                                      "text_color",
+                                      "choose_color",
+                                      "subtitle_bg_settings",
+                                      "background_color",
+                                      "background_opacity",
+                                      "preview",
+                                      "subtitle_preview_text",
+                                      "reset_application",
+                                      "reset_info",
+                                      "reset_button",
+                                      "confirm_reset",
+                                      "reset_message",
+                                      "reset_success",
+                                      "reset_error",
+                                      "confirm_language_change",
+                                      "language_change_message",
+                                      "language_change_success",
+                                      "about_title"};
+
+QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray content = file.readAll();
+    if (bytes)
+        *bytes = content;
+    return QJsonDocument::fromJson(content).object();
+}
+
+QString languages_folder() {
+    return QDir(nuvra::app_base_path()).filePath("languages");
+}
+
+} // namespace
+
+class TestLanguageFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void every_file_is_complete_data() {
+        QTest::addColumn<QString>("file");
+        for (const auto &row : TranslationManager::supported_languages())
+            QTest::newRow(row.key) << QString::fromLatin1(row.file);
+    }
+    void every_file_is_complete() {
+        QFETCH(QString, file);
+        QCOMPARE(translation_keys.size(), 97);
+        QByteArray bytes;
+        const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
+        QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");
+        QJsonParseError error;
+        QJsonDocument::fromJson(bytes, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+
+        const QStringList keys = object.keys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()),
+                 QSet<QString>(translation_keys.begin(), translation_keys.end()));
+        for (const QString &key : translation_keys) {
+            QVERIFY2(object.value(key).isString(), qPrintable(key));
+            QVERIFY2(!object.value(key).toString().trimmed().isEmpty(), qPrintable(key));
+        }
+    }
+
+    void translations_are_not_english_copies_data() { every_file_is_complete_data(); }
+    void translations_are_not_english_copies() {
+        QFETCH(QString, file);
+        if (file == "en.json")
+            QSKIP("the reference itself");
+        const QJsonObject english = read_object(QDir(languages_folder()).filePath("en.json"));
+        const QJsonObject other = read_object(QDir(languages_folder()).filePath(file));
+        QStringList same;
+        for (const QString &key : translation_keys) {
+            if (key != "app_title" && other.value(key) == english.value(key))
+                same << key;
+        }
+        // A few words really are the same ("Audio", "Volume", "Pause"); more means untranslated.
+        QVERIFY2(same.size() <= 6, qPrintable(same.join(", ")));
+    }
+
+    void all_fourteen_load_in_order() {
+        nuvra::test::StdoutCapture capture;
+        TranslationManager manager;
+        QVERIFY2(capture.finish().isEmpty(), capture.finish().constData());
+        const auto languages = manager.get_available_languages();
+        QCOMPARE(languages.size(), 14);
+        QCOMPARE(languages.first(), (QPair<QString, QString>("English", "English")));
+        QCOMPARE(languages.at(1), (QPair<QString, QString>("Arabic", "العربية")));
+        QCOMPARE(languages.last(), (QPair<QString, QString>("Hindi", "हिन्दी")));
+    }
+};
+
+NUVRA_TEST_MAIN(TestLanguageFiles)
+#include "tst_language_files.moc"
