@@ -1,0 +1,186 @@
+#include "subtitles/srt_reader.h"
+
+#include "subtitles/text_lines.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <uchardet.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace nuvra {
+
+namespace {
+
+// The name of the encoding that uchardet sees in `bytes`, empty when it sees none.
+QByteArray detect_encoding(const QByteArray &bytes) {
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        return {};
+    QByteArray name;
+    if (uchardet_handle_data(detector, bytes.constData(), size_t(bytes.size())) == 0) {
+        uchardet_data_end(detector);
+        name = uchardet_get_charset(detector);
+    }
+    uchardet_delete(detector);
+    return name.toUpper();
+}
+
+// Files said to be ASCII or Latin-1 are nearly always Windows-1252 (curly quotes, the euro sign
+// and "œ" live in its 0x80-0x9F range, which Latin-1 fills with control characters), and Latin-5
+// files likewise Windows-1254.
+QByteArray windows_superset(const QByteArray &name) {
+    if (name.isEmpty() || name == "ASCII" || name == "US-ASCII" || name == "ISO-8859-1")
+        return "windows-1252";
+    if (name == "ISO-8859-9")
+        return "windows-1254";
+    return name;
+}
+
+QString decode_legacy(const QByteArray &bytes) {
+    for (const QByteArray &name :
+         {windows_superset(detect_encoding(bytes)), QByteArray("windows-1252")}) {
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return QString::fromLatin1(bytes);
+}
+
+bool is_ascii_digits(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+// A whole number of ASCII digits of at most `max_digits` digits.
+std::optional<qint64> read_digits(QStringView text, qsizetype max_digits) {
+    if (!is_ascii_digits(text) || text.size() > max_digits)
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : text)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+// [h...:]m:s[,.fraction] in milliseconds; the fraction is a decimal fraction of a second, of which
+// the first three digits count.
+std::optional<qint64> parse_srt_time(QStringView text) {
+    QStringView clock = text;
+    QStringView fraction;
+    const qsizetype mark = text.indexOf(QLatin1Char(','));
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const qsizetype separator = mark >= 0 ? mark : dot;
+    if (separator >= 0) {
+        clock = text.left(separator);
+        fraction = text.mid(separator + 1);
+        if (fraction.isEmpty())
+            return std::nullopt;
+    }
+    qint64 milliseconds = 0;
+    if (!fraction.isEmpty()) {
+        if (!is_ascii_digits(fraction))
+            return std::nullopt;
+        const QStringView first = fraction.left(3);
+        milliseconds = *read_digits(first, 3);
+        for (qsizetype i = first.size(); i < 3; ++i)
+            milliseconds *= 10;
+    }
+
+    const QList<QStringView> fields = clock.split(QLatin1Char(':'));
+    if (fields.size() < 2 || fields.size() > 3)
+        return std::nullopt;
+    const qsizetype n = fields.size();
+    const auto hours = n == 3 ? read_digits(fields[0], 9) : std::optional<qint64>(0);
+    const auto minutes = read_digits(fields[n - 2], 2);
+    const auto seconds = read_digits(fields[n - 1], 2);
+    if (!hours || !minutes || !seconds)
+        return std::nullopt;
+    return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + milliseconds;
+}
+
+// "start --> end", with anything after the end time (such as position coordinates) ignored.
+std::optional<std::pair<qint64, qint64>> parse_timing_line(QStringView line) {
+    const qsizetype arrow = line.indexOf(u"-->");
+    const QStringView after = line.mid(arrow + 3).trimmed();
+    qsizetype end_length = 0;
+    while (end_length < after.size() && !after[end_length].isSpace())
+        ++end_length;
+    const auto start = parse_srt_time(line.left(arrow).trimmed());
+    const auto end = parse_srt_time(after.left(end_length));
+    if (!start || !end)
+        return std::nullopt;
+    return std::make_pair(*start, *end);
+}
+
+bool is_timing_line(QStringView line) {
+    return line.contains(u"-->");
+}
+
+} // namespace
+
+QString decode_subtitle_text(const QByteArray &bytes) {
+    if (const auto marked = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*marked);
+        return decoder.decode(bytes);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decode_legacy(bytes);
+}
+
+SubtitleCueList parse_srt(const QString &text) {
+    const std::vector<QStringView> lines = split_text_lines(text);
+    const size_t count = lines.size();
+    // Line `k` opens the next item: its timing line, or an item number right above one. This ends
+    // the text of an item that is not followed by a blank line.
+    const auto opens_item = [&](size_t k) {
+        return is_timing_line(lines[k]) || (k + 1 < count && is_ascii_digits(lines[k].trimmed()) &&
+                                            is_timing_line(lines[k + 1]));
+    };
+
+    SubtitleCueList cues;
+    size_t i = 0;
+    while (i < count) {
+        // Item numbers, blank lines and stray text outside an item are passed over.
+        if (!is_timing_line(lines[i])) {
+            ++i;
+            continue;
+        }
+        const auto times = parse_timing_line(lines[i]);
+        ++i;
+        QString cue_text;
+        bool first = true;
+        for (; i < count && !lines[i].trimmed().isEmpty() && !opens_item(i); ++i) {
+            if (!first)
+                cue_text += QLatin1Char('\n');
+            cue_text += lines[i];
+            first = false;
+        }
+        // An unreadable timing line loses its item only.
+        if (times)
+            cues.append(SubtitleCue{times->first, times->second, cue_text});
+    }
+    return cues;
+}
+
+SubtitleCueList read_srt_file(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
+    return parse_srt(decode_subtitle_text(bytes));
+}
+
+} // namespace nuvra

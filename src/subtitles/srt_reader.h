@@ -1,0 +1,37 @@
+#pragma once
+
+#include "subtitles/subtitle_cue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+// The SubRip reader is part of every build, so subtitle files of every format are loaded.
+inline constexpr bool SUBTITLE_SUPPORT = true;
+
+namespace nuvra {
+
+// A subtitle file that cannot be opened or read; what() is the description in UTF-8.
+class SubtitleReadError : public std::runtime_error {
+public:
+    explicit SubtitleReadError(const QString &description)
+        : std::runtime_error(description.toStdString()) {}
+};
+
+// Text of a subtitle file whose encoding is not declared: a byte-order mark (UTF-8, UTF-16 or
+// UTF-32) decides; otherwise bytes that are valid UTF-8 are UTF-8; otherwise the encoding is
+// detected from the bytes (Windows-1252 when nothing is detected). The mark is not part of the
+// text.
+QString decode_subtitle_text(const QByteArray &bytes);
+
+// The items of a SubRip text in file order. Accepts CR LF and lone CR line ends, missing or extra
+// blank lines, a missing or wrong item number, "." as well as "," before the milliseconds and
+// hours of any number of digits; an item whose timing line cannot be read is skipped.
+SubtitleCueList parse_srt(const QString &text);
+
+// parse_srt of the file's bytes after decode_subtitle_text. Throws SubtitleReadError when the
+// file cannot be opened or read.
+SubtitleCueList read_srt_file(const QString &path);
+
+} // namespace nuvra

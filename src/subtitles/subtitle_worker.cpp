@@ -1,0 +1,98 @@
+#include "subtitles/subtitle_worker.h"
+
+#include "platform/app_environment.h"
+#include "subtitles/srt_reader.h"
+#include "subtitles/ttml_reader.h"
+#include "subtitles/vtt_reader.h"
+
+#include <QMutexLocker>
+
+#include <exception>
+
+SubtitleWorker::SubtitleWorker(const QString &subtitle_file, QObject *parent)
+    : QThread(parent), file(subtitle_file) {}
+
+SubtitleWorker::~SubtitleWorker() {
+    stop();
+}
+
+SubtitleCueList SubtitleWorker::load_vtt_file() const {
+    return nuvra::read_vtt_file(file);
+}
+
+SubtitleCueList SubtitleWorker::load_ttml_file() const {
+    return nuvra::read_ttml_file(file);
+}
+
+SubtitleCueList SubtitleWorker::load_cues() const {
+    // The extension is everything from the last dot of the lower-cased path on.
+    const QString lower = file.toLower();
+    const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= 0 ? lower.mid(dot) : QString();
+    if (extension == QLatin1String(".vtt"))
+        return load_vtt_file();
+    if (extension == QLatin1String(".ttml") || extension == QLatin1String(".xml"))
+        return load_ttml_file();
+    return nuvra::read_srt_file(file);
+}
+
+void SubtitleWorker::run() {
+    if (!SUBTITLE_SUPPORT || file.isEmpty())
+        return;
+    try {
+        auto loaded = std::make_shared<Published>();
+        loaded->cues = load_cues();
+        loaded->spans.reserve(size_t(loaded->cues.size()));
+        for (const SubtitleCue &cue : std::as_const(loaded->cues))
+            loaded->spans.emplace_back(cue.start, cue.end);
+        QMutexLocker lock(&mutex);
+        published = std::move(loaded);
+    } catch (const std::exception &error) {
+        nuvra::print_line(QStringLiteral("Error in subtitle worker: ") +
+                          QString::fromUtf8(error.what()));
+        return;
+    }
+
+    QMutexLocker lock(&mutex);
+    while (is_running.load())
+        stop_requested.wait(&mutex, 100);
+}
+
+void SubtitleWorker::update_position(qint64 position_ms) {
+    std::shared_ptr<const Published> current;
+    {
+        QMutexLocker lock(&mutex);
+        current = published;
+    }
+    if (!current || current->cues.isEmpty())
+        return;
+
+    QString text;
+    const auto &spans = current->spans;
+    for (size_t i = 0, count = spans.size(); i < count; ++i) {
+        if (spans[i].first <= position_ms && position_ms <= spans[i].second) {
+            text = current->cues[qsizetype(i)].text;
+            break;
+        }
+    }
+    if (text != last_text) {
+        last_text = text;
+        emit subtitle_updated(text);
+    }
+}
+
+void SubtitleWorker::stop() {
+    {
+        QMutexLocker lock(&mutex);
+        is_running.store(false);
+        stop_requested.wakeAll();
+    }
+    wait();
+}
+
+std::shared_ptr<const SubtitleCueList> SubtitleWorker::subtitles() const {
+    QMutexLocker lock(&mutex);
+    if (!published)
+        return std::make_shared<const SubtitleCueList>();
+    return std::shared_ptr<const SubtitleCueList>(published, &published->cues);
+}

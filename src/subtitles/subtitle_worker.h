@@ -1,0 +1,68 @@
+#pragma once
+
+#include "subtitles/subtitle_cue.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Reads one subtitle file into cues on its own thread and answers, for each playback position the
+// window reports, which text belongs there. The file's extension picks the reader: ".vtt" WebVTT,
+// ".ttml" and ".xml" TTML, anything else SubRip.
+//
+// The cue list is built on the worker thread and published once, complete; until then (and for
+// good when loading fails or finds nothing) update_position does nothing. After loading the
+// thread idles until stop(). A worker is never restarted: a new file gets a new worker.
+class SubtitleWorker : public QThread {
+    Q_OBJECT
+
+public:
+    explicit SubtitleWorker(const QString &subtitle_file, QObject *parent = nullptr);
+    // Stops and joins the thread when it still runs.
+    ~SubtitleWorker() override;
+
+    // GUI thread: the text of the first cue in file order whose span holds `position_ms` (both
+    // ends inclusive), or the empty text; emits subtitle_updated when it differs from the last
+    // text emitted.
+    void update_position(qint64 position_ms);
+    // GUI thread: asks the thread to end and waits until it has, which during loading means until
+    // the file is read.
+    void stop();
+
+    // The reader for this worker's file, run on the worker thread by run().
+    SubtitleCueList load_vtt_file() const;
+    SubtitleCueList load_ttml_file() const;
+
+    const QString &subtitle_file() const { return file; }
+    // The published cues: empty until loading has finished.
+    std::shared_ptr<const SubtitleCueList> subtitles() const;
+
+signals:
+    void subtitle_updated(const QString &text);
+
+protected:
+    void run() override;
+
+private:
+    // The cue spans kept apart from the texts so that the scan at each position report stays in a
+    // small block of memory.
+    struct Published {
+        SubtitleCueList cues;
+        std::vector<std::pair<qint64, qint64>> spans;
+    };
+
+    SubtitleCueList load_cues() const;
+
+    const QString file;
+    mutable QMutex mutex;          // guards `published` and the idle wait
+    QWaitCondition stop_requested; // wakes the idle loop at once when stop() is called
+    std::shared_ptr<const Published> published;
+    std::atomic<bool> is_running{true};
+    QString last_text; // GUI thread only
+};

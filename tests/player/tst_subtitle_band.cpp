@@ -1,0 +1,364 @@
+// The subtitle band of the main window: finding a subtitle file beside the media, the worker that
+// feeds the band, the band's three states and its style.
+
+#include "test_support.h"
+
+#include "player/media_player.h"
+#include "storage/app_settings.h"
+#include "storage/settings_keys.h"
+#include "subtitles/subtitle_worker.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using nuvra::test::data_file;
+
+namespace {
+
+bool write_file(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The band as the three-state table has it: 0 no subtitles, 1 shown, 2 hidden by the user.
+int band_state(const MediaPlayer &window) {
+    if (!window.has_subtitles) {
+        return window.subtitle_container->isHidden() ? 0 : -1;
+    }
+    if (window.subtitles_manually_hidden)
+        return window.subtitle_container->isHidden() ? 2 : -1;
+    return window.subtitle_container->isHidden() ? -1 : 1;
+}
+
+bool worker_loaded(const MediaPlayer &window) {
+    return QTest::qWaitFor(
+        [&] { return window.subtitle_worker && !window.subtitle_worker->subtitles()->isEmpty(); },
+        10000);
+}
+
+// The "name: value" pairs of a one-rule style sheet, in order.
+QStringList style_properties(const QString &sheet) {
+    const qsizetype open = sheet.indexOf('{');
+    const qsizetype close = sheet.lastIndexOf('}');
+    QStringList properties;
+    if (!sheet.trimmed().startsWith("QLabel") || open < 0 || close < open)
+        return {"not one QLabel rule: " + sheet};
+    for (const QString &part : sheet.mid(open + 1, close - open - 1).split(';')) {
+        if (!part.trimmed().isEmpty())
+            properties << part.simplified();
+    }
+    return properties;
+}
+
+} // namespace
+
+class TestSubtitleBand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { nuvra::test::home().wipe(); }
+
+    void shows_the_subtitle_beside_a_playing_file();
+    void detection_data();
+    void detection();
+    void automatic_subtitles_off_tries_nothing();
+    void band_states_and_worker_replacement();
+    void style_from_the_settings_data();
+    void style_from_the_settings();
+    void style_takes_effect_on_the_label();
+    void hex_to_rgb_data();
+    void hex_to_rgb();
+    void close_step_joins_the_worker();
+};
+
+void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
+    QTemporaryDir dir;
+    const QString media = dir.filePath("Clip.webm");
+    QVERIFY(QFile::copy(data_file("clip.webm"), media));
+    QVERIFY(write_file(dir.filePath("Clip.srt"),
+                       "1\r\n00:00:00,000 --> 00:00:10,000\r\nHello from the band\r\n"));
+
+    MediaPlayer window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.play_media(media);
+    QCOMPARE(window.current_subtitle_file, dir.filePath("Clip.srt"));
+    QCOMPARE(band_state(window), 1);
+    QVERIFY(window.subtitle_container->isVisible());
+    QVERIFY(window.subtitle_worker);
+    // The engine's position reports bring the cue into the band while the clip plays.
+    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_label->text(), QString("Hello from the band"), 10000);
+    // The band takes its height from the video area instead of covering it.
+    QCOMPARE(window.video_container->geometry().bottom() + 1,
+             window.subtitle_container->geometry().top());
+
+    // Another media file without subtitles: the worker goes, the band hides.
+    QPointer<SubtitleWorker> first = window.subtitle_worker.get();
+    window.play_media(data_file("tone.ogg"));
+    QVERIFY(first.isNull());
+    QVERIFY(!window.subtitle_worker);
+    QCOMPARE(band_state(window), 0);
+    QCOMPARE(window.current_subtitle_file, dir.filePath("Clip.srt")); // never cleared
+}
+
+void TestSubtitleBand::detection_data() {
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("loaded"); // empty: nothing is loaded
+
+    QTest::newRow("srt before vtt")
+        << "Movie.mkv" << QStringList{"Movie.vtt", "Movie.srt"} << "Movie.srt";
+    QTest::newRow("order of the rest")
+        << "Movie.mkv" << QStringList{"Movie.xml", "Movie.ttml", "Movie.txt", "Movie.smi",
+                                      "Movie.ssa", "Movie.sub",  "Movie.ass"}
+        << "Movie.ass";
+    QTest::newRow("ttml before xml")
+        << "Movie.mkv" << QStringList{"Movie.xml", "Movie.ttml"} << "Movie.ttml";
+    QTest::newRow("xml alone, read as TTML")
+        << "Movie.mkv" << QStringList{"Movie.xml"} << "Movie.xml";
+    QTest::newRow("language suffix not tried") << "Movie.mkv" << QStringList{"Movie.en.srt"} << "";
+    QTest::newRow("other names not tried")
+        << "Movie.mkv" << QStringList{"Movie.mkv.srt", "movie2.srt", "Other.srt"} << "";
+    QTest::newRow("only the last extension goes")
+        << "Movie.2020.mkv" << QStringList{"Movie.srt", "Movie.2020.txt"} << "Movie.2020.txt";
+    QTest::newRow("name without a dot") << "Movie" << QStringList{"Movie.smi"} << "Movie.smi";
+    QTest::newRow("subfolders not searched") << "Movie.mkv" << QStringList{"subs/Movie.srt"} << "";
+}
+
+void TestSubtitleBand::detection() {
+    QFETCH(QString, media);
+    QFETCH(QStringList, present);
+    QFETCH(QString, loaded);
+
+    QTemporaryDir dir;
+    for (const QString &name : present) {
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
+        const bool xml = name.endsWith(".xml") || name.endsWith(".ttml");
+        QVERIFY(write_file(dir.filePath(name), xml ? "<tt xmlns=\"http://www.w3.org/ns/ttml\"/>"
+                                                   : "00:00:01,000 --> 00:00:02,000\nText\n"));
+    }
+    MediaPlayer window;
+    window.auto_detect_subtitles(dir.filePath(media));
+    if (loaded.isEmpty()) {
+        QVERIFY(window.current_subtitle_file.isEmpty());
+        QVERIFY(!window.subtitle_worker);
+        QCOMPARE(band_state(window), 0);
+    } else {
+        QCOMPARE(window.current_subtitle_file, dir.filePath(loaded));
+        QVERIFY(window.subtitle_worker);
+        QCOMPARE(window.subtitle_worker->subtitle_file(), dir.filePath(loaded));
+        QCOMPARE(band_state(window), 1);
+    }
+}
+
+void TestSubtitleBand::automatic_subtitles_off_tries_nothing() {
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("Movie.srt"), "00:00:01,000 --> 00:00:02,000\nText\n"));
+    MediaPlayer window;
+    // Read from the store at each detection, not from a copy taken at start.
+    AppSettings().save_setting(settings_keys::auto_subtitles, false);
+    window.auto_detect_subtitles(dir.filePath("Movie.mkv"));
+    QVERIFY(!window.subtitle_worker);
+    QCOMPARE(band_state(window), 0);
+
+    AppSettings().save_setting(settings_keys::auto_subtitles, true);
+    window.auto_detect_subtitles(dir.filePath("Movie.mkv"));
+    QCOMPARE(band_state(window), 1);
+}
+
+void TestSubtitleBand::band_states_and_worker_replacement() {
+    QTemporaryDir dir;
+    const QString first_file = dir.filePath("first.srt");
+    const QString second_file = dir.filePath("second.vtt");
+    QVERIFY(write_file(first_file, "00:00:01,000 --> 00:00:02,000\nFirst\n"));
+    QVERIFY(write_file(second_file, "WEBVTT\n\n00:01.000 --> 00:02.000\nSecond\n"));
+
+    MediaPlayer window;
+    QCOMPARE(band_state(window), 0);
+    window.toggle_subtitles_visibility(); // nothing to show
+    QCOMPARE(band_state(window), 0);
+    QVERIFY(!window.subtitles_manually_hidden);
+
+    window.load_subtitle_file(first_file);
+    QCOMPARE(band_state(window), 1);
+    QVERIFY(worker_loaded(window));
+    window.update_subtitle_position(1500);
+    QCOMPARE(window.subtitle_label->text(), QString("First"));
+    window.update_subtitle_position(2500); // a gap empties the band but keeps it shown
+    QCOMPARE(window.subtitle_label->text(), QString());
+    QCOMPARE(band_state(window), 1);
+    window.update_subtitle_position(1500);
+
+    // The View menu's item follows the band.
+    QAction *item = window.toggle_subtitles_action;
+    QVERIFY(item && item->isCheckable());
+    QVERIFY(item->isChecked());
+    window.toggle_subtitles_visibility();
+    QCOMPARE(band_state(window), 2);
+    QVERIFY(!item->isChecked());
+    window.toggle_subtitles_visibility();
+    QCOMPARE(band_state(window), 1);
+    QVERIFY(item->isChecked());
+    window.toggle_subtitles_visibility();
+    QCOMPARE(band_state(window), 2);
+
+    // Loading another file while hidden: the old worker is joined and dropped, the band empties
+    // and shows again, and the new cues come at the next position report inside one.
+    QPointer<SubtitleWorker> first_worker = window.subtitle_worker.get();
+    window.load_subtitle_file(second_file);
+    QVERIFY(first_worker.isNull());
+    QVERIFY(item->isChecked());
+    QCOMPARE(window.current_subtitle_file, second_file);
+    QCOMPARE(window.subtitle_label->text(), QString());
+    QCOMPARE(band_state(window), 1);
+    QVERIFY(worker_loaded(window));
+    window.update_subtitle_position(1500);
+    QCOMPARE(window.subtitle_label->text(), QString("Second"));
+
+    // A file that yields no cues still shows the (empty) band.
+    const QString empty_file = dir.filePath("empty.xml");
+    QVERIFY(write_file(empty_file, "<notes><p begin=\"1s\" end=\"2s\">plain XML</p></notes>"));
+    window.load_subtitle_file(empty_file);
+    QCOMPARE(band_state(window), 1);
+    QVERIFY(window.subtitle_worker);
+    window.update_subtitle_position(1500);
+    QCOMPARE(window.subtitle_label->text(), QString());
+}
+
+void TestSubtitleBand::style_from_the_settings_data() {
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<QString>("font_style");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<QString>("expected_weight");
+    QTest::addColumn<QString>("expected_style");
+    QTest::addColumn<QString>("expected_background");
+
+    QTest::newRow("full opacity is 254") << "Bold"
+                                         << "Normal"
+                                         << "#000000" << 100 << "bold"
+                                         << "normal"
+                                         << "rgba(0, 0, 0, 254)";
+    QTest::newRow("90 percent") << "Normal"
+                                << "Normal"
+                                << "#1E90FF" << 90 << "normal"
+                                << "normal"
+                                << "rgba(30, 144, 255, 229)";
+    QTest::newRow("50 percent") << "Light"
+                                << "Italic"
+                                << "#ffffff" << 50 << "normal"
+                                << "italic"
+                                << "rgba(255, 255, 255, 127)";
+    QTest::newRow("25 percent") << "bold"
+                                << "Oblique"
+                                << "#102030" << 25 << "normal"
+                                << "oblique"
+                                << "rgba(16, 32, 48, 63)";
+    QTest::newRow("10 percent, short colour is black") << "Bold"
+                                                       << "Normal"
+                                                       << "#FFF" << 10 << "bold"
+                                                       << "normal"
+                                                       << "rgba(0, 0, 0, 25)";
+}
+
+void TestSubtitleBand::style_from_the_settings() {
+    QFETCH(QString, weight);
+    QFETCH(QString, font_style);
+    QFETCH(QString, background);
+    QFETCH(int, opacity);
+    QFETCH(QString, expected_weight);
+    QFETCH(QString, expected_style);
+    QFETCH(QString, expected_background);
+
+    MediaPlayer window;
+    window.subtitle_font_family = "DejaVu Sans";
+    window.subtitle_font_style = font_style;
+    window.subtitle_font_weight = weight;
+    window.subtitle_font_size = 26;
+    window.subtitle_text_color = "#FFEE00";
+    window.subtitle_bg_color = background;
+    window.subtitle_bg_opacity = opacity;
+    window.apply_subtitle_settings();
+
+    const QStringList expected = {"color: #FFEE00",
+                                  "font-family: \"DejaVu Sans\"",
+                                  "font-size: 26px",
+                                  "font-style: " + expected_style,
+                                  "font-weight: " + expected_weight,
+                                  "padding: 8px",
+                                  "background-color: " + expected_background,
+                                  "margin: 0px",
+                                  "max-height: 70px",
+                                  "min-height: 70px",
+                                  "border-radius: 0px"};
+    QCOMPARE(style_properties(window.subtitle_label->styleSheet()), expected);
+}
+
+void TestSubtitleBand::style_takes_effect_on_the_label() {
+    MediaPlayer window;
+    window.subtitle_font_family = "DejaVu Sans";
+    window.subtitle_font_weight = "Bold";
+    window.subtitle_font_size = 31;
+    window.subtitle_text_color = "#FF0000";
+    window.apply_subtitle_settings();
+    window.subtitle_label->ensurePolished();
+    QCOMPARE(window.subtitle_label->font().pixelSize(), 31);
+    QCOMPARE(window.subtitle_label->font().weight(), QFont::Bold);
+    QCOMPARE(window.subtitle_label->palette().color(QPalette::WindowText), QColor("#FF0000"));
+}
+
+void TestSubtitleBand::hex_to_rgb_data() {
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("upper case") << "#1E90FF"
+                                << "30, 144, 255";
+    QTest::newRow("lower case") << "#1e90ff"
+                                << "30, 144, 255";
+    QTest::newRow("no hash") << "1E90FF"
+                             << "30, 144, 255";
+    QTest::newRow("several hashes") << "##000102"
+                                    << "0, 1, 2";
+    QTest::newRow("three digits") << "#FFF"
+                                  << "0, 0, 0";
+    QTest::newRow("seven digits") << "#1E90FF0"
+                                  << "0, 0, 0";
+    QTest::newRow("not hexadecimal") << "#GG0000"
+                                     << "0, 0, 0";
+    QTest::newRow("sign in a pair") << "#-f0000"
+                                    << "0, 0, 0";
+    QTest::newRow("space in a pair") << "# f0000"
+                                     << "0, 0, 0";
+    QTest::newRow("empty") << ""
+                           << "0, 0, 0";
+}
+
+void TestSubtitleBand::hex_to_rgb() {
+    QFETCH(QString, colour);
+    QFETCH(QString, expected);
+    QCOMPARE(MediaPlayer::hex_to_rgb(colour), expected);
+}
+
+void TestSubtitleBand::close_step_joins_the_worker() {
+    QTemporaryDir dir;
+    QVERIFY(write_file(dir.filePath("movie.srt"), "00:00:01,000 --> 00:00:02,000\nText\n"));
+    MediaPlayer window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.load_subtitle_file(dir.filePath("movie.srt"));
+    QVERIFY(worker_loaded(window));
+    QPointer<SubtitleWorker> worker = window.subtitle_worker.get();
+    QVERIFY(worker->isRunning());
+
+    window.close();
+    QVERIFY(worker.isNull());
+    QVERIFY(!window.subtitle_worker);
+}
+
+NUVRA_TEST_MAIN(TestSubtitleBand)
+#include "tst_subtitle_band.moc"

@@ -1,0 +1,370 @@
+// The SubRip, WebVTT and TTML readers as plain functions of text, bytes and files.
+
+#include "test_support.h"
+
+#include "stdout_capture.h"
+#include "subtitles/srt_reader.h"
+#include "subtitles/ttml_reader.h"
+#include "subtitles/vtt_reader.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+using nuvra::test::capture_stdout;
+
+Q_DECLARE_METATYPE(SubtitleCueList)
+
+namespace {
+
+SubtitleCue cue(qint64 start, qint64 end, const QString &text) {
+    return SubtitleCue{start, end, text};
+}
+
+QString describe(const SubtitleCueList &cues) {
+    QStringList parts;
+    for (const SubtitleCue &c : cues)
+        parts << QStringLiteral("[%1-%2 \"%3\"]").arg(c.start).arg(c.end).arg(c.text);
+    return parts.join(QLatin1Char(' '));
+}
+
+#define COMPARE_CUES(actual, expected)                                                             \
+    QVERIFY2((actual) == (expected),                                                               \
+             qPrintable("got " + describe(actual) + "\nwanted " + describe(expected)))
+
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray encoded(QStringConverter::Encoding encoding, const QString &text, bool with_bom) {
+    QStringEncoder encoder(encoding, with_bom ? QStringConverter::Flag::WriteBom
+                                              : QStringConverter::Flag::Default);
+    return encoder.encode(text);
+}
+
+const char ttml_head[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                         "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div>\n";
+const char ttml_foot[] = "\n</div></body></tt>\n";
+
+} // namespace
+
+class TestSubtitleReaders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void srt_items_data();
+    void srt_items();
+    void srt_encodings_data();
+    void srt_encodings();
+    void srt_missing_file_is_an_error();
+    void vtt_cues_data();
+    void vtt_cues();
+    void vtt_file_that_is_not_utf8_gives_nothing();
+    void ttml_cues_data();
+    void ttml_cues();
+    void ttml_is_read_as_utf8_data();
+    void ttml_is_read_as_utf8();
+    void ttml_failures_data();
+    void ttml_failures();
+};
+
+void TestSubtitleReaders::srt_items_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<SubtitleCueList>("expected");
+
+    const SubtitleCueList two = {cue(1000, 2500, "One"), cue(3000, 4000, "Two")};
+    QTest::newRow("LF") << "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n"
+                           "2\n00:00:03,000 --> 00:00:04,000\nTwo\n"
+                        << two;
+    QTest::newRow("CR LF") << "1\r\n00:00:01,000 --> 00:00:02,500\r\nOne\r\n\r\n"
+                              "2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n\r\n"
+                           << two;
+    QTest::newRow("lone CR") << "1\r00:00:01,000 --> 00:00:02,500\rOne\r\r"
+                                "2\r00:00:03,000 --> 00:00:04,000\rTwo"
+                             << two;
+    QTest::newRow("no line end at the end") << "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n"
+                                               "2\n00:00:03,000 --> 00:00:04,000\nTwo"
+                                            << two;
+    QTest::newRow("extra blank lines") << "\n\n1\n00:00:01,000 --> 00:00:02,500\nOne\n\n \n\t\n\n"
+                                          "2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n\n"
+                                       << two;
+    QTest::newRow("no item numbers") << "00:00:01,000 --> 00:00:02,500\nOne\n\n"
+                                        "00:00:03,000 --> 00:00:04,000\nTwo\n"
+                                     << two;
+    QTest::newRow("wrong item numbers") << "7\n00:00:01,000 --> 00:00:02,500\nOne\n\n"
+                                           "x\n00:00:03,000 --> 00:00:04,000\nTwo\n"
+                                        << two;
+    QTest::newRow("no blank line between items") << "1\n00:00:01,000 --> 00:00:02,500\nOne\n"
+                                                    "2\n00:00:03,000 --> 00:00:04,000\nTwo\n"
+                                                 << two;
+    QTest::newRow("dots and one-digit hours") << "1\n0:00:01.000 --> 0:00:02.500\nOne\n\n"
+                                                 "2\n0:00:03.000 --> 0:00:04.000\nTwo\n"
+                                              << two;
+    QTest::newRow("coordinates after the end time")
+        << "1\n00:00:01,000 --> 00:00:02,500 X1:100 X2:600 Y1:20 Y2:50\nOne\n\n"
+           "2\n00:00:03,000-->00:00:04,000\nTwo\n"
+        << two;
+    QTest::newRow("unreadable timing line skips its item")
+        << "1\n00:00:01,000 --> 00:00:02,500\nOne\n\n"
+           "2\n00:00:0x,000 --> 00:00:02,900\nLost\nLost too\n\n"
+           "3\n00:00:03,000 --> 00:00:04,000\nTwo\n"
+        << two;
+    QTest::newRow("unreadable timing line without blank line before")
+        << "1\n00:00:01,000 --> 00:00:02,500\nOne\n"
+           "2\n00:00:02 --> soon\nLost\n\n"
+           "3\n00:00:03,000 --> 00:00:04,000\nTwo\n"
+        << two;
+    QTest::newRow("several lines, markup kept")
+        << "1\n01:02:03,004 --> 01:02:05,000\n<i>First</i>\nSecond\n"
+        << SubtitleCueList{cue(3723004, 3725000, "<i>First</i>\nSecond")};
+    QTest::newRow("number-only text line kept")
+        << "1\n00:00:01,000 --> 00:00:02,000\nThe year was\n1984\n\n"
+           "2\n00:00:03,000 --> 00:00:04,000\nTwo\n"
+        << SubtitleCueList{cue(1000, 2000, "The year was\n1984"), cue(3000, 4000, "Two")};
+    QTest::newRow("short fraction is tenths") << "00:00:01,5 --> 00:00:02,25\nA\n"
+                                              << SubtitleCueList{cue(1500, 2250, "A")};
+    QTest::newRow("overlapping and unsorted items kept in order")
+        << "00:00:05,000 --> 00:00:06,000\nLate\n\n00:00:01,000 --> 00:00:09,000\nEarly\n"
+        << SubtitleCueList{cue(5000, 6000, "Late"), cue(1000, 9000, "Early")};
+    QTest::newRow("empty") << "" << SubtitleCueList{};
+    QTest::newRow("not subtitles") << "Just some notes\nabout the film.\n" << SubtitleCueList{};
+}
+
+void TestSubtitleReaders::srt_items() {
+    QFETCH(QString, text);
+    QFETCH(SubtitleCueList, expected);
+    COMPARE_CUES(nuvra::parse_srt(text), expected);
+}
+
+void TestSubtitleReaders::srt_encodings_data() {
+    QTest::addColumn<QString>("file"); // a committed fixture, or empty to write `bytes`
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("texts"); // the cue texts, in order
+
+    const QString accents = QStringLiteral("Ça va ? Très bien, merci — à bientôt !");
+    // The timing line comes first, so a mark left in the text would lose the item.
+    const QString srt =
+        QStringLiteral("00:00:01,000 --> 00:00:02,000\r\n") + accents + QStringLiteral("\r\n");
+    const QStringList one{accents};
+    QTest::newRow("UTF-8") << QString() << encoded(QStringConverter::Utf8, srt, false) << one;
+    QTest::newRow("UTF-8 with mark")
+        << QString() << encoded(QStringConverter::Utf8, srt, true) << one;
+    QTest::newRow("UTF-16 LE with mark")
+        << QString() << encoded(QStringConverter::Utf16LE, srt, true) << one;
+    QTest::newRow("UTF-16 BE with mark")
+        << QString() << encoded(QStringConverter::Utf16BE, srt, true) << one;
+    QTest::newRow("Windows-1252") << "french_windows1252.srt" << QByteArray()
+                                  << QStringList{
+                                         QStringLiteral("Le garçon a mangé un gâteau au café."),
+                                         QStringLiteral("Déjà vu : l’élève était très naïve !"),
+                                         QStringLiteral("« Où est mon cœur ? » Ça coûte 5 €.")};
+    QTest::newRow("Windows-1256 Arabic") << "arabic_windows1256.srt" << QByteArray()
+                                         << QStringList{QStringLiteral("مرحباً بكم في مشغل الوسائط"),
+                                                        QStringLiteral("هذه ترجمة عربية للاختبار"),
+                                                        QStringLiteral("شكراً لكم على المشاهدة")};
+}
+
+void TestSubtitleReaders::srt_encodings() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, texts);
+
+    QTemporaryDir dir;
+    const QString path = file.isEmpty() ? write_file(dir, "movie.srt", bytes)
+                                        : nuvra::test::data_file("subtitles/" + file);
+    QVERIFY(QFile::exists(path));
+    const SubtitleCueList cues = nuvra::read_srt_file(path);
+    QStringList actual;
+    for (const SubtitleCue &c : cues)
+        actual << c.text;
+    QCOMPARE(actual, texts);
+    QCOMPARE(cues.first().start, qint64(1000));
+}
+
+void TestSubtitleReaders::srt_missing_file_is_an_error() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gone.srt");
+    try {
+        nuvra::read_srt_file(path);
+        QFAIL("no error for a missing file");
+    } catch (const nuvra::SubtitleReadError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains("gone.srt"), error.what());
+    }
+}
+
+void TestSubtitleReaders::vtt_cues_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<SubtitleCueList>("expected");
+
+    QTest::newRow("header, number, cue") << "WEBVTT\n\n1\n00:00:01.000 --> 00:00:04.000\nHello\n"
+                                         << SubtitleCueList{cue(1000, 4000, "Hello")};
+    QTest::newRow("header lines and CR LF")
+        << "WEBVTT - demo\r\nKind: captions\r\n\r\n00:01.000 --> 00:02.000\r\nA\r\nB\r\n"
+        << SubtitleCueList{cue(1000, 2000, "A\nB")};
+    QTest::newRow("identifier kept as text")
+        << "WEBVTT\n\nintro\n00:01.000 --> 00:04.000 align:start line:0\nHello\n"
+        << SubtitleCueList{cue(1000, 4000, "intro\nHello")};
+    QTest::newRow("digit line dropped") << "WEBVTT\n\n00:01.000 --> 00:04.000\nIn\n1995\n"
+                                        << SubtitleCueList{cue(1000, 4000, "In")};
+    QTest::newRow("SubRip commas give zero times")
+        << "WEBVTT\n\n00:00:01,000 --> 00:00:04,000\nHi\n"
+        << SubtitleCueList{cue(0, 0, "Hi")};
+    QTest::newRow("NOTE, STYLE and empty cues give nothing")
+        << "WEBVTT\n\nNOTE a comment\nmore\n\nSTYLE\n::cue { color: red }\n\n"
+           "7\n00:01.000 --> 00:02.000\n\n00:03.000 --> 00:04.000\nKept\n"
+        << SubtitleCueList{cue(3000, 4000, "Kept")};
+    QTest::newRow("last timing line counts")
+        << "WEBVTT\n\n00:01.000 --> 00:02.000\n00:05.000 --> 00:06.000\nText\n"
+        << SubtitleCueList{cue(5000, 6000, "Text")};
+    QTest::newRow("three line feeds start the block with an empty line")
+        << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n\n\n00:03.000 --> 00:04.000\nB\n"
+        << SubtitleCueList{cue(1000, 2000, "A"), cue(3000, 4000, "\nB")};
+    QTest::newRow("a line of spaces does not separate blocks")
+        << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n  \n00:03.000 --> 00:04.000\nB\n"
+        << SubtitleCueList{cue(3000, 4000, "A\n  \nB")};
+    QTest::newRow("file order, no sorting")
+        << "WEBVTT\n\n00:05.000 --> 00:06.000\nLate\n\n00:01.000 --> 00:02.000\nEarly\n"
+        << SubtitleCueList{cue(5000, 6000, "Late"), cue(1000, 2000, "Early")};
+    QTest::newRow("one-line blocks skipped") << "WEBVTT\n\n00:01.000 --> 00:02.000\n\nalone\n"
+                                             << SubtitleCueList{};
+}
+
+void TestSubtitleReaders::vtt_cues() {
+    QFETCH(QString, text);
+    QFETCH(SubtitleCueList, expected);
+    COMPARE_CUES(nuvra::parse_vtt(text), expected);
+
+    // The same through a UTF-8 file.
+    QTemporaryDir dir;
+    const QString path = write_file(dir, "movie.vtt", text.toUtf8());
+    COMPARE_CUES(nuvra::read_vtt_file(path), expected);
+}
+
+void TestSubtitleReaders::vtt_file_that_is_not_utf8_gives_nothing() {
+    QTemporaryDir dir;
+    const QString latin1 =
+        write_file(dir, "latin1.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nCaf\xe9\n");
+    const QStringList printed = capture_stdout([&] {
+        QVERIFY(nuvra::read_vtt_file(latin1).isEmpty());
+        QVERIFY(nuvra::read_vtt_file(dir.filePath("missing.vtt")).isEmpty());
+    });
+    QCOMPARE(printed, QStringList());
+}
+
+void TestSubtitleReaders::ttml_cues_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<SubtitleCueList>("expected");
+    QTest::addColumn<int>("printed_lines");
+
+    QTest::newRow("clock and seconds") << "<p begin=\"00:00:01.250\" end=\"3s\">Hello</p>"
+                                       << SubtitleCueList{cue(1250, 3000, "Hello")} << 0;
+    QTest::newRow("line break") << "<p begin=\"1s\" end=\"2s\">Hello<br/>world</p>"
+                                << SubtitleCueList{cue(1000, 2000, "Hello\nworld")} << 0;
+    QTest::newRow("spans separated by white space run together")
+        << "<p begin=\"1s\" end=\"2s\"><span>Hello</span> <span>world</span></p>"
+        << SubtitleCueList{cue(1000, 2000, "Helloworld")} << 0;
+    QTest::newRow("tails with text and nested spans")
+        << "<p begin=\"1s\" end=\"2s\">  Say <span>big <span>bold</span>!</span> world  </p>"
+        << SubtitleCueList{cue(1000, 2000, "Say big bold! world")} << 0;
+    QTest::newRow("break inside a span")
+        << "<p begin=\"1s\" end=\"2s\"><span>One<br/>Two</span></p>"
+        << SubtitleCueList{cue(1000, 2000, "One\nTwo")} << 0;
+    QTest::newRow("text after the paragraph") << "<p begin=\"1s\" end=\"2s\">A</p> after\n"
+                                              << SubtitleCueList{cue(1000, 2000, "A after")} << 0;
+    QTest::newRow("prefixed namespace")
+        << "<t:p xmlns:t=\"http://www.w3.org/ns/ttml\" begin=\"1500ms\" end=\"2s\">Hi</t:p>"
+        << SubtitleCueList{cue(1500, 2000, "Hi")} << 0;
+    QTest::newRow("other namespace")
+        << "<p xmlns=\"urn:other\" begin=\"1s\" end=\"2s\">No</p>" << SubtitleCueList{} << 0;
+    QTest::newRow("namespaced begin not read")
+        << "<p xmlns:x=\"urn:x\" x:begin=\"1s\" end=\"2s\">No</p>" << SubtitleCueList{} << 0;
+    QTest::newRow("frames dropped silently")
+        << "<p begin=\"10f\" end=\"20f\">No</p><p begin=\"1s\" end=\"2s\">Yes</p>"
+        << SubtitleCueList{cue(1000, 2000, "Yes")} << 0;
+    QTest::newRow("fractional milliseconds dropped with a message")
+        << "<p begin=\"1.5ms\" end=\"2s\">No</p><p begin=\"1s\" end=\"2s\">Yes</p>"
+        << SubtitleCueList{cue(1000, 2000, "Yes")} << 1;
+    QTest::newRow("missing end and empty text dropped")
+        << "<p begin=\"1s\">No end</p><p begin=\"1s\" end=\"2s\">  <span> </span> </p>"
+        << SubtitleCueList{} << 0;
+    QTest::newRow("document order at any depth")
+        << "<p begin=\"5s\" end=\"6s\">Late</p><div><div><p begin=\"1s\" end=\"2s\">Deep</p>"
+           "</div></div>"
+        << SubtitleCueList{cue(5000, 6000, "Late"), cue(1000, 2000, "Deep")} << 0;
+    QTest::newRow("entities and comments")
+        << "<p begin=\"1s\" end=\"2s\">Tom &amp; <!-- note -->Jerry</p>"
+        << SubtitleCueList{cue(1000, 2000, "Tom & Jerry")} << 0;
+}
+
+void TestSubtitleReaders::ttml_cues() {
+    QFETCH(QString, body);
+    QFETCH(SubtitleCueList, expected);
+    QFETCH(int, printed_lines);
+
+    const QByteArray document = ttml_head + body.toUtf8() + ttml_foot;
+    SubtitleCueList cues;
+    const QStringList printed = capture_stdout([&] { cues = nuvra::parse_ttml(document); });
+    COMPARE_CUES(cues, expected);
+    QCOMPARE(printed.size(), printed_lines);
+}
+
+void TestSubtitleReaders::ttml_is_read_as_utf8_data() {
+    QTest::addColumn<QByteArray>("prefix"); // what comes before the root element
+    QTest::addColumn<bool>("well_formed");
+
+    QTest::newRow("no declaration") << QByteArray() << true;
+    QTest::newRow("UTF-8 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") << true;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<?xml version='1.0'?>") << true;
+    QTest::newRow("Latin-1 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") << true;
+    QTest::newRow("UTF-16 declared")
+        << QByteArray("<?xml version='1.0' encoding = 'UTF-16' ?>") << true;
+    QTest::newRow("unclosed declaration value")
+        << QByteArray("<?xml version='1.0' encoding='x ?>") << false;
+}
+
+void TestSubtitleReaders::ttml_is_read_as_utf8() {
+    QFETCH(QByteArray, prefix);
+    QFETCH(bool, well_formed);
+    const QByteArray document = prefix + "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body>"
+                                         "<p begin=\"1s\" end=\"2s\">Café ☕</p></body></tt>";
+    SubtitleCueList cues;
+    const QStringList printed = capture_stdout([&] { cues = nuvra::parse_ttml(document); });
+    const SubtitleCueList expected =
+        well_formed ? SubtitleCueList{cue(1000, 2000, QStringLiteral("Café ☕"))}
+                    : SubtitleCueList{};
+    COMPARE_CUES(cues, expected);
+    QCOMPARE(printed.size(), well_formed ? 0 : 1);
+}
+
+void TestSubtitleReaders::ttml_failures_data() {
+    QTest::addColumn<QByteArray>("bytes"); // empty: the file does not exist
+
+    QTest::newRow("not well-formed")
+        << QByteArray(ttml_head) + "<p begin=\"1s\" end=\"2s\">Open</div></body></tt>";
+    QTest::newRow("not UTF-8") << QByteArray(ttml_head) + "<p begin=\"1s\" end=\"2s\">Caf\xe9</p>" +
+                                      ttml_foot;
+    QTest::newRow("undeclared prefix")
+        << QByteArray(ttml_head) + "<x:p begin=\"1s\" end=\"2s\">A</x:p>" + ttml_foot;
+    QTest::newRow("missing file") << QByteArray();
+}
+
+void TestSubtitleReaders::ttml_failures() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path =
+        bytes.isEmpty() ? dir.filePath("gone.ttml") : write_file(dir, "broken.ttml", bytes);
+    SubtitleCueList cues;
+    const QStringList printed = capture_stdout([&] { cues = nuvra::read_ttml_file(path); });
+    QVERIFY(cues.isEmpty());
+    QCOMPARE(printed.size(), 1);
+    QVERIFY2(printed.first().startsWith("Error loading TTML file: "), qPrintable(printed.first()));
+}
+
+NUVRA_TEST_MAIN(TestSubtitleReaders)
+#include "tst_subtitle_readers.moc"
