@@ -1,12 +1,16 @@
-// Repeat, playback speed and the check marks that mirror them in the menus.
+// Repeat, playback speed, the check marks that mirror them in the menus, and the jump to a typed
+// time.
 
 #include "player/media_player.h"
 
+#include "dialogs/jump_to_time_dialog.h"
+#include "media/time_input.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -98,5 +102,29 @@ void MediaPlayer::change_playback_speed(const QString &speed_text) {
     app_settings->save_setting(settings_keys::playback_speed, rate);
 }
 
-// The dialog for typing a time to jump to opens from here.
-void MediaPlayer::jump_to_specific_time() {}
+void MediaPlayer::jump_to_specific_time() {
+    if (current_media.isEmpty()) {
+        QMessageBox::information(this, "Info", ui_text("no_media_playing"));
+        return;
+    }
+    QString text;
+    {
+        JumpToTimeDialog dialog(this, ui_text("time_dialog_title"), ui_text("enter_time"));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        text = dialog.time_text();
+    }
+    if (text.isEmpty())
+        return;
+
+    const std::optional<qint64> target = nuvra::parse_time_input(text);
+    if (!target) {
+        QMessageBox::warning(this, "Error", ui_text("invalid_time"));
+        return;
+    }
+    if (*target < 0 || *target > media_player->duration()) {
+        QMessageBox::warning(this, "Error", ui_text("time_out_of_range"));
+        return;
+    }
+    media_player->setPosition(*target);
+}

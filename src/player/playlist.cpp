@@ -1,15 +1,124 @@
-// The playlist made from the folder of the playing file, and its navigation.
+// The playlist made from the folder of the playing file, its navigation and reorderings, saving
+// it as a text file, and opening a whole folder.
 
 #include "player/media_player.h"
 
-// Folder playlists are not built yet: the playlist holds what callers put in it.
-void MediaPlayer::create_playlist_from_folder(const QString &) {}
+#include "dialogs/playlist_dialog.h"
+#include "media/folder_playlist.h"
 
-void MediaPlayer::update_playlist_display() {}
+#include <QFileDialog>
+#include <QMessageBox>
 
-void MediaPlayer::play_next() {}
+#include <algorithm>
 
-void MediaPlayer::play_previous() {}
+void MediaPlayer::create_playlist_from_folder(const QString &file_path) {
+    if (!auto_playlist)
+        return;
+    // A copy: `file_path` may be an entry of the playlist that is replaced here.
+    const QString path = file_path;
+    // A folder that is missing or cannot be listed leaves the playlist as it was.
+    const std::optional<QStringList> paths = nuvra::playlist_for_file(path);
+    if (!paths)
+        return;
+    playlist = *paths;
+    current_playlist_index = int(playlist.indexOf(path));
+    update_playlist_display();
+}
+
+// Refills a visible playlist dialog; a hidden one is refilled when it is shown next.
+void MediaPlayer::update_playlist_display() {
+    if (!playlist_dialog || !playlist_dialog->isVisible())
+        return;
+    // update_playlist also makes the playing row current when it is in range.
+    playlist_dialog->update_playlist(playlist, current_playlist_index);
+}
+
+void MediaPlayer::play_from_playlist(const QString &file_path) {
+    // A copy: `file_path` may be an entry of the playlist, which playing the file rebuilds.
+    const QString path = file_path;
+    const qsizetype index = playlist.indexOf(path);
+    if (index < 0)
+        return;
+    current_playlist_index = int(index);
+    play_media(path);
+    update_playlist_display();
+}
+
+namespace {
+
+// What next and previous do with a playlist of one entry: start it again with repeat on,
+// otherwise pause it.
+void restart_or_pause_single(MediaPlayer &window) {
+    if (window.auto_repeat) {
+        window.media_player->setPosition(0);
+        window.media_player->play();
+        window.is_playing = true;
+    } else {
+        window.media_player->pause();
+        window.is_playing = false;
+    }
+    window.update_play_button();
+}
+
+} // namespace
+
+void MediaPlayer::play_next() {
+    const qsizetype count = playlist.size();
+    if (count > 1 && current_playlist_index < count - 1)
+        play_from_playlist(playlist.at(std::max(current_playlist_index + 1, 0)));
+    else if (count == 1)
+        restart_or_pause_single(*this);
+    // At the last entry of a longer list nothing happens: only the end of a media wraps around.
+}
+
+void MediaPlayer::play_previous() {
+    const qsizetype count = playlist.size();
+    if (count > 1 && current_playlist_index > 0)
+        play_from_playlist(playlist.at(std::min<qsizetype>(current_playlist_index - 1, count - 1)));
+    else if (count == 1)
+        restart_or_pause_single(*this);
+}
+
+// The dialog is made once and kept; closing it only hides it.
+void MediaPlayer::show_playlist_dialog() {
+    if (!playlist_dialog)
+        playlist_dialog = new PlaylistDialog(this);
+    playlist_dialog->update_playlist(playlist, current_playlist_index);
+    playlist_dialog->show();
+    playlist_dialog->raise();
+    playlist_dialog->activateWindow();
+}
+
+void MediaPlayer::close_playlist_dialog() {
+    if (playlist_dialog)
+        playlist_dialog->close();
+}
+
+void MediaPlayer::sort_playlist(const QString &sort_type) {
+    if (playlist.isEmpty())
+        return;
+    QStringList sorted = playlist;
+    // A file that has gone while sorting by date abandons the sort.
+    if (!nuvra::sort_playlist_paths(sorted, nuvra::playlist_order_from_text(sort_type)))
+        return;
+    playlist = sorted;
+    const qsizetype current = playlist.indexOf(current_media);
+    if (current >= 0)
+        current_playlist_index = int(current);
+    update_playlist_display();
+}
+
+void MediaPlayer::shuffle_playlist() {
+    if (playlist.isEmpty())
+        return;
+    const bool has_current =
+        current_playlist_index >= 0 && current_playlist_index < playlist.size();
+    const QString current = has_current ? playlist.at(current_playlist_index) : QString();
+    nuvra::shuffle_paths(playlist);
+    if (has_current)
+        current_playlist_index = int(playlist.indexOf(current));
+    update_playlist_display();
+}
 
 void MediaPlayer::clear_playlist() {
     playlist.clear();
@@ -17,17 +126,56 @@ void MediaPlayer::clear_playlist() {
     update_playlist_display();
 }
 
-// Closes the playlist dialog when one is open; there is none yet.
-void MediaPlayer::close_playlist_dialog() {}
+void MediaPlayer::save_playlist_to_file() {
+    if (playlist.isEmpty()) {
+        QMessageBox::information(this, "Info", ui_text("no_playlist"));
+        return;
+    }
+    const QString path =
+        QFileDialog::getSaveFileName(this, "Save Playlist", QString(),
+                                     "Playlist Files (*.m3u);;Text Files (*.txt);;All Files (*)");
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (nuvra::save_playlist_file(path, playlist, &error))
+        QMessageBox::information(this, "Success", ui_text("playlist_saved"));
+    else
+        QMessageBox::critical(this, "Error", "Could not save playlist: " + error);
+}
 
-void MediaPlayer::play_from_playlist(const QString &) {}
+void MediaPlayer::open_folder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, "Select Folder");
+    if (folder.isEmpty())
+        return;
 
-void MediaPlayer::show_playlist_dialog() {}
+    nuvra::FolderListing listing = nuvra::list_media_files(folder);
+    if (!listing.ok) {
+        QMessageBox::critical(this, "Error", "Error opening folder: " + listing.error);
+        return;
+    }
+    QStringList &paths = listing.paths;
+    nuvra::sort_by_file_name(paths);
 
-void MediaPlayer::sort_playlist() {}
+    const bool arabic = language == QLatin1String("Arabic");
+    const QString count = QString::number(paths.size());
+    if (paths.isEmpty()) {
+        QMessageBox::information(this, arabic ? "معلومة" : "Info",
+                                 arabic ? "لم يتم العثور على ملفات وسائط في المجلد المحدد"
+                                        : "No media files found in the selected folder");
+        return;
+    }
 
-void MediaPlayer::shuffle_playlist() {}
+    playlist = auto_playlist ? paths : QStringList{paths.first()};
+    current_playlist_index = 0;
+    play_media(paths.first());
+    update_playlist_display();
 
-void MediaPlayer::save_playlist_to_file() {}
-
-void MediaPlayer::open_folder() {}
+    QString text;
+    if (auto_playlist)
+        text = arabic ? "تمت إضافة " + count + " ملف إلى قائمة التشغيل"
+                      : "Added " + count + " files to playlist";
+    else
+        text = arabic ? "تم تشغيل الملف الأول فقط (" + count + " ملف في المجلد)"
+                      : "Playing first file only (" + count + " files in folder)";
+    QMessageBox::information(this, arabic ? "نجاح" : "Success", text);
+}

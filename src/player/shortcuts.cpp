@@ -1,6 +1,51 @@
-// Keyboard shortcuts of the window.
+// Keyboard shortcuts of the window. They live on the window itself, not on the menu items, so each
+// key sequence is bound exactly once; a modal dialog in front of the window blocks them all.
 
 #include "player/media_player.h"
 
-// No window shortcuts are bound yet; the menus and buttons are the way in for now.
-void MediaPlayer::setup_shortcuts() {}
+#include <QAction>
+#include <QKeySequence>
+
+namespace {
+
+// A window action without text for `keys`, owned by and attached to `window`, that calls
+// `operation` when triggered.
+template <typename Operation>
+QAction *bind(MediaPlayer *window, const char *keys, Operation operation) {
+    auto *action = new QAction(window);
+    action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+    QObject::connect(action, &QAction::triggered, window, operation);
+    window->addAction(action);
+    return action;
+}
+
+} // namespace
+
+void MediaPlayer::setup_shortcuts() {
+    play_action = bind(this, "Space", &MediaPlayer::toggle_play);
+    mute_action = bind(this, "M", &MediaPlayer::toggle_mute);
+    repeat_action = bind(this, "R", &MediaPlayer::toggle_repeat);
+    volume_up_action = bind(this, "Up", &MediaPlayer::volume_up);
+    volume_down_action = bind(this, "Down", &MediaPlayer::volume_down);
+    seek_forward_action = bind(this, "Right", &MediaPlayer::seek_forward);
+    seek_backward_action = bind(this, "Left", &MediaPlayer::seek_backward);
+    next_action = bind(this, "Ctrl+Right", &MediaPlayer::play_next);
+    prev_action = bind(this, "Ctrl+Left", &MediaPlayer::play_previous);
+    setting_action = bind(this, "Ctrl+S", &MediaPlayer::open_settings);
+    stop_shortcut_action = bind(this, "S", &MediaPlayer::stop_playback);
+    open_action = bind(this, "Ctrl+O", &MediaPlayer::open_file);
+    subtitle_action = bind(this, "Ctrl+Shift+T", &MediaPlayer::open_subtitle_dialog);
+    esc_action = bind(this, "Esc", &MediaPlayer::exit_fullscreen);
+    bind(this, "C", &MediaPlayer::toggle_controls);
+    fullscreen_toggle_action = bind(this, "F11", &MediaPlayer::toggle_fullscreen);
+    // Both close the window through its ordinary close step.
+    quit_action = bind(this, "Ctrl+Q", &QWidget::close);
+    close_action = bind(this, "Ctrl+W", &QWidget::close);
+    play_pause_action = bind(this, "Ctrl+P", &MediaPlayer::toggle_play);
+    volume_up_ctrl_action = bind(this, "Ctrl+Up", &MediaPlayer::volume_up);
+    volume_down_ctrl_action = bind(this, "Ctrl+Down", &MediaPlayer::volume_down);
+    playlist_shortcut_action = bind(this, "Ctrl+Shift+P", &MediaPlayer::show_playlist_dialog);
+    media_info_action = bind(this, "Ctrl+I", &MediaPlayer::show_media_info);
+    jump_to_time_action = bind(this, "Ctrl+J", &MediaPlayer::jump_to_specific_time);
+    toggle_subtitles_action = bind(this, "Ctrl+H", &MediaPlayer::toggle_subtitles_visibility);
+}

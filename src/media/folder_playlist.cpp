@@ -1,0 +1,225 @@
+#include "media/folder_playlist.h"
+
+#include "media/media_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace nuvra {
+
+namespace {
+
+fs::path to_fs_path(const QString &path) {
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString from_fs_name(const fs::path &name) {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(name.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(name.string()));
+#endif
+}
+
+QString description(const std::error_code &error) {
+    return QString::fromLocal8Bit(error.message());
+}
+
+// The folder joined with an entry name, the way the entry paths of a playlist are written.
+QString join(const QString &folder, const QString &name) {
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith('/') || folder.endsWith(QDir::separator()))
+        return folder + name;
+    return folder + '/' + name;
+}
+
+// A form of a path that is equal for every spelling of the same file name: absolute, cleaned,
+// and on Windows with one separator style and no regard to letter case.
+QString comparable_path(const QString &path) {
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#ifdef Q_OS_WIN
+    return cleaned.toCaseFolded();
+#else
+    return cleaned;
+#endif
+}
+
+// The suffix of a file name with its dot ("." + extension, or "." alone for a trailing dot), or
+// empty when the name has no dot other than leading ones.
+QString suffix_with_dot(const QString &name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return QString();
+    for (qsizetype i = 0; i < dot; ++i) {
+        if (name.at(i) != '.')
+            return name.mid(dot);
+    }
+    return QString();
+}
+
+// Reorders `paths` stably by `keys` (one key per path, in the same order), compared with `less`.
+template <typename Key, typename Less>
+void reorder_stably(QStringList &paths, const std::vector<Key> &keys, Less less) {
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
+    QStringList sorted;
+    sorted.reserve(paths.size());
+    for (size_t index : order)
+        sorted.append(paths.at(qsizetype(index)));
+    paths = sorted;
+}
+
+// Lower-cased text as code points, so that comparing two keys follows code-point order (UTF-16
+// code units would put supplementary characters before U+E000..U+FFFF).
+QList<uint> code_point_key(const QString &text) {
+    return text.toLower().toUcs4();
+}
+
+// Stable sort of `paths` by a lower-cased text taken from each file name, in code-point order.
+template <typename TextOf> void sort_by_text(QStringList &paths, TextOf text_of) {
+    std::vector<QList<uint>> keys;
+    keys.reserve(size_t(paths.size()));
+    for (const QString &path : paths)
+        keys.push_back(code_point_key(text_of(QFileInfo(path).fileName())));
+    reorder_stably(paths, keys, std::less<QList<uint>>());
+}
+
+} // namespace
+
+QString file_name_extension(const QString &name) {
+    return suffix_with_dot(name).mid(1).toLower();
+}
+
+bool is_media_file_name(const QString &name) {
+    const QString extension = file_name_extension(name);
+    if (extension.isEmpty())
+        return false;
+    const QMap<QString, QStringList> formats = MediaUtils::get_supported_formats();
+    return formats.value("audio").contains(extension) || formats.value("video").contains(extension);
+}
+
+FolderListing list_media_files(const QString &folder) {
+    FolderListing listing;
+    std::error_code error;
+    fs::directory_iterator entries(to_fs_path(folder), error);
+    if (error) {
+        listing.error = description(error);
+        return listing;
+    }
+    for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error)
+            break;
+        const QString name = from_fs_name(entries->path().filename());
+        if (is_media_file_name(name))
+            listing.paths.append(join(folder, name));
+    }
+    if (error) {
+        listing.paths.clear();
+        listing.error = description(error);
+        return listing;
+    }
+    // The order of the directory itself is arbitrary; a name order makes it repeatable.
+    listing.paths.sort();
+    listing.ok = true;
+    return listing;
+}
+
+void sort_by_file_name(QStringList &paths) {
+    sort_by_text(paths, [](const QString &name) { return name; });
+}
+
+std::optional<QStringList> playlist_for_file(const QString &file_path) {
+    const QString folder = QFileInfo(file_path).path();
+    const FolderListing listing = list_media_files(folder);
+    if (!listing.ok)
+        return std::nullopt;
+    const QString opened = comparable_path(file_path);
+    QStringList paths;
+    for (const QString &path : listing.paths) {
+        if (comparable_path(path) != opened)
+            paths.append(path);
+    }
+    paths.append(file_path);
+    sort_by_file_name(paths);
+    return paths;
+}
+
+PlaylistOrder playlist_order_from_text(const QString &sort_type) {
+    if (sort_type == QLatin1String("By Name") || sort_type == QStringLiteral("حسب الاسم"))
+        return PlaylistOrder::Name;
+    if (sort_type == QLatin1String("By Date") || sort_type == QStringLiteral("حسب التاريخ"))
+        return PlaylistOrder::Date;
+    if (sort_type == QLatin1String("By Type") || sort_type == QStringLiteral("حسب النوع"))
+        return PlaylistOrder::Type;
+    return PlaylistOrder::Unchanged;
+}
+
+bool sort_playlist_paths(QStringList &paths, PlaylistOrder order) {
+    switch (order) {
+    case PlaylistOrder::Unchanged:
+        return true;
+    case PlaylistOrder::Name:
+        sort_by_file_name(paths);
+        return true;
+    case PlaylistOrder::Type:
+        sort_by_text(paths, suffix_with_dot);
+        return true;
+    case PlaylistOrder::Date: {
+        std::vector<fs::file_time_type> times;
+        times.reserve(size_t(paths.size()));
+        for (const QString &path : paths) {
+            std::error_code error;
+            times.push_back(fs::last_write_time(to_fs_path(path), error));
+            if (error)
+                return false;
+        }
+        reorder_stably(paths, times, std::greater<fs::file_time_type>());
+        return true;
+    }
+    }
+    return true;
+}
+
+void shuffle_paths(QStringList &paths) {
+    std::shuffle(paths.begin(), paths.end(), *QRandomGenerator::global());
+}
+
+bool save_playlist_file(const QString &file_path, const QStringList &paths, QString *error) {
+#ifdef Q_OS_WIN
+    const QByteArray line_end("\r\n");
+#else
+    const QByteArray line_end("\n");
+#endif
+    QSaveFile file(file_path);
+    bool written = file.open(QIODevice::WriteOnly);
+    for (qsizetype i = 0; written && i < paths.size(); ++i)
+        written = file.write(paths.at(i).toUtf8() + line_end) >= 0;
+    if (written && file.commit())
+        return true;
+    // An uncommitted save file is discarded: the old file, if any, stays as it was.
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+} // namespace nuvra

@@ -1,0 +1,305 @@
+// The window's twenty-five keyboard shortcuts, sent as key presses to the shown, active window.
+
+#include "test_support.h"
+
+#include "dialogs/jump_to_time_dialog.h"
+#include "player/media_player.h"
+#include "widgets/clickable_slider.h"
+#include "widgets/volume_slider.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+using nuvra::test::data_file;
+
+namespace {
+
+bool wait_for_state(MediaPlayer &window, QMediaPlayer::PlaybackState state, int timeout = 10000) {
+    return QTest::qWaitFor([&] { return window.media_player->playbackState() == state; }, timeout);
+}
+
+bool same_icon(const QIcon &a, const QIcon &b) {
+    return a.cacheKey() == b.cacheKey();
+}
+
+// Presses `keys` where the user's key press would go: the focused widget of the active window.
+void press(QWidget &window, const QString &keys) {
+    QWidget *target = QApplication::focusWidget();
+    QTest::keySequence(target ? target : &window, QKeySequence(keys));
+}
+
+// Closes every modal window that opens while it lives (message boxes with their default button,
+// dialogs by rejecting them) and records their titles; `on_open` runs first for each.
+class ModalCloser : public QObject {
+public:
+    explicit ModalCloser(int timeout_ms = 10000) {
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, this, &ModalCloser::poll);
+        timer.start();
+        QTimer::singleShot(timeout_ms, &timer, &QTimer::stop);
+    }
+    std::function<void(QWidget *)> on_open;
+    QStringList titles;
+
+private:
+    void poll() {
+        QWidget *widget = QApplication::activeModalWidget();
+        if (!widget)
+            return;
+        titles << widget->windowTitle();
+        if (on_open)
+            on_open(widget);
+        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            QAbstractButton *button = box->defaultButton();
+            (button ? button : box->buttons().value(0))->click();
+        } else if (auto *dialog = qobject_cast<QDialog *>(widget)) {
+            dialog->reject();
+        } else {
+            widget->close();
+        }
+    }
+    QTimer timer;
+};
+
+struct Binding {
+    QAction *MediaPlayer::*field; // null for "C", which has no field
+    const char *keys;
+};
+
+// The table of bindings, in the order they are made.
+const Binding bindings[] = {
+    {&MediaPlayer::play_action, "Space"},
+    {&MediaPlayer::mute_action, "M"},
+    {&MediaPlayer::repeat_action, "R"},
+    {&MediaPlayer::volume_up_action, "Up"},
+    {&MediaPlayer::volume_down_action, "Down"},
+    {&MediaPlayer::seek_forward_action, "Right"},
+    {&MediaPlayer::seek_backward_action, "Left"},
+    {&MediaPlayer::next_action, "Ctrl+Right"},
+    {&MediaPlayer::prev_action, "Ctrl+Left"},
+    {&MediaPlayer::setting_action, "Ctrl+S"},
+    {&MediaPlayer::stop_shortcut_action, "S"},
+    {&MediaPlayer::open_action, "Ctrl+O"},
+    {&MediaPlayer::subtitle_action, "Ctrl+Shift+T"},
+    {&MediaPlayer::esc_action, "Esc"},
+    {nullptr, "C"},
+    {&MediaPlayer::fullscreen_toggle_action, "F11"},
+    {&MediaPlayer::quit_action, "Ctrl+Q"},
+    {&MediaPlayer::close_action, "Ctrl+W"},
+    {&MediaPlayer::play_pause_action, "Ctrl+P"},
+    {&MediaPlayer::volume_up_ctrl_action, "Ctrl+Up"},
+    {&MediaPlayer::volume_down_ctrl_action, "Ctrl+Down"},
+    {&MediaPlayer::playlist_shortcut_action, "Ctrl+Shift+P"},
+    {&MediaPlayer::media_info_action, "Ctrl+I"},
+    {&MediaPlayer::jump_to_time_action, "Ctrl+J"},
+    {&MediaPlayer::toggle_subtitles_action, "Ctrl+H"},
+};
+
+} // namespace
+
+class TestShortcuts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { nuvra::test::home().wipe(); }
+
+    void binds_twenty_five_window_actions_in_order();
+    void keys_reach_their_operations_data();
+    void keys_reach_their_operations();
+    void modal_dialog_blocks_every_shortcut();
+};
+
+void TestShortcuts::binds_twenty_five_window_actions_in_order() {
+    MediaPlayer window;
+    QList<QAction *> shortcut_actions;
+    for (QAction *action : window.actions()) {
+        if (!action->shortcut().isEmpty())
+            shortcut_actions << action;
+    }
+    QCOMPARE(shortcut_actions.size(), 25);
+    for (int i = 0; i < 25; ++i) {
+        const Binding &binding = bindings[i];
+        QAction *action = shortcut_actions.at(i);
+        QCOMPARE(action->shortcut(), QKeySequence(binding.keys));
+        QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+        QVERIFY(action->text().isEmpty());
+        QCOMPARE(action->parent(), &window);
+        // Every field but the subtitles one, which the View menu's item may take over.
+        if (binding.field && binding.field != &MediaPlayer::toggle_subtitles_action)
+            QCOMPARE(window.*binding.field, action);
+    }
+}
+
+void TestShortcuts::keys_reach_their_operations_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("media"); // a file is loaded, paused a little way in
+    for (const char *keys :
+         {"Space", "Ctrl+P", "M",          "R",         "Up",     "Ctrl+Up", "Down", "Ctrl+Down",
+          "Right", "Left",   "Ctrl+Right", "Ctrl+Left", "S",      "Ctrl+O",  "Esc",  "C",
+          "F11",   "Ctrl+Q", "Ctrl+W",     "Ctrl+I",    "Ctrl+J", "Ctrl+H"}) {
+        const QString text(keys);
+        const bool media = QStringList{"Space",     "Ctrl+P", "Right", "Left",  "Ctrl+Right",
+                                       "Ctrl+Left", "S",      "C",     "Ctrl+J"}
+                               .contains(text);
+        // The other key sequences (Ctrl+S, Ctrl+Shift+T, Ctrl+Shift+P) open windows of their own
+        // areas; their bindings are checked by the table above.
+        QTest::newRow(keys) << text << media;
+    }
+}
+
+void TestShortcuts::keys_reach_their_operations() {
+    QFETCH(QString, keys);
+    QFETCH(bool, media);
+
+    QTemporaryDir dir;
+    for (const char *name : {"a.ogg", "c.ogg"})
+        QVERIFY(QFile::copy(data_file("tone.ogg"), dir.filePath(name)));
+    QVERIFY(QFile::copy(data_file("clip.webm"), dir.filePath("b.webm")));
+
+    MediaPlayer window;
+    window.auto_play_next = false;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (media) {
+        window.play_media(dir.filePath("b.webm"));
+        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() >= 400, 5000);
+        window.toggle_play();
+        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+    }
+
+    ModalCloser modal;
+    if (keys == "Space" || keys == "Ctrl+P") {
+        press(window, keys);
+        QVERIFY(window.is_playing);
+        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        press(window, keys);
+        QVERIFY(!window.is_playing);
+        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+    } else if (keys == "M") {
+        press(window, keys);
+        QVERIFY(window.is_muted);
+        QCOMPARE(window.volume_label->text(), QString("0%"));
+        press(window, keys);
+        QVERIFY(!window.is_muted);
+    } else if (keys == "R") {
+        press(window, keys);
+        QVERIFY(window.auto_repeat);
+        QVERIFY(same_icon(window.repeat_btn->icon(), window.repeat_active_icon));
+    } else if (keys == "Up" || keys == "Ctrl+Up" || keys == "Down" || keys == "Ctrl+Down") {
+        const int expected = keys.endsWith("Up") ? 60 : 40;
+        press(window, keys);
+        QCOMPARE(window.volume, expected);
+        QCOMPARE(window.volume_slider->value(), expected);
+    } else if (keys == "Right") {
+        press(window, keys);
+        // 10 s ahead lies past the end of the clip: the seek stops at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 1400, 5000);
+    } else if (keys == "Left") {
+        press(window, keys);
+        QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), qint64(0), 5000);
+    } else if (keys == "Ctrl+Right" || keys == "Ctrl+Left") {
+        press(window, keys);
+        QCOMPARE(window.current_media, dir.filePath(keys == "Ctrl+Right" ? "c.ogg" : "a.ogg"));
+    } else if (keys == "S") {
+        window.toggle_play();
+        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        press(window, keys);
+        QVERIFY(!window.is_playing);
+        QCOMPARE(window.progress_slider->value(), 0);
+        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+        QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), qint64(0), 5000);
+        QCOMPARE(window.current_media, dir.filePath("b.webm"));
+    } else if (keys == "Ctrl+O") {
+        press(window, keys);
+        QCOMPARE(modal.titles, QStringList({"Choose media file"}));
+        QVERIFY(window.current_media.isEmpty());
+    } else if (keys == "F11") {
+        press(window, keys);
+        QVERIFY(window.isFullScreen());
+        press(window, keys);
+        QVERIFY(!window.isFullScreen());
+    } else if (keys == "Esc") {
+        press(window, keys); // not fullscreen: nothing to leave, nothing breaks
+        QVERIFY(!window.isFullScreen());
+        window.enter_fullscreen();
+        QVERIFY(window.isFullScreen());
+        press(window, keys);
+        QVERIFY(!window.isFullScreen());
+    } else if (keys == "C") {
+        window.toggle_play();
+        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        window.enter_fullscreen();
+        press(window, keys);
+        QVERIFY(!window.controls_visible);
+        QVERIFY(window.controls_container->isHidden());
+        press(window, keys);
+        QVERIFY(window.controls_visible);
+    } else if (keys == "Ctrl+Q" || keys == "Ctrl+W") {
+        press(window, keys);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.update_timer->isActive());
+    } else if (keys == "Ctrl+I") {
+        press(window, keys);
+        QCOMPARE(modal.titles.size(), 1);
+    } else if (keys == "Ctrl+J") {
+        press(window, keys);
+        QCOMPARE(modal.titles, QStringList({"Jump to Time"}));
+    } else if (keys == "Ctrl+H") {
+        window.subtitle_container->show();
+        press(window, keys);
+        QVERIFY(window.subtitle_container->isHidden());
+        QVERIFY(window.subtitles_manually_hidden);
+    } else {
+        QFAIL("no check for this key sequence");
+    }
+}
+
+void TestShortcuts::modal_dialog_blocks_every_shortcut() {
+    MediaPlayer window;
+    window.current_media = "/not/loaded.ogg"; // enough for the jump dialog to open
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    int dialogs = 0;
+    ModalCloser modal;
+    modal.on_open = [&](QWidget *widget) {
+        if (!qobject_cast<JumpToTimeDialog *>(widget))
+            return;
+        ++dialogs;
+        for (const Binding &binding : bindings) {
+            const QString keys(binding.keys);
+            if (keys == "Esc") // closes the dialog itself
+                continue;
+            QTest::keySequence(widget->focusWidget() ? widget->focusWidget() : widget,
+                               QKeySequence(keys));
+            QTest::keySequence(&window, QKeySequence(keys));
+        }
+    };
+    window.jump_to_specific_time();
+
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(modal.titles, QStringList({"Jump to Time"})); // no second dialog or box opened
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.is_playing);
+    QVERIFY(!window.is_muted);
+    QVERIFY(!window.auto_repeat);
+    QCOMPARE(window.volume, 50);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(window.controls_visible);
+}
+
+NUVRA_TEST_MAIN(TestShortcuts)
+#include "tst_shortcuts.moc"
