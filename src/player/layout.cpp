@@ -241,27 +241,33 @@ void MediaPlayer::setup_ui() {
 
 bool MediaPlayer::eventFilter(QObject *watched, QEvent *event) {
     if (watched == video_widget) {
+        // The window's gestures come first; the widget still sees the press, the move and a
+        // handled release, but never the double click.
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             video_single_click(static_cast<QMouseEvent *>(event));
-            return true;
+            return false;
         case QEvent::MouseButtonDblClick:
             video_double_click(static_cast<QMouseEvent *>(event));
             return true;
         case QEvent::MouseMove:
             video_mouse_move(static_cast<QMouseEvent *>(event));
-            return true;
+            return false;
         case QEvent::MouseButtonRelease:
-            video_mouse_release(static_cast<QMouseEvent *>(event));
-            return true;
+            return !video_mouse_release(static_cast<QMouseEvent *>(event));
         default:
             break;
         }
     } else if (watched == controls_container) {
-        if (event->type() == QEvent::Enter)
+        // The bar's own enter and leave handling is replaced by the window's.
+        if (event->type() == QEvent::Enter) {
             controls_enter_event(event);
-        else if (event->type() == QEvent::Leave)
+            return true;
+        }
+        if (event->type() == QEvent::Leave) {
             controls_leave_event(event);
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
