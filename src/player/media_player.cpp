@@ -6,6 +6,7 @@
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
+#include "subtitles/subtitle_worker.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -84,17 +85,20 @@ void MediaPlayer::closeEvent(QCloseEvent *event) {
 
     power_manager->allow_sleep();
 
-    if (remember_last_file)
-        save_last_media();
+    // After a reset nothing is written back: the restarted program starts from the defaults.
+    if (!skip_saving_on_close) {
+        if (remember_last_file)
+            save_last_media();
 
-    app_settings->save_setting(settings_keys::volume, volume);
-    app_settings->save_setting(settings_keys::playback_speed, playback_rate);
-    app_settings->save_setting(settings_keys::auto_repeat, auto_repeat);
+        app_settings->save_setting(settings_keys::volume, volume);
+        app_settings->save_setting(settings_keys::playback_speed, playback_rate);
+        app_settings->save_setting(settings_keys::auto_repeat, auto_repeat);
 
-    if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
-        position_manager->set_position(current_media, media_player->position());
+        if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
+            position_manager->set_position(current_media, media_player->position());
 
-    app_settings->save_window_state(saveGeometry(), saveState());
+        app_settings->save_window_state(saveGeometry(), saveState());
+    }
 
     stop_subtitle_worker();
     close_playlist_dialog();

@@ -2,8 +2,105 @@
 
 #include "player/media_player.h"
 
-// The window keeps its starting values until stored settings are applied here.
-void MediaPlayer::load_settings() {}
+#include "dialogs/settings_dialog.h"
+#include "media/system_power_manager.h"
+#include "storage/app_settings.h"
+#include "storage/settings_keys.h"
+#include "widgets/volume_slider.h"
 
-// The settings dialog opens from here.
-void MediaPlayer::open_settings() {}
+#include <QAudioOutput>
+#include <QPointer>
+
+namespace {
+
+// The subtitle style fields of the window, from a map holding the subtitle keys.
+void take_subtitle_style(MediaPlayer &window, const SettingsMap &values) {
+    window.subtitle_font_family = values.value(settings_keys::subtitle_font_family).toString();
+    window.subtitle_font_style = values.value(settings_keys::subtitle_font_style).toString();
+    window.subtitle_font_weight = values.value(settings_keys::subtitle_font_weight).toString();
+    window.subtitle_font_size = values.value(settings_keys::subtitle_font_size).toInt();
+    window.subtitle_text_color = values.value(settings_keys::subtitle_text_color).toString();
+    window.subtitle_bg_color = values.value(settings_keys::subtitle_bg_color).toString();
+    window.subtitle_bg_opacity = values.value(settings_keys::subtitle_bg_opacity).toInt();
+}
+
+// The options that both the start and the settings dialog's OK copy into the window.
+void take_options(MediaPlayer &window, const SettingsMap &values) {
+    const auto flag = [&](const char *key) { return values.value(key).toBool(); };
+    window.auto_repeat = flag(settings_keys::auto_repeat);
+    window.remember_positions = flag(settings_keys::remember_positions);
+    window.auto_playlist = flag(settings_keys::auto_playlist);
+    window.auto_play_next = flag(settings_keys::auto_play_next);
+    window.auto_fullscreen = flag(settings_keys::auto_fullscreen);
+    window.prevent_sleep_during_playback = flag(settings_keys::prevent_sleep);
+    window.remember_last_file = flag(settings_keys::remember_last_file);
+}
+
+} // namespace
+
+void MediaPlayer::load_settings() {
+    const SettingsMap stored = app_settings->get_all_settings();
+
+    // The slider holds the volume inside 0 to 100; when that moves it, set_volume stores the
+    // held value again.
+    volume = stored.value(settings_keys::volume).toInt();
+    volume_slider->setValue(volume);
+    audio_output->setVolume(float(volume) / 100.0f);
+
+    take_options(*this, stored);
+    language = stored.value(settings_keys::language).toString();
+    update_repeat_button();
+    update_menu_repeat_action();
+
+    apply_theme(stored.value(settings_keys::theme).toString());
+    update_ui_language();
+
+    take_subtitle_style(*this, stored);
+    apply_subtitle_settings();
+
+    const auto [geometry, state] = app_settings->load_window_state();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (!state.isEmpty())
+        restoreState(state);
+}
+
+void MediaPlayer::open_settings() {
+    // The previous dialog has ended; each opening reads the store afresh in a new one.
+    if (settings_dialog)
+        settings_dialog->deleteLater();
+    QPointer<SettingsDialog> dialog = new SettingsDialog(this);
+    settings_dialog = dialog;
+    if (is_dark_theme)
+        dialog->apply_dark_theme();
+    else
+        dialog->setup_dialog_style();
+    const int result = dialog->exec();
+    // A restart closes the dialog as rejected; anything else that ends it early leaves no
+    // dialog to save from.
+    if (dialog && result == QDialog::Accepted)
+        dialog->save_settings();
+}
+
+void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
+    take_options(*this, accepted);
+    update_repeat_button();
+    update_menu_repeat_action();
+    update_tooltips();
+
+    take_subtitle_style(*this, accepted);
+    apply_subtitle_settings();
+
+    // With the folder playlist off, the playlist is the current file alone, at once.
+    if (!auto_playlist && !current_media.isEmpty()) {
+        clear_playlist();
+        playlist.append(current_media);
+        current_playlist_index = 0;
+        update_playlist_display();
+    }
+
+    if (is_playing && prevent_sleep_during_playback)
+        power_manager->prevent_sleep();
+    else
+        power_manager->allow_sleep();
+}

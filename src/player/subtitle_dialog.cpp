@@ -2,5 +2,9 @@
 
 #include "player/media_player.h"
 
-// The subtitle dialog opens from here.
-void MediaPlayer::open_subtitle_dialog() {}
+#include "dialogs/subtitle_dialog.h"
+
+void MediaPlayer::open_subtitle_dialog() {
+    SubtitleDialog dialog(this);
+    dialog.exec();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dialogs/modern_dialog.h"
+
+#include <QStringList>
+
+class MediaPlayer;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QShowEvent;
+
+// The small non-modal window that lists the main window's playlist, marks the playing entry,
+// plays an entry on double-click and empties the playlist. It keeps no playlist of its own: the
+// main window fills it, and every action goes back to the main window. Closing it only hides it.
+class PlaylistDialog : public ModernDialog {
+    Q_OBJECT
+
+public:
+    explicit PlaylistDialog(QWidget *parent = nullptr);
+
+    void setup_ui();
+    // Refills the list from `playlist`, marking the entry at `current_index` (-1 for none).
+    void update_playlist(const QStringList &playlist, int current_index);
+    void play_selected_item(QListWidgetItem *item);
+    void clear_playlist();
+    void sort_playlist(const QString &sort_type);
+    void shuffle_playlist();
+    // Applies the main window's theme again and re-polishes every child widget.
+    void reapply_styles();
+
+    QPushButton *clear_btn = nullptr;
+    QListWidget *playlist_widget = nullptr;
+    QLabel *info_label = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    MediaPlayer *main_window() const;
+    QString text(const QString &key) const;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "dialogs/modern_dialog.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class MediaPlayer;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QWidget;
+
+// The modal settings dialog: language, theme, start-up, power and playback options and the look
+// of subtitles with a live preview, plus the reset of everything the player stored. The values are
+// read from the settings store when the dialog is built; OK stores them and applies them to the
+// main window, Cancel drops them. A theme choice, a confirmed language change and a confirmed
+// reset act at once; the last two restart the program.
+class SettingsDialog : public ModernDialog {
+    Q_OBJECT
+
+public:
+    explicit SettingsDialog(QWidget *parent = nullptr);
+
+    void setup_ui();
+    QWidget *create_subtitles_tab();
+    // Fills the controls and the working values from the store.
+    void load_settings();
+    // On OK: stores the dialog's values and applies them to the main window.
+    void save_settings();
+
+    void on_language_changed(const QString &native_name);
+    void on_theme_changed(const QString &theme);
+    void reapply_styles_to_widgets();
+    void choose_text_color();
+    void choose_bg_color();
+    void on_font_family_changed(const QString &font_family);
+    void on_font_weight_changed(const QString &font_weight);
+    void update_opacity_label(int value);
+    void update_preview();
+    // "#rrggbb" as "r, g, b" in decimal; anything else as "0, 0, 0".
+    static QString hex_to_rgb(const QString &hex_color);
+    void reset_settings();
+    // Closes the dialog and the main window, starts the program again without arguments and
+    // quits.
+    void restart_application();
+
+    // The two platform actions of a restart. Tests replace them to watch a restart without
+    // starting a process or ending the test run.
+    struct RestartActions {
+        // Starts `program` with `arguments` as a process that outlives this one; false when it
+        // could not be started.
+        std::function<bool(const QString &program, const QStringList &arguments)> start_detached;
+        std::function<void()> quit;
+    };
+    static RestartActions &restart_actions();
+    // The actions used by the real program.
+    static RestartActions default_restart_actions();
+
+    // The fonts offered for subtitles.
+    static const QStringList &font_families();
+
+    // Working values: what OK stores for the settings that have no plain control.
+    QString subtitle_font_family = QStringLiteral("Arial");
+    QString subtitle_font_style = QStringLiteral("Normal"); // carried through unchanged
+    QString subtitle_font_weight = QStringLiteral("Normal");
+    QString subtitle_text_color = QStringLiteral("#FFFFFF");
+    QString subtitle_bg_color = QStringLiteral("#000000");
+
+    // Controls, owned by the dialog.
+    QComboBox *language_combo = nullptr;
+    QComboBox *theme_combo = nullptr;
+    QCheckBox *fullscreen_check = nullptr;
+    QCheckBox *prevent_sleep_check = nullptr;
+    QCheckBox *auto_subtitle_check = nullptr;
+    QCheckBox *remember_last_file_check = nullptr;
+    QCheckBox *auto_repeat_check = nullptr;
+    QCheckBox *remember_positions_check = nullptr;
+    QCheckBox *auto_playlist_check = nullptr;
+    QCheckBox *auto_play_next_check = nullptr;
+    QComboBox *subtitle_font_family_combo = nullptr;
+    QComboBox *subtitle_font_weight_combo = nullptr;
+    QSpinBox *subtitle_font_size = nullptr;
+    QPushButton *subtitle_text_color_btn = nullptr;
+    QLabel *subtitle_text_color_preview = nullptr;
+    QPushButton *subtitle_bg_color_btn = nullptr;
+    QLabel *subtitle_bg_color_preview = nullptr;
+    QSlider *subtitle_bg_opacity = nullptr;
+    QLabel *subtitle_opacity_label = nullptr;
+    QLabel *subtitle_preview_label = nullptr;
+    QPushButton *reset_btn = nullptr;
+
+private:
+    // The main window this dialog belongs to, when its parent is one.
+    MediaPlayer *main_window() const;
+    // The interface text of `key` in the main window's language.
+    QString text(const QString &key) const;
+    // Opens the colour chooser at `colour`; true and the new name in `colour` when one was picked.
+    static bool pick_colour(QString &colour);
+    static void style_swatch(QLabel *swatch, const QString &colour);
+};

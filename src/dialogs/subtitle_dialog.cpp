@@ -1,0 +1,87 @@
+#include "dialogs/subtitle_dialog.h"
+
+#include "i18n/translation_manager.h"
+#include "player/media_player.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+const char *const SubtitleDialog::subtitle_filter =
+    "Subtitle files (*.srt *.vtt *.ass *.sub *.ssa *.smi *.txt *.ttml *.xml);;All files (*)";
+
+SubtitleDialog::SubtitleDialog(QWidget *parent) : ModernDialog(parent) {
+    setup_ui();
+    update_display();
+}
+
+MediaPlayer *SubtitleDialog::main_window() const {
+    return qobject_cast<MediaPlayer *>(parent_window.data());
+}
+
+QString SubtitleDialog::text(const QString &key) const {
+    const MediaPlayer *window = main_window();
+    if (!window || !window->translation_manager)
+        return key;
+    return window->translation_manager->get_string(window->language, key);
+}
+
+void SubtitleDialog::setup_ui() {
+    setWindowTitle(text("subtitle_management"));
+    setFixedSize(380, 320);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(10);
+
+    auto *title = new QLabel(text("subtitle_management"), this);
+    title->setStyleSheet("font-size: 14px; font-weight: bold; color: #7f8c8d;");
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+
+    open_subtitle_btn = new QPushButton(text("open_subtitle_file"), this);
+    open_subtitle_btn->setFixedHeight(35);
+    connect(open_subtitle_btn, &QPushButton::clicked, this, &SubtitleDialog::open_subtitle_file);
+    layout->addWidget(open_subtitle_btn);
+
+    layout->addWidget(new QLabel(text("current_subtitle"), this));
+
+    subtitle_display = new QTextEdit(this);
+    subtitle_display->setReadOnly(true);
+    subtitle_display->setMaximumHeight(80);
+    layout->addWidget(subtitle_display);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+
+    if (const MediaPlayer *window = main_window(); window && window->is_dark_theme)
+        apply_dark_theme();
+}
+
+void SubtitleDialog::update_display() {
+    const MediaPlayer *window = main_window();
+    if (window && !window->current_subtitle_file.isEmpty())
+        subtitle_display->setPlainText(QFileInfo(window->current_subtitle_file).fileName());
+    else
+        subtitle_display->clear();
+}
+
+void SubtitleDialog::open_subtitle_file() {
+    const QString path = QFileDialog::getOpenFileName(this, text("choose_subtitle_file"), QString(),
+                                                      QLatin1String(subtitle_filter));
+    if (path.isEmpty())
+        return;
+    if (MediaPlayer *window = main_window())
+        window->load_subtitle_file(path);
+    update_display();
+}
+
+void SubtitleDialog::showEvent(QShowEvent *event) {
+    ModernDialog::showEvent(event);
+    update_display();
+}
