@@ -61,7 +61,8 @@ void MediaPlayer::start_resume_seek(const QString &file_path) {
     });
 }
 
-void MediaPlayer::play_media(const QString &file_path) {
+void MediaPlayer::play_media(QString file_path) {
+    media_error_reported = false;
     try {
         if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
             position_manager->set_position(current_media, media_player->position());
@@ -99,7 +100,8 @@ void MediaPlayer::play_media(const QString &file_path) {
     update_subtitles_check_mark();
 }
 
-void MediaPlayer::play_media_without_adding_to_recent(const QString &file_path) {
+void MediaPlayer::play_media_without_adding_to_recent(QString file_path) {
+    media_error_reported = false;
     try {
         if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
             position_manager->set_position(current_media, media_player->position());
@@ -175,6 +177,7 @@ void MediaPlayer::dropEvent(QDropEvent *event) {
 }
 
 void MediaPlayer::toggle_play() {
+    media_error_reported = false;
     if (media_player->playbackState() == QMediaPlayer::PlayingState) {
         media_player->pause();
         is_playing = false;
@@ -244,10 +247,11 @@ void MediaPlayer::media_status_changed(QMediaPlayer::MediaStatus status) {
 }
 
 void MediaPlayer::handle_media_error(QMediaPlayer::Error, const QString &error_string) {
-    // The engine can report one failure several times in a row; while its box is open, the
-    // repeats would only stack more boxes on top of it.
-    if (media_error_box_open)
+    // The engine can report one failure several times, also after its box was closed: one box
+    // for each time the user starts the file is enough.
+    if (media_error_box_open || media_error_reported)
         return;
+    media_error_reported = true;
     media_error_box_open = true;
     QMessageBox::critical(this, ui_text("playback_error"),
                           ui_text("could_not_play") + " " + error_string);

@@ -119,7 +119,9 @@ void TestMediaPlayer::builds_the_widget_tree() {
     QCOMPARE(speeds,
              QStringList({"0.25x", "0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2.0x", "5.0x"}));
     QCOMPARE(window.speed_combo->currentText(), QString("1.0x"));
-    QCOMPARE(window.speed_combo->size(), QSize(55, 24));
+    // 55 px wide as built; the theme's combo-box rule may widen it for its padding.
+    QVERIFY(window.speed_combo->width() >= 55);
+    QCOMPARE(window.speed_combo->height(), 24);
     // Building the layout must not have applied a speed or a volume.
     QCOMPARE(window.playback_rate, 1.0);
     QVERIFY(!QFile::exists(FileManager::get_settings_path()) ||
@@ -217,8 +219,12 @@ void TestMediaPlayer::end_of_media() {
     MediaPlayer window;
     window.auto_repeat = repeat;
     window.auto_playlist = auto_playlist;
+    // Alone in its folder, so the folder playlist has nothing to continue with.
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.webm");
+    QVERIFY(QFile::copy(data_file("clip.webm"), clip));
     QSignalSpy status(window.media_player, &QMediaPlayer::mediaStatusChanged);
-    window.play_media(data_file("clip.webm"));
+    window.play_media(clip);
     QTRY_VERIFY_WITH_TIMEOUT(status.contains({QVariant::fromValue(QMediaPlayer::EndOfMedia)}),
                              10000);
     if (repeat) {
