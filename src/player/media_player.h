@@ -40,8 +40,9 @@ public:
 
     // ---- Media engine and playback control (playback.cpp) ----
     void setup_media_player();
-    void play_media(const QString &file_path);
-    void play_media_without_adding_to_recent(const QString &file_path);
+    // Both take the path by value: callers may pass an entry of `playlist`, which they rebuild.
+    void play_media(QString file_path);
+    void play_media_without_adding_to_recent(QString file_path);
     void open_file();
     void open_external_file(const QString &file_path);
     void stop_playback();
@@ -74,6 +75,32 @@ public:
 
     // ---- Keyboard shortcuts (shortcuts.cpp) ----
     void setup_shortcuts();
+    // fields: the window's shortcut actions, owned by the window ("C" has no field of its own)
+    QAction *play_action = nullptr;
+    QAction *mute_action = nullptr;
+    QAction *repeat_action = nullptr;
+    QAction *volume_up_action = nullptr;
+    QAction *volume_down_action = nullptr;
+    QAction *seek_forward_action = nullptr;
+    QAction *seek_backward_action = nullptr;
+    QAction *next_action = nullptr;
+    QAction *prev_action = nullptr;
+    QAction *setting_action = nullptr;
+    QAction *stop_shortcut_action = nullptr;
+    QAction *open_action = nullptr;
+    QAction *subtitle_action = nullptr;
+    QAction *esc_action = nullptr;
+    QAction *fullscreen_toggle_action = nullptr;
+    QAction *quit_action = nullptr;
+    QAction *close_action = nullptr;
+    QAction *play_pause_action = nullptr;
+    QAction *volume_up_ctrl_action = nullptr;
+    QAction *volume_down_ctrl_action = nullptr;
+    QAction *playlist_shortcut_action = nullptr;
+    QAction *media_info_action = nullptr;
+    QAction *jump_to_time_action = nullptr;
+    // The Ctrl+H action until the menu bar puts the View menu's subtitles item here.
+    QAction *toggle_subtitles_action = nullptr;
 
     // ---- Resume positions (positions.cpp) ----
     void auto_save_position();
@@ -85,10 +112,20 @@ public:
     void update_recent_files_menu();
     void clear_recent_files();
     void update_recent_files_menu_theme();
+    // fields
+    QMenu *recent_files_menu = nullptr; // the File menu's submenu, replaced at every menu build
 
     // ---- Applying settings (settings.cpp) ----
     void load_settings();
     void open_settings();
+    // The apply step after the settings dialog's OK, from the values it has just stored.
+    void apply_accepted_settings(const class SettingsMap &accepted);
+    // fields
+    // The most recently opened settings dialog, owned by the window; replaced at each opening.
+    class SettingsDialog *settings_dialog = nullptr;
+    // Set by a confirmed reset: the close step then stores nothing, so that the restarted
+    // program starts from the defaults.
+    bool skip_saving_on_close = false;
 
     // ---- Subtitle band (subtitles.cpp) ----
     void auto_detect_subtitles(const QString &file_path);
@@ -99,6 +136,9 @@ public:
     void toggle_subtitles_visibility();
     void apply_subtitle_settings();
     static QString hex_to_rgb(const QString &hex_color);
+    // fields
+    // The live worker of the loaded subtitle file, at most one (subtitles/subtitle_worker.h).
+    std::unique_ptr<class SubtitleWorker> subtitle_worker;
 
     // ---- Subtitle dialog (subtitle_dialog.cpp) ----
     void open_subtitle_dialog();
@@ -113,12 +153,13 @@ public:
     void play_next();
     void play_previous();
     void show_playlist_dialog();
-    void sort_playlist();
+    void sort_playlist(const QString &sort_type);
     void shuffle_playlist();
     void clear_playlist();
     void save_playlist_to_file();
     void open_folder();
     void close_playlist_dialog();
+    class PlaylistDialog *playlist_dialog = nullptr; // created once, owned by the window
 
     // ---- Layout and button images (layout.cpp) ----
     void load_button_images();
@@ -128,11 +169,14 @@ public:
     void video_single_click(QMouseEvent *event);
     void video_double_click(QMouseEvent *event);
     void video_mouse_move(QMouseEvent *event);
-    void video_mouse_release(QMouseEvent *event);
+    // False when the release could not be handled: the video widget must not see it either.
+    bool video_mouse_release(QMouseEvent *event);
     void execute_single_click();
     void show_seek_message(const QString &direction);
     void show_temporary_message(const QString &message);
     void hide_seek_message();
+    // fields
+    QLabel *temp_seek_label = nullptr; // the on-screen message now shown, owned by video_widget
 
     // ---- Fullscreen and self-hiding controls and cursor (fullscreen.cpp) ----
     void toggle_fullscreen();
@@ -151,6 +195,9 @@ public:
     void show_mouse_cursor();
     void reset_mouse_timer();
     void reset_mouse_state();
+    // fields
+    // Where the movement poll reads the pointer's screen position; unset means QCursor::pos.
+    QPoint (*global_pointer_pos)() = nullptr;
 
     // ---- Menu bar, context menu and tooltips (menus.cpp) ----
     void setup_menu_bar();
@@ -159,6 +206,13 @@ public:
     void setup_context_menu();
     void show_context_menu(const QPoint &position);
     void update_subtitles_check_mark();
+    // fields: the menus of the menu bar, replaced at every build, owned by the menu bar
+    QMenu *file_menu = nullptr;
+    QMenu *playback_menu = nullptr;
+    QMenu *audio_menu = nullptr;
+    QMenu *tools_menu = nullptr;
+    QMenu *view_menu = nullptr;
+    QMenu *help_menu = nullptr;
 
     // ---- Themes (themes.cpp) ----
     void apply_theme(const QString &theme);
@@ -168,6 +222,8 @@ public:
 
     // ---- About box (about.cpp) ----
     void show_about();
+    // The About box, built and styled after the theme in force, not yet shown.
+    std::unique_ptr<class QMessageBox> create_about_box();
 
     // ---- State (types and starting values set by the constructor) ----
     QString base_path;
@@ -212,7 +268,7 @@ public:
     int mouse_move_count = 0;
     int mouse_check_interval = 3;
     bool subtitles_manually_hidden = false;
-    std::optional<QPoint> drag_start_pos;
+    std::optional<QPointF> drag_start_pos;
     bool is_dragging = false;
     int drag_threshold = 50;
     int seek_amount = 10000;
@@ -266,12 +322,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override; // layout.cpp
 
 private:
+    // The engine can report one failure several times; one box per start of a file is enough.
     bool media_error_box_open = false;
+    bool media_error_reported = false;
 
     void schedule_startup_actions();
     // Shows the fixed-form "could not play" box of the two ways of starting a file.
     void show_play_failure(const QString &description);
     void start_resume_seek(const QString &file_path);
+    // The steps that both ways of starting a file share, in the order each takes them.
+    void store_outgoing_position();
+    void load_into_engine(const QString &file_path);
+    void start_loaded_media(const QString &file_path);
+    void make_playlist_for(const QString &file_path);
     // The interface text of `key` in the window's language.
     QString ui_text(const QString &key) const;
 };

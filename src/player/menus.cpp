@@ -2,16 +2,197 @@
 
 #include "player/media_player.h"
 
-// The menu bar is built here; the window title is already set by the layout.
-void MediaPlayer::setup_menu_bar() {}
+#include "widgets/volume_slider.h"
 
-void MediaPlayer::setup_context_menu() {}
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVideoWidget>
 
-void MediaPlayer::update_tooltips() {}
+namespace {
 
-// Keeps the View menu's subtitle item checked exactly while subtitles show.
-void MediaPlayer::update_subtitles_check_mark() {}
+const char *const dark_context_menu_style = R"(
+QMenu {
+    background-color: #2d3748;
+    color: #e2e8f0;
+    border: 1px solid #4a5568;
+    border-radius: 6px;
+    padding: 4px;
+}
+QMenu::item {
+    padding: 6px 16px;
+    border-radius: 4px;
+    font-weight: bold;
+    font-size: 11px;
+}
+QMenu::item:selected {
+    background-color: #3498db;
+    color: white;
+}
+QMenu::separator {
+    height: 1px;
+    background-color: #4a5568;
+    margin: 4px 8px;
+})";
 
-void MediaPlayer::update_ui_language() {}
+const char *const light_context_menu_style = R"(
+QMenu {
+    background-color: #ffffff;
+    color: #2c3e50;
+    border: 1px solid #dee2e6;
+    border-radius: 6px;
+    padding: 4px;
+}
+QMenu::item {
+    padding: 6px 16px;
+    border-radius: 4px;
+    font-weight: bold;
+    font-size: 11px;
+}
+QMenu::item:selected {
+    background-color: #3498db;
+    color: white;
+}
+QMenu::separator {
+    height: 1px;
+    background-color: #dee2e6;
+    margin: 4px 8px;
+})";
 
-void MediaPlayer::show_context_menu(const QPoint &) {}
+// The symbols in front of the context menu's texts.
+const QString play_symbol = QStringLiteral("\u25B6 ");
+const QString pause_symbol = QStringLiteral("\u23F8 ");
+const QString stop_symbol = QStringLiteral("\u23F9 ");
+const QString muted_symbol = QString::fromUtf8("\U0001F507 ");
+const QString sound_symbol = QString::fromUtf8("\U0001F50A ");
+const QString fullscreen_symbol = QStringLiteral("\u26F6 ");
+const QString repeat_symbol = QString::fromUtf8("\U0001F501 ");
+const QString folder_symbol = QString::fromUtf8("\U0001F4C1 ");
+const QString subtitle_symbol = QString::fromUtf8("\U0001F4DD ");
+const QString settings_symbol = QStringLiteral("\u2699\uFE0F ");
+const QString playlist_symbol = QString::fromUtf8("\U0001F4CB ");
+
+} // namespace
+
+void MediaPlayer::setup_menu_bar() {
+    update_ui_language();
+}
+
+void MediaPlayer::update_ui_language() {
+    QMenuBar *bar = menuBar();
+    // The old menus go with their actions; the window-level shortcut actions are not theirs.
+    const QList<QAction *> old_entries = bar->actions();
+    bar->clear();
+    for (QAction *entry : old_entries) {
+        if (QMenu *menu = entry->menu())
+            menu->deleteLater();
+    }
+
+    const auto add = [this](QMenu *menu, const char *key, auto operation) {
+        QAction *action = menu->addAction(ui_text(QLatin1String(key)));
+        connect(action, &QAction::triggered, this, operation);
+        return action;
+    };
+    const auto add_checkable = [&add](QMenu *menu, const char *key, auto operation, bool checked) {
+        QAction *action = add(menu, key, operation);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        return action;
+    };
+
+    file_menu = bar->addMenu(ui_text("file_menu"));
+    add(file_menu, "open_file", &MediaPlayer::open_file);
+    add(file_menu, "open_folder", &MediaPlayer::open_folder);
+    recent_files_menu = file_menu->addMenu(ui_text("recent_files"));
+    update_recent_files_menu();
+    add(file_menu, "open_subtitle", &MediaPlayer::open_subtitle_dialog);
+    file_menu->addSeparator();
+    add(file_menu, "save_playlist", &MediaPlayer::save_playlist_to_file);
+    file_menu->addSeparator();
+    add(file_menu, "exit", &QWidget::close);
+
+    playback_menu = bar->addMenu(ui_text("playback_menu"));
+    add(playback_menu, "stop", &MediaPlayer::stop_playback);
+    playback_menu->addSeparator();
+    add_checkable(playback_menu, "auto_repeat", &MediaPlayer::toggle_repeat, auto_repeat);
+    playback_menu->addSeparator();
+    add(playback_menu, "jump_to_time", &MediaPlayer::jump_to_specific_time);
+    add(playback_menu, "previous_track", &MediaPlayer::play_previous);
+    add(playback_menu, "next_track", &MediaPlayer::play_next);
+
+    audio_menu = bar->addMenu(ui_text("audio_menu"));
+    add(audio_menu, "increase_volume", &MediaPlayer::volume_up);
+    add(audio_menu, "decrease_volume", &MediaPlayer::volume_down);
+    audio_menu->addSeparator();
+    add_checkable(audio_menu, "toggle_mute", &MediaPlayer::toggle_mute, is_muted);
+
+    tools_menu = bar->addMenu(ui_text("tools_menu"));
+    add(tools_menu, "settings", &MediaPlayer::open_settings);
+
+    view_menu = bar->addMenu(ui_text("view_menu"));
+    add(view_menu, "fullscreen", &MediaPlayer::toggle_fullscreen);
+    view_menu->addSeparator();
+    // From here on the field means this item; the Ctrl+H shortcut keeps its own action.
+    toggle_subtitles_action = add_checkable(view_menu, "toggle_subtitles",
+                                            &MediaPlayer::toggle_subtitles_visibility, true);
+    view_menu->addSeparator();
+    add(view_menu, "show_playlist", &MediaPlayer::show_playlist_dialog);
+
+    help_menu = bar->addMenu(ui_text("help_menu"));
+    add(help_menu, "about", &MediaPlayer::show_about);
+
+    setWindowTitle(ui_text("app_title"));
+    update_tooltips();
+}
+
+void MediaPlayer::update_subtitles_check_mark() {
+    if (toggle_subtitles_action && toggle_subtitles_action->isCheckable())
+        toggle_subtitles_action->setChecked(has_subtitles && subtitle_container->isVisibleTo(this));
+}
+
+void MediaPlayer::update_tooltips() {
+    prev_btn->setToolTip(ui_text("previous") + " (Ctrl+Left)");
+    stop_btn->setToolTip(ui_text("stop") + " (S)");
+    repeat_btn->setToolTip(ui_text("auto_repeat") + " (R) - " +
+                           (auto_repeat ? "Enabled" : "Disabled"));
+    play_btn->setToolTip(ui_text("play") + "/" + ui_text("pause") + " (Space)");
+    next_btn->setToolTip(ui_text("next") + " (Ctrl+Right)");
+    volume_btn->setToolTip(ui_text("mute") + "/" + ui_text("unmute") + " (M)");
+    volume_slider->setToolTip(ui_text("volume_control"));
+    settings_btn->setToolTip(ui_text("settings") + " (Ctrl+S)");
+    fullscreen_btn->setToolTip(ui_text("fullscreen") + " (F11)");
+}
+
+void MediaPlayer::setup_context_menu() {
+    video_widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(video_widget, &QWidget::customContextMenuRequested, this,
+            &MediaPlayer::show_context_menu);
+}
+
+void MediaPlayer::show_context_menu(const QPoint &position) {
+    QMenu menu(this);
+    menu.setStyleSheet(is_dark_theme ? dark_context_menu_style : light_context_menu_style);
+
+    const auto add = [this, &menu](const QString &text, auto operation) {
+        connect(menu.addAction(text), &QAction::triggered, this, operation);
+    };
+    add(is_playing ? pause_symbol + ui_text("pause")
+                   : play_symbol + ui_text("play") + "/" + ui_text("pause"),
+        &MediaPlayer::toggle_play);
+    add(stop_symbol + ui_text("stop"), &MediaPlayer::stop_playback);
+    add(is_muted ? sound_symbol + ui_text("unmute") : muted_symbol + ui_text("mute"),
+        &MediaPlayer::toggle_mute);
+    menu.addSeparator();
+    add(fullscreen_symbol + ui_text("fullscreen"), &MediaPlayer::toggle_fullscreen);
+    add(repeat_symbol + ui_text("auto_repeat") + ": " + (auto_repeat ? "On" : "Off"),
+        &MediaPlayer::toggle_repeat);
+    menu.addSeparator();
+    add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);
+    add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);
+    menu.addSeparator();
+    add(settings_symbol + ui_text("settings"), &MediaPlayer::open_settings);
+    add(playlist_symbol + ui_text("show_playlist"), &MediaPlayer::show_playlist_dialog);
+
+    menu.exec(video_widget->mapToGlobal(position));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+// The base of the player's dialogs: a QDialog that dresses itself in the light or dark dialog look
+// after the theme of the main window it belongs to. A dialog without a main window as parent
+// keeps the light look.
+class ModernDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ModernDialog(QWidget *parent = nullptr);
+
+    // Puts on the dark look when the parent main window is dark, the light look when it is light;
+    // changes nothing when the parent is not the main window.
+    void apply_theme_based_on_parent();
+    // Follows a change of the main window's theme.
+    void refresh_theme();
+    // The light dialog look.
+    void setup_dialog_style();
+    // The dark dialog look.
+    void apply_dark_theme();
+
+    // The dialog style sheets, for the dialogs that need to compare or extend them.
+    static QString light_style_sheet();
+    static QString dark_style_sheet();
+
+    // The window given as parent at construction; gone when that window is.
+    QPointer<QWidget> parent_window;
+};
