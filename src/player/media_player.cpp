@@ -94,9 +94,7 @@ void MediaPlayer::closeEvent(QCloseEvent *event) {
         app_settings->save_setting(settings_keys::playback_speed, playback_rate);
         app_settings->save_setting(settings_keys::auto_repeat, auto_repeat);
 
-        if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
-            position_manager->set_position(current_media, media_player->position());
-
+        store_outgoing_position();
         app_settings->save_window_state(saveGeometry(), saveState());
     }
 

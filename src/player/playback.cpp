@@ -61,36 +61,49 @@ void MediaPlayer::start_resume_seek(const QString &file_path) {
     });
 }
 
+void MediaPlayer::store_outgoing_position() {
+    if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
+        position_manager->set_position(current_media, media_player->position());
+}
+
+void MediaPlayer::load_into_engine(const QString &file_path) {
+    current_media = file_path;
+    media_player->setSource(QUrl::fromLocalFile(file_path));
+}
+
+void MediaPlayer::start_loaded_media(const QString &file_path) {
+    media_player->play();
+    is_playing = true;
+    update_play_button();
+    setWindowTitle(QFileInfo(file_path).fileName() + app_name_suffix);
+
+    stop_subtitle_worker();
+    has_subtitles = false;
+    subtitle_container->hide();
+    auto_detect_subtitles(file_path);
+}
+
+void MediaPlayer::make_playlist_for(const QString &file_path) {
+    if (auto_playlist) {
+        create_playlist_from_folder(file_path);
+    } else {
+        clear_playlist();
+        playlist.append(file_path);
+        current_playlist_index = 0;
+    }
+}
+
 void MediaPlayer::play_media(QString file_path) {
     media_error_reported = false;
     try {
-        if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
-            position_manager->set_position(current_media, media_player->position());
+        store_outgoing_position();
         if (remember_last_file)
-            save_last_media();
-
-        current_media = file_path;
-        media_player->setSource(QUrl::fromLocalFile(file_path));
-        save_last_media();
+            save_last_media(); // the outgoing media
+        load_into_engine(file_path);
+        save_last_media(); // the new one, or cleared when the option is off
         start_resume_seek(file_path);
-
-        media_player->play();
-        is_playing = true;
-        update_play_button();
-        setWindowTitle(QFileInfo(file_path).fileName() + app_name_suffix);
-
-        stop_subtitle_worker();
-        has_subtitles = false;
-        subtitle_container->hide();
-        auto_detect_subtitles(file_path);
-
-        if (auto_playlist) {
-            create_playlist_from_folder(file_path);
-        } else {
-            clear_playlist();
-            playlist.append(file_path);
-            current_playlist_index = 0;
-        }
+        start_loaded_media(file_path);
+        make_playlist_for(file_path);
         update_playlist_display();
     } catch (const std::exception &error) {
         show_play_failure(QString::fromLocal8Bit(error.what()));
@@ -100,33 +113,16 @@ void MediaPlayer::play_media(QString file_path) {
     update_subtitles_check_mark();
 }
 
+// The recent-files menu's road: the recent files and the stored last media keep their state,
+// and the playlist is made before the resume is read.
 void MediaPlayer::play_media_without_adding_to_recent(QString file_path) {
     media_error_reported = false;
     try {
-        if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
-            position_manager->set_position(current_media, media_player->position());
-
-        current_media = file_path;
-        media_player->setSource(QUrl::fromLocalFile(file_path));
-
-        if (auto_playlist) {
-            create_playlist_from_folder(file_path);
-        } else {
-            clear_playlist();
-            playlist.append(file_path);
-            current_playlist_index = 0;
-        }
-
+        store_outgoing_position();
+        load_into_engine(file_path);
+        make_playlist_for(file_path);
         start_resume_seek(file_path);
-        media_player->play();
-        is_playing = true;
-        update_play_button();
-        setWindowTitle(QFileInfo(file_path).fileName() + app_name_suffix);
-
-        stop_subtitle_worker();
-        has_subtitles = false;
-        subtitle_container->hide();
-        auto_detect_subtitles(file_path);
+        start_loaded_media(file_path);
         update_playlist_display();
     } catch (const std::exception &error) {
         show_play_failure(QString::fromLocal8Bit(error.what()));
