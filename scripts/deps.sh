@@ -8,7 +8,7 @@ NUVRA_PACKAGES=(
     qt6-image-formats-plugins qt6-qpa-plugins
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio
-    libgl-dev libvulkan-dev libuchardet-dev fonts-dejavu-core
+    libgl-dev libvulkan-dev libuchardet-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
 )
 
 nuvra_install_missing() {
