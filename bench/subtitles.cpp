@@ -1,0 +1,203 @@
+// Times the three subtitle readers on generated 50,000-cue files and the cost of one
+// update_position at the end of such a list, and prints one table.
+// Usage: bench_subtitles [RUNS]   (RUNS timed runs after the first, cold one; 9 by default)
+
+#include "subtitles/srt_reader.h"
+#include "subtitles/subtitle_worker.h"
+#include "subtitles/ttml_reader.h"
+#include "subtitles/vtt_reader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int cue_count = 50000;
+constexpr qint64 cue_step_ms = 3000;   // a cue starts every 3 s
+constexpr qint64 cue_length_ms = 2400; // and lasts 2.4 s
+
+qint64 cue_start(int index) {
+    return qint64(index) * cue_step_ms + 500;
+}
+
+QString clock(qint64 ms, char separator) {
+    return QStringLiteral("%1:%2:%3%4%5")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(QLatin1Char(separator))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString srt_text() {
+    QString text;
+    for (int i = 0; i < cue_count; ++i) {
+        const qint64 start = cue_start(i);
+        text += QStringLiteral("%1\n%2 --> %3\nLine %1 of the film, with some words\n"
+                               "and a second line <i>in italics</i>\n\n")
+                    .arg(i + 1)
+                    .arg(clock(start, ','), clock(start + cue_length_ms, ','));
+    }
+    return text;
+}
+
+QString vtt_text() {
+    QString text = QStringLiteral("WEBVTT\n\n");
+    for (int i = 0; i < cue_count; ++i) {
+        const qint64 start = cue_start(i);
+        text += QStringLiteral("%1\n%2 --> %3 align:center line:90%\n"
+                               "Line %1 of the film, with some words\n"
+                               "and a second line <i>in italics</i>\n\n")
+                    .arg(i + 1)
+                    .arg(clock(start, '.'), clock(start + cue_length_ms, '.'));
+    }
+    return text;
+}
+
+QString ttml_text() {
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                  "<tt xmlns=\"http://www.w3.org/ns/ttml\" xml:lang=\"en\">\n"
+                                  "<body><div>\n");
+    for (int i = 0; i < cue_count; ++i) {
+        const qint64 start = cue_start(i);
+        text += QStringLiteral("<p begin=\"%2\" end=\"%3\">Line %1 of the film, with some "
+                               "words<br/><span>and a second line</span> in italics</p>\n")
+                    .arg(i + 1)
+                    .arg(clock(start, '.'), clock(start + cue_length_ms, '.'));
+    }
+    text += QStringLiteral("</div></body></tt>\n");
+    return text;
+}
+
+bool write_file(const QString &path, const QString &text) {
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct Timing {
+    double cold = 0; // the first run in this process
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Timing summarise(double cold, std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    const size_t n = runs.size();
+    const double median = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+    return Timing{cold, median, runs.front(), runs.back()};
+}
+
+// Runs `parse` once cold and `runs` times more, in milliseconds; false when a run does not give
+// every cue.
+bool time_parse(const std::function<SubtitleCueList()> &parse, int runs, Timing &timing) {
+    double cold = 0;
+    std::vector<double> times;
+    for (int run = 0; run <= runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const SubtitleCueList cues = parse();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (cues.size() != cue_count || cues.last().start != cue_start(cue_count - 1)) {
+            std::fprintf(stderr, "a parse gave %lld cues instead of %d\n",
+                         static_cast<long long>(cues.size()), cue_count);
+            return false;
+        }
+        if (run == 0)
+            cold = ms;
+        else
+            times.push_back(ms);
+    }
+    timing = summarise(cold, times);
+    return true;
+}
+
+// The cost of one update_position at the last cue, in microseconds: each call scans the whole
+// list. The calls alternate between the last cue and the gap after it, so every call also emits.
+bool time_lookup(const QString &srt_path, int runs, Timing &timing) {
+    SubtitleWorker worker(srt_path);
+    worker.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (worker.subtitles()->size() != cue_count) {
+        if (waited.elapsed() > 30000) {
+            std::fprintf(stderr, "the worker did not publish %d cues\n", cue_count);
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    int emitted = 0;
+    QObject::connect(&worker, &SubtitleWorker::subtitle_updated, [&emitted] { ++emitted; });
+
+    const qint64 last = cue_start(cue_count - 1);
+    const qint64 positions[] = {last + cue_length_ms / 2, last + cue_length_ms + 100};
+    constexpr int calls_per_run = 200;
+    double cold = 0;
+    std::vector<double> times;
+    for (int run = 0; run <= runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (run == 0) {
+            worker.update_position(positions[0]);
+            cold = double(timer.nsecsElapsed()) / 1e3;
+            continue;
+        }
+        for (int call = 0; call < calls_per_run; ++call)
+            worker.update_position(positions[(call + 1) % 2]);
+        times.push_back(double(timer.nsecsElapsed()) / 1e3 / calls_per_run);
+    }
+    worker.stop();
+    if (emitted != 1 + runs * calls_per_run) {
+        std::fprintf(stderr, "update_position emitted %d times instead of %d\n", emitted,
+                     1 + runs * calls_per_run);
+        return false;
+    }
+    timing = summarise(cold, times);
+    return true;
+}
+
+void print_row(const char *what, const Timing &t, const char *unit) {
+    std::printf("%-34s %10.2f %10.2f %10.2f %10.2f  %s\n", what, t.cold, t.median, t.min, t.max,
+                unit);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+
+    QTemporaryDir dir;
+    const QString srt_path = dir.filePath(QStringLiteral("film.srt"));
+    const QString vtt_path = dir.filePath(QStringLiteral("film.vtt"));
+    const QString ttml_path = dir.filePath(QStringLiteral("film.ttml"));
+    if (!dir.isValid() || !write_file(srt_path, srt_text()) || !write_file(vtt_path, vtt_text()) ||
+        !write_file(ttml_path, ttml_text())) {
+        std::fprintf(stderr, "cannot write the generated files\n");
+        return 1;
+    }
+
+    Timing srt, vtt, ttml, lookup;
+    if (!time_parse([&] { return nuvra::read_srt_file(srt_path); }, runs, srt) ||
+        !time_parse([&] { return nuvra::read_vtt_file(vtt_path); }, runs, vtt) ||
+        !time_parse([&] { return nuvra::read_ttml_file(ttml_path); }, runs, ttml) ||
+        !time_lookup(srt_path, runs, lookup))
+        return 1;
+
+    std::printf("%d cues per file, %d timed runs after the cold one\n", cue_count, runs);
+    std::printf("%-34s %10s %10s %10s %10s\n", "", "cold", "median", "min", "max");
+    print_row("SubRip read_srt_file", srt, "ms");
+    print_row("WebVTT read_vtt_file", vtt, "ms");
+    print_row("TTML read_ttml_file", ttml, "ms");
+    print_row("update_position at the last cue", lookup, "us");
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The TTML reader on arbitrary bytes. Its error lines go to standard output; fuzz/run closes it.
+
+#include "subtitles/ttml_reader.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const SubtitleCueList cues = nuvra::parse_ttml(bytes);
+    qint64 sum = 0;
+    for (const SubtitleCue &cue : cues)
+        sum += cue.text.size();
+    return sum < 0; // keeps the result alive
+}
