@@ -34,6 +34,15 @@ for name in "${buttons[@]}"; do
         --output "$root/images/$name.png" "$here/icons/$name.svg"
 done
 
+# Drop-down arrows of the combo boxes, compiled into the program: a light one for the dark
+# theme and a dark one for the light theme.
+mkdir -p "$root/src/resources"
+for variant in "light:#e2e8f0" "dark:#2c3e50"; do
+    sed "s/#FFFFFF/${variant#*:}/" "$here/icons/chevron_down.svg" \
+        | rsvg-convert --width 32 --height 32 --format png \
+            --output "$root/src/resources/chevron_down_${variant%%:*}.png"
+done
+
 # Application icon: every size rendered straight from the vector source (no
 # downscaling blur), then packed into one multi-size .ico.
 rsvg-convert --width 256 --height 256 --format png --output "$root/icon.png" "$here/app-icon.svg"

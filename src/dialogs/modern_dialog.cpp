@@ -65,6 +65,11 @@ QComboBox::drop-down {
     border: none;
     width: 20px;
 }
+QComboBox::down-arrow {
+    image: url(@arrow@);
+    width: 10px;
+    height: 10px;
+}
 QComboBox QAbstractItemView {
     background: @base@;
     border: 1px solid @input@;
@@ -215,7 +220,8 @@ QString ModernDialog::light_style_sheet() {
                                                {"item_hover", "#ecf0f1"},
                                                {"tab", "#f8f9fa"},
                                                {"groove_frame", "#bdc3c7"},
-                                               {"groove", "#ecf0f1"}});
+                                               {"groove", "#ecf0f1"},
+                                               {"arrow", ":/nuvra/chevron_down_dark.png"}});
     return sheet;
 }
 
@@ -231,6 +237,7 @@ QString ModernDialog::dark_style_sheet() {
                                                {"item_hover", "#4a5568"},
                                                {"tab", "#4a5568"},
                                                {"groove_frame", "#4a5568"},
-                                               {"groove", "#4a5568"}});
+                                               {"groove", "#4a5568"},
+                                               {"arrow", ":/nuvra/chevron_down_light.png"}});
     return sheet;
 }

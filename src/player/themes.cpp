@@ -32,6 +32,7 @@ struct Look {
     const char *volume_to;          // unfilled part of the volume bar, right
     const char *menu_item_text;     // declarations for menu bar entries (light only)
     const char *list_selected_text; // declarations for an open combo box (light only)
+    const char *combo_arrow;        // the combo box's drop-down arrow picture
 };
 
 const Look dark_look = {
@@ -52,7 +53,8 @@ const Look dark_look = {
     "#4a5568",
     "#718096",
     "",
-    ""};
+    "",
+    ":/nuvra/chevron_down_light.png"};
 
 const Look light_look = {
     "#f8f9fa",
@@ -72,7 +74,8 @@ const Look light_look = {
     "#e9ecef",
     "#ced4da",
     "color: #2c3e50;",
-    "selection-color: white;"};
+    "selection-color: white;",
+    ":/nuvra/chevron_down_dark.png"};
 
 QString vertical_gradient(const char *top, const char *bottom) {
     return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
@@ -109,6 +112,9 @@ QString window_sheet(const Look &look) {
                             " min-width: 60px; }\n")
                  .arg(look.surface, look.text, look.input_frame);
     sheet += QStringLiteral("QComboBox::drop-down { border: none; width: 18px; }\n");
+    sheet +=
+        QStringLiteral("QComboBox::down-arrow { image: url(%1); width: 10px; height: 10px; }\n")
+            .arg(look.combo_arrow);
     sheet += QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2;"
                             " border: 1px solid %3; selection-background-color: #3498db;"
                             " border-radius: 6px; %4 }\n")

@@ -67,7 +67,6 @@ void compare_settings(const SettingsMap &actual, const SettingsMap &expected) {
     }
 }
 
-
 } // namespace
 
 class TestAppSettings : public QObject {
