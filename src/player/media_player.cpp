@@ -3,6 +3,7 @@
 #include "i18n/translation_manager.h"
 #include "media/system_power_manager.h"
 #include "platform/app_environment.h"
+#include "player/mpris.h"
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
@@ -54,6 +55,7 @@ MediaPlayer::MediaPlayer(const QString &file_to_open_arg, const QString &base_pa
     centralWidget()->setMouseTracking(true);
 
     setup_context_menu();
+    mpris_service = new MprisService(this);
     schedule_startup_actions();
 }
 

@@ -225,6 +225,10 @@ public:
     // The About box, built and styled after the theme in force, not yet shown.
     std::unique_ptr<class QMessageBox> create_about_box();
 
+    // ---- Desktop media controls (mpris.cpp) ----
+    // fields
+    class MprisService *mpris_service = nullptr; // owned by the window
+
     // ---- State (types and starting values set by the constructor) ----
     QString base_path;
     std::unique_ptr<SystemPowerManager> power_manager;

@@ -1,0 +1,382 @@
+// The desktop's media controls (MPRIS 2): the session bus service and its two interfaces.
+
+#include "player/mpris.h"
+
+#include "media/media_utils.h"
+#include "player/media_player.h"
+#include "widgets/volume_slider.h"
+
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString service_name = QStringLiteral("org.mpris.MediaPlayer2.nuvra");
+const QString object_path = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString player_interface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString no_track = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+// A position that moves by more than this between two reports was a seek, not playback.
+constexpr qint64 seek_jump_ms = 1500;
+
+// The rate of a speed menu entry such as "1.5x", or 0 for none.
+double rate_of(const QString &entry) {
+    QString number = entry;
+    number.remove('x');
+    bool ok = false;
+    const double rate = number.toDouble(&ok);
+    return ok ? rate : 0.0;
+}
+
+bool has_media(const MediaPlayer &window) {
+    return !window.current_media.isEmpty();
+}
+
+} // namespace
+
+// ---- The service ----
+
+MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(window) {
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+
+    QMediaPlayer *engine = window_->media_player;
+    connect(engine, &QMediaPlayer::playbackStateChanged, this, &MprisService::schedule_refresh);
+    connect(engine, &QMediaPlayer::mediaStatusChanged, this, &MprisService::schedule_refresh);
+    connect(engine, &QMediaPlayer::sourceChanged, this, &MprisService::schedule_refresh);
+    connect(engine, &QMediaPlayer::durationChanged, this, &MprisService::schedule_refresh);
+    connect(engine, &QMediaPlayer::seekableChanged, this, &MprisService::schedule_refresh);
+    connect(engine, &QMediaPlayer::playbackRateChanged, this, &MprisService::schedule_refresh);
+    connect(engine, &QMediaPlayer::positionChanged, this, &MprisService::position_moved);
+    connect(window_->volume_slider, &QSlider::valueChanged, this, &MprisService::schedule_refresh);
+    // The repeat button is restyled whenever the repeat mode changes, whichever way it changed.
+    window_->repeat_btn->installEventFilter(this);
+
+    announced_ = player_snapshot();
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    if (!bus.registerObject(object_path, this, QDBusConnection::ExportAdaptors))
+        return;
+    if (!bus.registerService(service_name)) {
+        bus.unregisterObject(object_path);
+        return;
+    }
+    registered_ = true;
+}
+
+MprisService::~MprisService() {
+    if (!registered_)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(service_name);
+    bus.unregisterObject(object_path);
+}
+
+QDBusObjectPath MprisService::track_id() const {
+    if (!has_media(*window_))
+        return QDBusObjectPath(no_track);
+    const int index = std::max(window_->current_playlist_index, 0);
+    return QDBusObjectPath(QStringLiteral("/org/nuvra/MediaPlayer/Track/") +
+                           QString::number(index));
+}
+
+QVariantMap MprisService::metadata() const {
+    QVariantMap data;
+    data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(track_id()));
+    if (!has_media(*window_))
+        return data;
+    const qint64 duration = window_->media_player->duration();
+    if (duration > 0)
+        data.insert(QStringLiteral("mpris:length"), qlonglong(duration) * 1000);
+    data.insert(QStringLiteral("xesam:title"), QFileInfo(window_->current_media).fileName());
+    data.insert(
+        QStringLiteral("xesam:url"),
+        QUrl::fromLocalFile(QFileInfo(window_->current_media).absoluteFilePath()).toString());
+    return data;
+}
+
+QVariantMap MprisService::player_snapshot() const {
+    const auto *player = findChild<MprisPlayerAdaptor *>();
+    if (!player)
+        return {};
+    return {{QStringLiteral("PlaybackStatus"), player->playback_status()},
+            {QStringLiteral("LoopStatus"), player->loop_status()},
+            {QStringLiteral("Rate"), player->rate()},
+            {QStringLiteral("Metadata"), player->metadata()},
+            {QStringLiteral("Volume"), player->volume()},
+            {QStringLiteral("CanGoNext"), player->can_go_next()},
+            {QStringLiteral("CanGoPrevious"), player->can_go_previous()},
+            {QStringLiteral("CanPlay"), player->can_play()},
+            {QStringLiteral("CanPause"), player->can_pause()},
+            {QStringLiteral("CanSeek"), player->can_seek()}};
+}
+
+void MprisService::schedule_refresh() {
+    if (refresh_pending_)
+        return;
+    refresh_pending_ = true;
+    QTimer::singleShot(0, this, &MprisService::refresh);
+}
+
+void MprisService::refresh() {
+    refresh_pending_ = false;
+    const QVariantMap now = player_snapshot();
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    announced_ = now;
+    if (changed.isEmpty() || !registered_)
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(object_path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << player_interface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+void MprisService::position_moved(qint64 position) {
+    const qint64 previous = last_position_;
+    last_position_ = position;
+    if (position < previous || position - previous > seek_jump_ms) {
+        if (auto *player = findChild<MprisPlayerAdaptor *>())
+            emit player->Seeked(qlonglong(position) * 1000);
+    }
+}
+
+void MprisService::announce_seek() {
+    last_position_ = window_->media_player->position();
+    if (auto *player = findChild<MprisPlayerAdaptor *>())
+        emit player->Seeked(qlonglong(last_position_) * 1000);
+}
+
+bool MprisService::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::StyleChange)
+        schedule_refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- org.mpris.MediaPlayer2 ----
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService *service)
+    : QDBusAbstractAdaptor(service), service_(service) {}
+
+QString MprisRootAdaptor::identity() const {
+    return QStringLiteral("Nuvra Media Player");
+}
+
+QString MprisRootAdaptor::desktop_entry() const {
+    return QStringLiteral("org.nuvra.MediaPlayer");
+}
+
+QStringList MprisRootAdaptor::supported_uri_schemes() const {
+    return {QStringLiteral("file")};
+}
+
+QStringList MprisRootAdaptor::supported_mime_types() const {
+    const QMap<QString, QStringList> formats = MediaUtils::get_supported_formats();
+    QMimeDatabase database;
+    QStringList types;
+    for (const QString &kind : {QStringLiteral("audio"), QStringLiteral("video")}) {
+        for (QString extension : formats.value(kind)) {
+            extension.remove(0, extension.startsWith('.') ? 1 : 0);
+            const QMimeType type =
+                database.mimeTypeForFile("media." + extension, QMimeDatabase::MatchExtension);
+            if (type.isValid() && !type.isDefault() && !types.contains(type.name()))
+                types.append(type.name());
+        }
+    }
+    return types;
+}
+
+void MprisRootAdaptor::Raise() {
+    MediaPlayer *window = service_->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MprisRootAdaptor::Quit() {
+    // After the reply has gone out: closing may end the program.
+    QTimer::singleShot(0, service_->window(), &QWidget::close);
+}
+
+// ---- org.mpris.MediaPlayer2.Player ----
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
+    : QDBusAbstractAdaptor(service), service_(service) {}
+
+QString MprisPlayerAdaptor::playback_status() const {
+    const MediaPlayer &window = *service_->window();
+    if (!has_media(window))
+        return QStringLiteral("Stopped");
+    switch (window.media_player->playbackState()) {
+    case QMediaPlayer::PlayingState:
+        return QStringLiteral("Playing");
+    case QMediaPlayer::PausedState:
+        return QStringLiteral("Paused");
+    case QMediaPlayer::StoppedState:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QString MprisPlayerAdaptor::loop_status() const {
+    return service_->window()->auto_repeat ? QStringLiteral("Track") : QStringLiteral("None");
+}
+
+void MprisPlayerAdaptor::set_loop_status(const QString &status) {
+    // The window repeats the current media or nothing: a whole-list loop is not one of its modes.
+    if (status != QLatin1String("Track") && status != QLatin1String("None"))
+        return;
+    MediaPlayer *window = service_->window();
+    if ((status == QLatin1String("Track")) != window->auto_repeat)
+        window->toggle_repeat();
+}
+
+double MprisPlayerAdaptor::rate() const {
+    return service_->window()->playback_rate;
+}
+
+void MprisPlayerAdaptor::set_rate(double rate) {
+    // Only the speeds of the window's speed menu, chosen there as a click would.
+    QComboBox *speeds = service_->window()->speed_combo;
+    for (int i = 0; i < speeds->count(); ++i) {
+        if (std::abs(rate_of(speeds->itemText(i)) - rate) < 1e-6) {
+            speeds->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+double MprisPlayerAdaptor::minimum_rate() const {
+    QComboBox *speeds = service_->window()->speed_combo;
+    double lowest = 1.0;
+    for (int i = 0; i < speeds->count(); ++i)
+        lowest = std::min(lowest, rate_of(speeds->itemText(i)));
+    return lowest;
+}
+
+double MprisPlayerAdaptor::maximum_rate() const {
+    QComboBox *speeds = service_->window()->speed_combo;
+    double highest = 1.0;
+    for (int i = 0; i < speeds->count(); ++i)
+        highest = std::max(highest, rate_of(speeds->itemText(i)));
+    return highest;
+}
+
+double MprisPlayerAdaptor::volume() const {
+    return service_->window()->volume / 100.0;
+}
+
+void MprisPlayerAdaptor::set_volume(double volume) {
+    if (std::isnan(volume))
+        return;
+    const int value = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0));
+    service_->window()->volume_slider->setValue(value);
+}
+
+qlonglong MprisPlayerAdaptor::position() const {
+    const MediaPlayer &window = *service_->window();
+    return has_media(window) ? qlonglong(window.media_player->position()) * 1000 : 0;
+}
+
+bool MprisPlayerAdaptor::can_go_next() const {
+    const MediaPlayer &window = *service_->window();
+    const qsizetype count = window.playlist.size();
+    return count == 1 || (count > 1 && window.current_playlist_index < count - 1);
+}
+
+bool MprisPlayerAdaptor::can_go_previous() const {
+    const MediaPlayer &window = *service_->window();
+    const qsizetype count = window.playlist.size();
+    return count == 1 || (count > 1 && window.current_playlist_index > 0);
+}
+
+bool MprisPlayerAdaptor::can_play() const {
+    return has_media(*service_->window());
+}
+
+bool MprisPlayerAdaptor::can_pause() const {
+    return has_media(*service_->window());
+}
+
+bool MprisPlayerAdaptor::can_seek() const {
+    const MediaPlayer &window = *service_->window();
+    return has_media(window) && window.media_player->isSeekable();
+}
+
+void MprisPlayerAdaptor::PlayPause() {
+    service_->window()->toggle_play();
+}
+
+void MprisPlayerAdaptor::Play() {
+    MediaPlayer *window = service_->window();
+    if (window->media_player->playbackState() != QMediaPlayer::PlayingState)
+        window->toggle_play();
+}
+
+void MprisPlayerAdaptor::Pause() {
+    MediaPlayer *window = service_->window();
+    if (window->media_player->playbackState() == QMediaPlayer::PlayingState)
+        window->toggle_play();
+}
+
+void MprisPlayerAdaptor::Stop() {
+    service_->window()->stop_playback();
+}
+
+void MprisPlayerAdaptor::Next() {
+    service_->window()->play_next();
+}
+
+void MprisPlayerAdaptor::Previous() {
+    service_->window()->play_previous();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offset) {
+    MediaPlayer *window = service_->window();
+    if (!can_seek())
+        return;
+    const qint64 duration = window->media_player->duration();
+    const qint64 target = window->media_player->position() + offset / 1000;
+    if (duration > 0 && target > duration) {
+        window->play_next(); // past the end: as the protocol asks, on to the next media
+        return;
+    }
+    window->seek_position(int(std::max<qint64>(target, 0)));
+    service_->announce_seek();
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &track_id, qlonglong position) {
+    MediaPlayer *window = service_->window();
+    if (!can_seek() || track_id != service_->track_id() || position < 0)
+        return;
+    const qint64 target = position / 1000;
+    const qint64 duration = window->media_player->duration();
+    if (duration > 0 && target > duration)
+        return;
+    window->seek_position(int(target));
+    service_->announce_seek();
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString &uri) {
+    const QUrl url(uri);
+    if (!url.isLocalFile())
+        return;
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).isFile())
+        service_->window()->play_media(path);
+}
