@@ -59,4 +59,15 @@ done
 # -strip and the fixed date keep the .ico byte-identical from run to run.
 "${im[@]}" "${ico_inputs[@]}" -strip +set date:create +set date:modify "$root/icon.ico"
 
-echo "Rendered ${#buttons[@]} button images into images/, plus icon.png and icon.ico (${ico_sizes[*]} px)."
+# Desktop icons for the installed program, in the freedesktop hicolor theme's layout (the
+# scalable one is art/app-icon.svg itself).
+hicolor_sizes=(16 24 32 48 64 128 256 512)
+for size in "${hicolor_sizes[@]}"; do
+    mkdir -p "$root/data/icons/hicolor/${size}x${size}/apps"
+    rsvg-convert --width "$size" --height "$size" --format png \
+        --output "$root/data/icons/hicolor/${size}x${size}/apps/org.nuvra.MediaPlayer.png" \
+        "$here/app-icon.svg"
+done
+
+echo "Rendered ${#buttons[@]} button images into images/, plus icon.png and icon.ico (${ico_sizes[*]} px)"
+echo "and the hicolor desktop icons in data/icons (${hicolor_sizes[*]} px)."
