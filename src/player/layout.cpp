@@ -237,6 +237,13 @@ void MediaPlayer::setup_ui() {
     central->setMouseTracking(true);
     video_widget->setMouseTracking(true);
     video_container->setMouseTracking(true);
+
+    // Tab walks the control bar as it reads: the seek bar, then the buttons left to right.
+    const QList<QWidget *> tab_chain = {progress_slider, prev_btn,     play_btn,      next_btn,
+                                        stop_btn,        repeat_btn,   volume_btn,    volume_slider,
+                                        speed_combo,     settings_btn, fullscreen_btn};
+    for (qsizetype i = 1; i < tab_chain.size(); ++i)
+        setTabOrder(tab_chain.at(i - 1), tab_chain.at(i));
 }
 
 bool MediaPlayer::eventFilter(QObject *watched, QEvent *event) {

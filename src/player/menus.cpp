@@ -5,6 +5,7 @@
 #include "widgets/volume_slider.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -80,6 +81,15 @@ void MediaPlayer::setup_menu_bar() {
 }
 
 void MediaPlayer::update_ui_language() {
+    // Arabic and Persian read right to left: the menus and every dialog follow the
+    // application's direction, set before the menus are rebuilt, while the transport controls,
+    // the seek bar and the video keep the left-to-right order they have everywhere.
+    const bool right_to_left =
+        language == QLatin1String("Arabic") || language == QLatin1String("Persian");
+    QApplication::setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+    controls_container->setLayoutDirection(Qt::LeftToRight);
+    video_container->setLayoutDirection(Qt::LeftToRight);
+
     QMenuBar *bar = menuBar();
     // The old menus go with their actions; the window-level shortcut actions are not theirs.
     const QList<QAction *> old_entries = bar->actions();
@@ -152,16 +162,24 @@ void MediaPlayer::update_subtitles_check_mark() {
 }
 
 void MediaPlayer::update_tooltips() {
-    prev_btn->setToolTip(ui_text("previous") + " (Ctrl+Left)");
-    stop_btn->setToolTip(ui_text("stop") + " (S)");
-    repeat_btn->setToolTip(ui_text("auto_repeat") + " (R) - " +
-                           (auto_repeat ? "Enabled" : "Disabled"));
-    play_btn->setToolTip(ui_text("play") + "/" + ui_text("pause") + " (Space)");
-    next_btn->setToolTip(ui_text("next") + " (Ctrl+Right)");
-    volume_btn->setToolTip(ui_text("mute") + "/" + ui_text("unmute") + " (M)");
-    volume_slider->setToolTip(ui_text("volume_control"));
-    settings_btn->setToolTip(ui_text("settings") + " (Ctrl+S)");
-    fullscreen_btn->setToolTip(ui_text("fullscreen") + " (F11)");
+    // Each icon-only control is named for screen readers by its tooltip without the key hint.
+    const auto describe = [](QWidget *control, const QString &name, const QString &hint) {
+        control->setToolTip(hint.isEmpty() ? name : name + " " + hint);
+        control->setAccessibleName(name);
+    };
+    describe(prev_btn, ui_text("previous"), "(Ctrl+Left)");
+    describe(stop_btn, ui_text("stop"), "(S)");
+    // The state goes in the description: a name that changes with each press confuses readers.
+    const QString repeat_state = auto_repeat ? "Enabled" : "Disabled";
+    repeat_btn->setToolTip(ui_text("auto_repeat") + " (R) - " + repeat_state);
+    repeat_btn->setAccessibleName(ui_text("auto_repeat"));
+    repeat_btn->setAccessibleDescription(repeat_state);
+    describe(play_btn, ui_text("play") + "/" + ui_text("pause"), "(Space)");
+    describe(next_btn, ui_text("next"), "(Ctrl+Right)");
+    describe(volume_btn, ui_text("mute") + "/" + ui_text("unmute"), "(M)");
+    describe(volume_slider, ui_text("volume_control"), QString());
+    describe(settings_btn, ui_text("settings"), "(Ctrl+S)");
+    describe(fullscreen_btn, ui_text("fullscreen"), "(F11)");
 }
 
 void MediaPlayer::setup_context_menu() {

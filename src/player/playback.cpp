@@ -164,9 +164,19 @@ void MediaPlayer::dragEnterEvent(QDragEnterEvent *event) {
 }
 
 void MediaPlayer::dropEvent(QDropEvent *event) {
+    // The engine cannot play a subtitle file: dropped on the window, it goes to the subtitle band.
+    static const QStringList subtitle_suffixes = {".srt", ".vtt", ".ass", ".ssa",
+                                                  ".sub", ".smi", ".ttml"};
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            play_media(url.toLocalFile());
+            const QString path = url.toLocalFile();
+            bool is_subtitle = false;
+            for (const QString &suffix : subtitle_suffixes)
+                is_subtitle = is_subtitle || path.endsWith(suffix, Qt::CaseInsensitive);
+            if (is_subtitle)
+                load_subtitle_file(path);
+            else
+                play_media(path);
             return;
         }
     }

@@ -106,6 +106,8 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
 }
 
 void MediaPlayer::update_subtitle_display(const QString &text) {
+    // A cue reads in its own direction, whatever the interface language; it stays centred.
+    subtitle_label->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     subtitle_label->setText(text);
 }
 
