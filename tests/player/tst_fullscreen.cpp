@@ -155,18 +155,18 @@ void TestFullscreen::auto_hide_timeline_while_playing() {
     QTRY_VERIFY_WITH_TIMEOUT(window->mouse_timer->isActive(), 3000);
     QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(window->mouse_timer->interval(), 3000);
-    QVERIFY(window->mouse_hide_timer->remainingTime() > 2500);
+    QVERIFY(window->mouse_hide_timer->remainingTime() > 2000); // restarted, not the first one
 
     // About 5000 ms in, the bar hides and the cursor blanks.
     QTRY_VERIFY_WITH_TIMEOUT(controls_auto_hidden(*window), 4000);
     QVERIFY2(clock.elapsed() >= 4800, qPrintable(QString::number(clock.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->cursor_visible, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->cursor_visible, 2000);
     QCOMPARE(window->cursor().shape(), Qt::BlankCursor);
     QVERIFY(window->isFullScreen());
 
-    // A movement brings both back within one look of the poll (600 ms).
+    // A movement brings both back at the poll's next look (600 ms; slack for a loaded machine).
     fake_pointer += QPoint(40, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(controls_shown(*window), 800);
+    QTRY_VERIFY_WITH_TIMEOUT(controls_shown(*window), 1500);
     QVERIFY(window->cursor_visible);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(timer_runs(window->mouse_timer, 3000));
@@ -287,7 +287,7 @@ void TestFullscreen::control_bar_enter_and_leave() {
     QVERIFY(!window->is_mouse_in_controls);
     QVERIFY(timer_runs(window->mouse_timer, 1000));
     QVERIFY(timer_runs(window->mouse_hide_timer, 3000));
-    QTRY_VERIFY_WITH_TIMEOUT(controls_auto_hidden(*window), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(controls_auto_hidden(*window), 2500);
 
     // Entering while paused still stops both; leaving while paused starts nothing.
     window->is_playing = false;

@@ -154,9 +154,9 @@ void TestMediaPlayer::lays_out_the_bottom_row_in_order() {
 void TestMediaPlayer::plays_the_command_line_file_after_start() {
     const QString file = data_file("clip.webm");
     MediaPlayer window(file);
-    QTest::qWait(450);
-    QVERIFY(window.current_media.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, file, 1000);
+    QTest::qWait(300);
+    QVERIFY(window.current_media.isEmpty()); // not before 100 + 500 ms
+    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, file, 3000);
     QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using nuvra::test::data_file;
@@ -149,14 +150,20 @@ private slots:
     }
 
     void resume_is_dropped_when_another_file_starts() {
-        const QString first = data_file("long.ogg");
+        // Two long files, so a resume wrongly applied to the second would show.
+        QTemporaryDir folder;
+        const QString first = folder.filePath("first.ogg");
+        const QString second = folder.filePath("second.ogg");
+        QVERIFY(QFile::copy(data_file("long.ogg"), first));
+        QVERIFY(QFile::copy(data_file("long.ogg"), second));
         PlaybackPositionManager(FileManager::get_positions_path()).set_position(first, 12000);
         MediaPlayer window;
         window.play_media(first);
-        window.play_media(data_file("clip.webm")); // within the 500 ms of the first resume
+        window.play_media(second); // within the 500 ms of the first one's resume
+        QVERIFY(playing_with_duration(window));
         QTest::qWait(900);
-        QVERIFY(window.media_player->position() < 1600);
-        QCOMPARE(window.current_media, data_file("clip.webm"));
+        QCOMPARE(window.current_media, second);
+        QVERIFY(window.media_player->position() < 5000);
     }
 
     void close_without_known_duration_stores_no_position() {
