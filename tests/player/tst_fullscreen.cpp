@@ -153,13 +153,14 @@ void TestFullscreen::auto_hide_timeline_while_playing() {
 
     // About 2000 ms later both start their 3000 ms.
     QTRY_VERIFY_WITH_TIMEOUT(window->mouse_timer->isActive(), 3000);
-    QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 1850, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(window->mouse_timer->interval(), 3000);
     QVERIFY(window->mouse_hide_timer->remainingTime() > 2000); // restarted, not the first one
 
     // About 5000 ms in, the bar hides and the cursor blanks.
     QTRY_VERIFY_WITH_TIMEOUT(controls_auto_hidden(*window), 4000);
-    QVERIFY2(clock.elapsed() >= 4800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 4700, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(!window->cursor_visible, 2000);
     QCOMPARE(window->cursor().shape(), Qt::BlankCursor);
     QVERIFY(window->isFullScreen());
