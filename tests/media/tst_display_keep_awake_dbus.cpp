@@ -202,17 +202,8 @@ private slots:
 
 int main(int argc, char **argv) {
     nuvra::test::home();
-    // A private session bus: nothing here reaches the desktop the tests run on.
-    QProcess daemon;
-    if (!QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
-        daemon.start("dbus-daemon", {"--session", "--print-address", "--nofork", "--nopidfile"});
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
-            bus_address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    if (bus_address.isEmpty())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_address.toUtf8());
+    nuvra::test::PrivateSessionBus bus;
+    bus_address = bus.address();
     int result = 0;
     {
         QApplication app(argc, argv);
@@ -220,8 +211,6 @@ int main(int argc, char **argv) {
         QTEST_SET_MAIN_SOURCE_PATH
         result = QTest::qExec(&tc, argc, argv);
     }
-    daemon.kill();
-    daemon.waitForFinished(5000);
     return result;
 }
 

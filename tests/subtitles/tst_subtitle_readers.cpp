@@ -2,7 +2,6 @@
 
 #include "test_support.h"
 
-#include "stdout_capture.h"
 #include "subtitles/srt_reader.h"
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"

@@ -3,7 +3,6 @@
 
 #include "test_support.h"
 
-#include "stdout_capture.h"
 #include "subtitles/subtitle_worker.h"
 
 #include <QElapsedTimer>

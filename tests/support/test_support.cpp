@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -106,6 +107,34 @@ QByteArray StdoutCapture::finish() {
     }
 #endif
     return text_;
+}
+
+QStringList capture_stdout(const std::function<void()> &action) {
+    StdoutCapture capture;
+    action();
+    QStringList lines = QString::fromUtf8(capture.finish()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+PrivateSessionBus::PrivateSessionBus() {
+    if (!QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
+        daemon_.start("dbus-daemon", {"--session", "--print-address", "--nofork", "--nopidfile"});
+        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    if (address_.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
 }
 
 } // namespace nuvra::test

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -66,6 +68,25 @@ private:
     QTemporaryFile file_;
     int saved_ = -1;
     QByteArray text_;
+};
+
+// Runs `action` with standard output captured and answers the lines it wrote (the last line
+// break ends the last line; empty lines in between are kept).
+QStringList capture_stdout(const std::function<void()> &action);
+
+// A private session bus for the test executable, so nothing reaches the desktop the tests run
+// on: starts dbus-daemon when it is installed and points DBUS_SESSION_BUS_ADDRESS at it (unsets
+// it when there is none). Create it before the application; it ends the daemon when destroyed.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    // Empty when no bus could be started.
+    QString address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
 };
 
 } // namespace nuvra::test
