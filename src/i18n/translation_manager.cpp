@@ -21,36 +21,51 @@ struct LoadError : std::runtime_error {
     throw LoadError(description.toStdString());
 }
 
-// Reads one language file: UTF-8 without a byte-order mark holding one JSON object. Members
-// whose value is not a string are left out, so their keys fall back like missing ones.
+// Reads one language file; see TranslationManager::parse_language_file.
 QHash<QString, QString> read_language_file(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(path + ": " + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        fail(path + ": unexpected UTF-8 byte-order mark");
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        fail(path + ": the file is not valid UTF-8");
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        fail(path + ": " + error.errorString() + " at offset " + QString::number(error.offset));
-    if (!document.isObject())
-        fail(path + ": the top-level value is not an object");
-
     QHash<QString, QString> table;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.value().isString())
-            table.insert(it.key(), it.value().toString());
-    }
+    QString error;
+    if (!TranslationManager::parse_language_file(file.readAll(), &table, &error))
+        fail(path + ": " + error);
     return table;
 }
 
 } // namespace
+
+bool TranslationManager::parse_language_file(const QByteArray &bytes,
+                                             QHash<QString, QString> *table, QString *error) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *error = QStringLiteral("unexpected UTF-8 byte-order mark");
+        return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("the file is not valid UTF-8");
+        return false;
+    }
+    QJsonParseError parse_error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parse_error);
+    if (parse_error.error != QJsonParseError::NoError) {
+        *error = parse_error.errorString() + " at offset " + QString::number(parse_error.offset);
+        return false;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("the top-level value is not an object");
+        return false;
+    }
+
+    table->clear();
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString())
+            table->insert(it.key(), it.value().toString());
+    }
+    return true;
+}
 
 const std::vector<TranslationManager::LanguageFile> &TranslationManager::supported_languages() {
     static const std::vector<LanguageFile> table = {

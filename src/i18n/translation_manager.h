@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -21,6 +22,12 @@ public:
     QString get_language_name(const QString &language_key) const;
     // (language key, native name) of each loaded language, in loading order.
     QList<QPair<QString, QString>> get_available_languages() const;
+
+    // Reads the bytes of one language file: UTF-8 without a byte-order mark holding one JSON
+    // object. Members whose value is not a string are left out, so their keys fall back like
+    // missing ones. On failure returns false and says why in `error`.
+    static bool parse_language_file(const QByteArray &bytes, QHash<QString, QString> *table,
+                                    QString *error);
 
     struct LanguageFile {
         const char *key;

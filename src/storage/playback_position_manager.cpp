@@ -213,11 +213,14 @@ void PlaybackPositionManager::set_position(const QString &file_path, qint64 posi
 }
 
 PositionMap PlaybackPositionManager::load_positions() const {
-    PositionMap result;
     QFile file(positions_file);
     if (!file.open(QIODevice::ReadOnly))
-        return result;
-    QByteArray json = file.readAll();
+        return {};
+    return parse_positions(file.readAll());
+}
+
+PositionMap PlaybackPositionManager::parse_positions(QByteArray json) {
+    PositionMap result;
     if (json.startsWith("\xEF\xBB\xBF"))
         json.remove(0, 3);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -53,6 +54,8 @@ public:
     // The map in the file; empty when it is missing or unreadable or not a JSON object. Members
     // whose value is not a whole number are left out.
     PositionMap load_positions() const;
+    // The map held by the bytes of a positions file, by the same rules.
+    static PositionMap parse_positions(QByteArray json);
     // Rewrites the whole file from the map in memory, atomically.
     void save_positions() const;
     // Folds the paths in memory into their normalised form, keeping the larger position when two
