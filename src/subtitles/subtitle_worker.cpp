@@ -5,8 +5,7 @@
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"
 
-#include <QMutexLocker>
-
+#include <chrono>
 #include <exception>
 
 SubtitleWorker::SubtitleWorker(const QString &subtitle_file, QObject *parent)
@@ -36,32 +35,37 @@ SubtitleCueList SubtitleWorker::load_cues() const {
     return nuvra::read_srt_file(file);
 }
 
-void SubtitleWorker::run() {
+bool SubtitleWorker::load_and_publish() {
     if (!SUBTITLE_SUPPORT || file.isEmpty())
-        return;
+        return false;
     try {
         auto loaded = std::make_shared<Published>();
         loaded->cues = load_cues();
         loaded->spans.reserve(size_t(loaded->cues.size()));
         for (const SubtitleCue &cue : std::as_const(loaded->cues))
             loaded->spans.emplace_back(cue.start, cue.end);
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         published = std::move(loaded);
+        return true;
     } catch (const std::exception &error) {
         nuvra::print_line(QStringLiteral("Error in subtitle worker: ") +
                           QString::fromUtf8(error.what()));
-        return;
+        return false;
     }
+}
 
-    QMutexLocker lock(&mutex);
-    while (is_running.load())
-        stop_requested.wait(&mutex, 100);
+void SubtitleWorker::run() {
+    const bool loaded = load_and_publish();
+    // Every way out of the thread releases the mutex last; stop() takes it after the join.
+    std::unique_lock<std::mutex> lock(mutex);
+    while (loaded && is_running.load())
+        stop_requested.wait_for(lock, std::chrono::milliseconds(100));
 }
 
 void SubtitleWorker::update_position(qint64 position_ms) {
     std::shared_ptr<const Published> current;
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         current = published;
     }
     if (!current || current->cues.isEmpty())
@@ -83,15 +87,18 @@ void SubtitleWorker::update_position(qint64 position_ms) {
 
 void SubtitleWorker::stop() {
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         is_running.store(false);
-        stop_requested.wakeAll();
+        stop_requested.notify_all();
     }
     wait();
+    // Qt joins its threads inside its own library, out of ThreadSanitizer's sight: taking the
+    // mutex that the thread released last shows the join to it (and costs nothing otherwise).
+    const std::lock_guard<std::mutex> joined(mutex);
 }
 
 std::shared_ptr<const SubtitleCueList> SubtitleWorker::subtitles() const {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     if (!published)
         return std::make_shared<const SubtitleCueList>();
     return std::shared_ptr<const SubtitleCueList>(published, &published->cues);

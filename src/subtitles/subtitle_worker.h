@@ -2,13 +2,13 @@
 
 #include "subtitles/subtitle_cue.h"
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -58,10 +58,14 @@ private:
     };
 
     SubtitleCueList load_cues() const;
+    // Reads the file and publishes its cues; false when nothing was published.
+    bool load_and_publish();
 
     const QString file;
-    mutable QMutex mutex;          // guards `published` and the idle wait
-    QWaitCondition stop_requested; // wakes the idle loop at once when stop() is called
+    // The standard library's mutex and condition variable rather than Qt's: ThreadSanitizer sees
+    // every lock and wait of these, which it cannot do inside the uninstrumented Qt library.
+    mutable std::mutex mutex;               // guards `published` and the idle wait
+    std::condition_variable stop_requested; // wakes the idle loop at once when stop() is called
     std::shared_ptr<const Published> published;
     std::atomic<bool> is_running{true};
     QString last_text; // GUI thread only

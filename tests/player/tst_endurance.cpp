@@ -1,0 +1,128 @@
+// Opens 500 files in a row, each with a subtitle file beside it, as fast as the window takes
+// them (the engine has loaded each before the next comes): every file starts a subtitle worker and
+// stops the one before. Afterwards the process has as many threads as when it started playing,
+// and its memory has stopped growing. Qt 6.4's engine needs about a third of a second to let go
+// of a playing file, so the run takes a few minutes.
+
+#include "player/media_player.h"
+#include "subtitles/subtitle_worker.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kFiles = 500;
+
+// A number from /proc/self/status, such as "Threads" or "VmRSS" (kB).
+qint64 status_value(const char *name) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Waits until the window has taken the current file: the engine has loaded it.
+bool accepted(MediaPlayer &window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        const QMediaPlayer::MediaStatus status = window.media_player->mediaStatus();
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+            status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return false;
+}
+
+// Lets the engine settle on the current file: playing, its worker's cues published.
+bool settle(MediaPlayer &window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (window.media_player->playbackState() == QMediaPlayer::PlayingState &&
+            window.media_player->position() > 0 && window.subtitle_worker &&
+            !window.subtitle_worker->subtitles()->empty())
+            break;
+    }
+    // Threads that the engine ends asynchronously get a moment to go.
+    QTest::qWait(1500);
+    return waited.elapsed() < 20000;
+}
+
+} // namespace
+
+class TestEndurance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void five_hundred_files_in_a_row();
+};
+
+void TestEndurance::five_hundred_files_in_a_row() {
+    nuvra::test::home().wipe();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString clip = nuvra::test::data_file("clip.webm");
+    QStringList files;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString base =
+            QDir(folder.path()).filePath(QString("clip %1").arg(i, 3, 10, QChar('0')));
+        QVERIFY(QFile::link(clip, base + ".webm"));
+        QFile subtitle(base + ".srt");
+        QVERIFY(subtitle.open(QIODevice::WriteOnly));
+        subtitle.write(QString("1\n00:00:00,000 --> 00:00:05,000\nfile %1\n").arg(i).toUtf8());
+        files << base + ".webm";
+    }
+
+    MediaPlayer window;
+    window.show();
+    window.play_media(files.first());
+    QVERIFY(settle(window));
+    const qint64 threads_at_start = status_value("Threads");
+    const qint64 rss_at_start = status_value("VmRSS");
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 rss_at_100 = 0;
+    for (int i = 1; i < kFiles; ++i) {
+        window.play_media(files[i]);
+        QVERIFY2(accepted(window), qPrintable(files[i]));
+        if (i == 100) {
+            QVERIFY(settle(window));
+            rss_at_100 = status_value("VmRSS");
+        }
+    }
+    const qint64 loop_ms = elapsed.elapsed();
+    QVERIFY(settle(window));
+    QCOMPARE(window.current_media, files.last());
+    // Threads that the engine ends asynchronously may take a moment longer to go.
+    QTRY_COMPARE_WITH_TIMEOUT(status_value("Threads"), threads_at_start, 10000);
+    const qint64 threads_at_end = status_value("Threads");
+    const qint64 rss_at_end = status_value("VmRSS");
+
+    qInfo("%d files in %lld ms; threads %lld at the start, %lld at the end; "
+          "resident memory %lld kB at the start, %lld kB after 100 files, %lld kB after %d",
+          kFiles, loop_ms, threads_at_start, threads_at_end, rss_at_start, rss_at_100, rss_at_end,
+          kFiles);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer holds freed memory back; the memory figures are reported only");
+#endif
+    // Flat after the first hundred: less than 10 % more for the next four hundred files.
+    QVERIFY2(rss_at_end < rss_at_100 + rss_at_100 / 10,
+             qPrintable(QString("%1 kB -> %2 kB").arg(rss_at_100).arg(rss_at_end)));
+}
+
+NUVRA_TEST_MAIN(TestEndurance)
+#include "tst_endurance.moc"
