@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSaveFile>
 
@@ -187,7 +188,26 @@ PlaybackPositionManager::PlaybackPositionManager()
 PlaybackPositionManager::PlaybackPositionManager(const QString &positions_path)
     : positions_file(positions_path) {
     positions = load_positions();
+    keep_copy_if_damaged();
     normalize_paths();
+}
+
+void PlaybackPositionManager::keep_copy_if_damaged() const {
+    QFile file(positions_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray json = file.readAll();
+    file.close();
+    if (json.startsWith("\xEF\xBB\xBF"))
+        json.remove(0, 3);
+    if (json.trimmed().isEmpty())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (document.isObject() && document.object().size() == positions.size())
+        return;
+    const QString copy = positions_file + QStringLiteral(".bak");
+    QFile::remove(copy);
+    QFile::copy(positions_file, copy);
 }
 
 QString PlaybackPositionManager::normalize_path(const QString &file_path) {

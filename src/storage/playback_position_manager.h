@@ -69,6 +69,10 @@ public:
     qint64 current_duration = 0;
 
 private:
+    // A file that holds more than the map taken from it (damaged, or with members that are not
+    // positions) is copied to "<file>.bak" at load, since the next rewrite replaces it.
+    void keep_copy_if_damaged() const;
+
     QString positions_file;
     PositionMap positions;
 };

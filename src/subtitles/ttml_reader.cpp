@@ -26,6 +26,8 @@ public:
     QString description;
 };
 
+constexpr size_t max_nested_paragraphs = 10;
+
 bool has_non_space(const QString &text) {
     for (QChar c : text) {
         if (!c.isSpace())
@@ -181,6 +183,15 @@ SubtitleCueList parse_ttml(const QByteArray &bytes) {
                 append_to_open(u"\n");
             int index = -1;
             if (xml.name() == u"p" && xml.namespaceUri() == ttml_namespace) {
+                // Each paragraph gathers the text of every paragraph inside it, so the work grows
+                // with the square of their nesting; TTML nests none, a hostile file thousands.
+                if (open_paragraphs.size() >= max_nested_paragraphs) {
+                    print_line(QStringLiteral("Error loading TTML file: paragraphs nested more "
+                                              "than %1 deep (line %2)")
+                                   .arg(max_nested_paragraphs)
+                                   .arg(xml.lineNumber()));
+                    return {};
+                }
                 Paragraph paragraph;
                 const QXmlStreamAttributes attributes = xml.attributes();
                 for (const QXmlStreamAttribute &attribute : attributes) {

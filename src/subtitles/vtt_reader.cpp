@@ -81,7 +81,8 @@ SubtitleCueList read_vtt_file(const QString &path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {};
-    QStringDecoder utf8(QStringConverter::Utf8);
+    // Stateless, so that a file cut inside a character counts as undecodable too.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return {};
