@@ -1,6 +1,7 @@
 // Times the three subtitle readers on generated 50,000-cue files and the cost of one
 // update_position at the end of such a list, and prints one table.
-// Usage: bench_subtitles [RUNS]   (RUNS timed runs after the first, cold one; 9 by default)
+// Usage: bench_subtitles [RUNS] [--rows]   (RUNS timed runs after the first, cold one; 9 by
+// default; --rows prints tab-separated rows for bench_runner instead of the table)
 
 #include "subtitles/srt_reader.h"
 #include "subtitles/subtitle_worker.h"
@@ -170,11 +171,17 @@ void print_row(const char *what, const Timing &t, const char *unit) {
                 unit);
 }
 
+void print_machine_row(const char *key, const Timing &t, const char *unit) {
+    std::printf("row\t%s\t%s\t%.3f\t%.3f\t%.3f\t%.3f\n", key, unit, t.cold, t.median, t.min, t.max);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool rows = arguments.removeAll(QStringLiteral("--rows")) > 0;
+    const int runs = arguments.isEmpty() ? 9 : std::max(1, arguments.first().toInt());
 
     QTemporaryDir dir;
     const QString srt_path = dir.filePath(QStringLiteral("film.srt"));
@@ -193,6 +200,13 @@ int main(int argc, char *argv[]) {
         !time_lookup(srt_path, runs, lookup))
         return 1;
 
+    if (rows) {
+        print_machine_row("srt_parse", srt, "ms");
+        print_machine_row("vtt_parse", vtt, "ms");
+        print_machine_row("ttml_parse", ttml, "ms");
+        print_machine_row("subtitle_lookup", lookup, "us");
+        return 0;
+    }
     std::printf("%d cues per file, %d timed runs after the cold one\n", cue_count, runs);
     std::printf("%-34s %10s %10s %10s %10s\n", "", "cold", "median", "min", "max");
     print_row("SubRip read_srt_file", srt, "ms");

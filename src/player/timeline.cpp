@@ -32,7 +32,11 @@ void MediaPlayer::duration_changed(qint64 duration) {
 }
 
 void MediaPlayer::update_progress() {
-    if (media_player->duration() <= 0)
+    // Unless it plays, the engine's position moves only by seeks and stops, which the engine
+    // reports itself (position_changed): asking it 10 times a second would cost a pipeline query
+    // and a new text each time for nothing.
+    if (media_player->playbackState() != QMediaPlayer::PlayingState ||
+        media_player->duration() <= 0)
         return;
     const qint64 position = media_player->position();
     progress_slider->setValue(int(position));

@@ -1,0 +1,44 @@
+// The player as src/main.cpp starts it, with the benchmark probe attached (probe.h). Everything up
+// to `window.show()` is main.cpp's own sequence; the probe only watches, and pauses and closes the
+// window when bench_runner asks.
+// Usage: bench_player FILE   (run by bench_runner, with a temporary HOME)
+
+#include "platform/app_environment.h"
+#include "player/media_player.h"
+
+#include "probe.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QVideoWidget>
+
+int main(int argc, char *argv[]) {
+    if (!bench::home_is_temporary())
+        return 2;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Nuvra Media Player");
+    QApplication::setApplicationVersion("1.0.0");
+    QGuiApplication::setDesktopFileName("org.nuvra.MediaPlayer");
+
+    const QString icon_path = QDir(nuvra::app_base_path()).filePath("icon.ico");
+    if (QFileInfo::exists(icon_path))
+        QApplication::setWindowIcon(QIcon(icon_path));
+
+    // The first argument is the file to open, taken as given; further arguments are ignored.
+    const QStringList arguments = QApplication::arguments();
+    const QString file_to_open = arguments.size() > 1 ? arguments.at(1) : QString();
+
+    MediaPlayer window(file_to_open);
+    bench::Probe probe({&window, window.video_widget->videoSink(), window.media_player,
+                        [&window] {
+                            // What the play button and the space key do while a file plays.
+                            if (window.media_player->playbackState() == QMediaPlayer::PlayingState)
+                                window.toggle_play();
+                        },
+                        [&window] { window.close(); }});
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,221 @@
+#include "probe.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMediaPlayer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+#include <pwd.h>
+#include <unistd.h>
+
+// Allocation counting: this program's malloc, calloc and realloc stand in for the C library's
+// (every library of the process calls them through the executable's definitions) and count the
+// calls made on the GUI thread while the probe counts. Memory still comes from the C library.
+namespace {
+thread_local bool count_allocations = false;
+std::atomic<long> allocations{0};
+
+inline void count_one() {
+    if (count_allocations)
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+
+void *malloc(size_t size) {
+    count_one();
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t count, size_t size) {
+    count_one();
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *pointer, size_t size) {
+    count_one();
+    return __libc_realloc(pointer, size);
+}
+}
+
+namespace bench {
+
+namespace {
+// After the pause: the play button's new image and the engine's last reports, and every frame
+// already on its way to the sink. Paused means no frame for this long, or the cap passed.
+constexpr qint64 settle_ns = 1000000000;
+constexpr qint64 settle_cap_ns = 20000000000;
+
+void print_line(const char *format, qint64 value) {
+    std::printf(format, static_cast<long long>(value));
+    std::fflush(stdout);
+}
+} // namespace
+
+qint64 monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool home_is_temporary() {
+    const QByteArray home = qgetenv("HOME");
+    const passwd *user = getpwuid(getuid());
+    if (home.isEmpty() || (user && user->pw_dir && QByteArray(user->pw_dir) == home)) {
+        std::fprintf(stderr, "HOME must be a temporary folder (bench_runner gives each run one)\n");
+        return false;
+    }
+    return true;
+}
+
+Probe::Probe(Hooks hooks) : hooks_(std::move(hooks)) {
+    verbose_ = qEnvironmentVariableIsSet("BENCH_PROBE_VERBOSE");
+    qApp->installEventFilter(this);
+
+    // Frames are stamped on the thread that hands them to the sink; the first one is printed on
+    // the GUI thread.
+    connect(
+        hooks_.sink, &QVideoSink::videoFrameChanged, this,
+        [this](const QVideoFrame &frame) {
+            if (!frame.isValid())
+                return;
+            const qint64 now = monotonic_ns();
+            last_frame_ns_ = now;
+            frames_.fetch_add(1);
+            qint64 none = 0;
+            if (first_frame_ns_.compare_exchange_strong(none, now)) {
+                QMetaObject::invokeMethod(
+                    this, [this] { print_line("frame %lld\n", first_frame_ns_.load()); },
+                    Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
+
+    if (verbose_) {
+        connect(hooks_.engine, &QMediaPlayer::positionChanged, this, [](qint64 position) {
+            std::fprintf(stderr, "%lld position %lld\n", monotonic_ns() / 1000000,
+                         static_cast<long long>(position));
+        });
+        connect(hooks_.engine, &QMediaPlayer::playbackStateChanged, this,
+                [](QMediaPlayer::PlaybackState state) {
+                    std::fprintf(stderr, "%lld state %d\n", monotonic_ns() / 1000000, int(state));
+                });
+        connect(hooks_.sink, &QVideoSink::videoFrameChanged, this, [](const QVideoFrame &frame) {
+            std::fprintf(stderr, "%lld sink frame %lld\n", monotonic_ns() / 1000000,
+                         static_cast<long long>(frame.startTime() / 1000));
+        });
+    }
+
+    input_notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(input_notifier_, &QSocketNotifier::activated, this, &Probe::read_commands);
+}
+
+bool Probe::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::Expose:
+        if (!exposed_ && watched == hooks_.window->windowHandle() &&
+            hooks_.window->windowHandle()->isExposed()) {
+            exposed_ = true;
+            print_line("expose %lld\n", monotonic_ns());
+        }
+        break;
+    case QEvent::Paint:
+        if (counting_ && verbose_ && watched->isWidgetType())
+            std::fprintf(stderr, "%lld paint %s %s\n", monotonic_ns() / 1000000,
+                         watched->metaObject()->className(), qPrintable(watched->objectName()));
+        if (counting_ && watched->isWidgetType()) {
+            if (size_t(paints_) < painted_.size())
+                painted_[size_t(paints_)] = watched->metaObject()->className();
+            ++paints_;
+        }
+        break;
+    case QEvent::UpdateRequest:
+        if (counting_ && verbose_ && watched->isWindowType())
+            std::fprintf(stderr, "%lld update %s\n", monotonic_ns() / 1000000,
+                         watched->metaObject()->className());
+        if (counting_ && watched->isWindowType())
+            ++updates_;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void Probe::read_commands() {
+    char buffer[256];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) {
+        input_notifier_->setEnabled(false);
+        hooks_.quit();
+        return;
+    }
+    input_.append(buffer, count);
+    for (qsizetype end = input_.indexOf('\n'); end >= 0; end = input_.indexOf('\n')) {
+        const QByteArray command = input_.left(end).trimmed();
+        input_.remove(0, end + 1);
+        run(command);
+    }
+}
+
+void Probe::run(const QByteArray &command) {
+    if (command == "pause") {
+        hooks_.pause();
+        const qint64 paused = monotonic_ns();
+        const int frames_before = frames_.load();
+        auto *settle = new QTimer(this);
+        connect(settle, &QTimer::timeout, this, [this, settle, paused, frames_before] {
+            const qint64 now = monotonic_ns();
+            if (now - std::max(paused, last_frame_ns_.load()) < settle_ns &&
+                now - paused < settle_cap_ns)
+                return;
+            settle->stop();
+            settle->deleteLater();
+            start_counting(frames_.load() - frames_before);
+        });
+        settle->start(100);
+    } else if (command == "report") {
+        report();
+    } else if (command == "quit") {
+        hooks_.quit();
+    }
+}
+
+void Probe::start_counting(int frames_after_pause) {
+    std::printf("paused %lld frames=%d\n", static_cast<long long>(monotonic_ns()),
+                frames_after_pause);
+    std::fflush(stdout);
+    paints_ = 0;
+    updates_ = 0;
+    painted_.fill(nullptr);
+    allocations = 0;
+    counting_ = true;
+    count_allocations = true;
+}
+
+void Probe::report() {
+    count_allocations = false;
+    counting_ = false;
+    std::printf("report paints=%d updates=%d allocs=%ld painted=", paints_, updates_,
+                allocations.load());
+    for (size_t i = 0; i < painted_.size() && painted_[i]; ++i)
+        std::printf("%s%s", i ? "," : "", painted_[i]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace bench
