@@ -12,14 +12,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 using nuvra::test::data_file;
+using nuvra::test::random_bytes;
+using nuvra::test::read_file;
+using nuvra::test::running_as_root;
+using nuvra::test::write_file;
 
 namespace {
 
@@ -29,24 +28,6 @@ enum class Fixture { Bytes, Copy, Folder, Unreadable };
 // it (the window has no say when the engine reports neither an error nor progress).
 enum class Outcome { ErrorBox, Plays, EngineDecides };
 
-QByteArray read_file(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_file(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray random_bytes(int size, quint32 seed) {
-    QByteArray bytes(size, '\0');
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
 // The committed MP4 (H.264 and AAC, its index at the front) cut after the header of its media
 // data: every box that describes the streams, none of the data they point into.
 QByteArray mp4_header_only() {
@@ -54,14 +35,6 @@ QByteArray mp4_header_only() {
         read_file(QFileInfo(data_file("clip.webm")).dir().filePath("../../demo/demo.mp4"));
     const qsizetype data_box = mp4.indexOf("mdat");
     return data_box < 0 ? QByteArray() : mp4.left(data_box + 4);
-}
-
-bool running_as_root() {
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 bool same_icon(const QIcon &a, const QIcon &b) {

@@ -10,15 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 using nuvra::test::capture_stdout;
+using nuvra::test::random_bytes;
+using nuvra::test::running_as_root;
+using nuvra::test::write_file;
 
 namespace {
 
@@ -41,22 +39,9 @@ QByteArray good_text(const QString &format) {
     return ttml_good;
 }
 
-QByteArray random_bytes(int size, quint32 seed) {
-    QByteArray bytes(size, '\0');
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
 QByteArray read_fixture(const QString &name) {
     QFile file(nuvra::test::data_file(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_file(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Runs a worker on `path` to the end of loading (stop() waits for it) and answers its cue texts;
@@ -91,14 +76,6 @@ void check_good_file_loads(const QTemporaryDir &dir, const QString &format) {
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), QString("One"));
     worker.stop();
-}
-
-bool running_as_root() {
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -44,6 +46,33 @@ IsolatedHome &home() {
 
 QString data_file(const QString &name) {
     return QDir(NUVRA_TEST_DATA_DIR).filePath(name);
+}
+
+QByteArray read_file(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write_file(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray random_bytes(int size, quint32 seed) {
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+bool running_as_root() {
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
 }
 
 ModalWatcher::ModalWatcher(int timeout_ms) : remaining_ms_(timeout_ms) {

@@ -35,6 +35,15 @@ IsolatedHome &home();
 // A committed media fixture from tests/data.
 QString data_file(const QString &name);
 
+// The bytes of a file, empty when it cannot be read.
+QByteArray read_file(const QString &path);
+// Writes `bytes` as the whole file; false when that failed.
+bool write_file(const QString &path, const QByteArray &bytes);
+// `size` bytes of noise, the same for the same seed.
+QByteArray random_bytes(int size, quint32 seed);
+// True for the superuser, who reads a file whatever its permissions.
+bool running_as_root();
+
 // Answers every modal box that opens while it lives (up to `timeout_ms`): records the title and
 // text of the first, counts them all, and closes each with its default (or only) button.
 class ModalWatcher : public QObject {
