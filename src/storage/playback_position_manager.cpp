@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QJsonValue>
 #include <QSaveFile>
 
@@ -187,27 +186,20 @@ PlaybackPositionManager::PlaybackPositionManager()
 
 PlaybackPositionManager::PlaybackPositionManager(const QString &positions_path)
     : positions_file(positions_path) {
-    positions = load_positions();
-    keep_copy_if_damaged();
-    normalize_paths();
-}
-
-void PlaybackPositionManager::keep_copy_if_damaged() const {
     QFile file(positions_file);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray json = file.readAll();
-    file.close();
-    if (json.startsWith("\xEF\xBB\xBF"))
-        json.remove(0, 3);
-    if (json.trimmed().isEmpty())
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(json);
-    if (document.isObject() && document.object().size() == positions.size())
-        return;
-    const QString copy = positions_file + QStringLiteral(".bak");
-    QFile::remove(copy);
-    QFile::copy(positions_file, copy);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray json = file.readAll();
+        file.close();
+        bool complete = false;
+        positions = parse_positions(json, &complete);
+        // The next rewrite replaces the file: keep what the map could not take from it.
+        if (!complete && !json.trimmed().isEmpty()) {
+            const QString copy = positions_file + QStringLiteral(".bak");
+            QFile::remove(copy);
+            QFile::copy(positions_file, copy);
+        }
+    }
+    normalize_paths();
 }
 
 QString PlaybackPositionManager::normalize_path(const QString &file_path) {
@@ -239,8 +231,10 @@ PositionMap PlaybackPositionManager::load_positions() const {
     return parse_positions(file.readAll());
 }
 
-PositionMap PlaybackPositionManager::parse_positions(QByteArray json) {
+PositionMap PlaybackPositionManager::parse_positions(QByteArray json, bool *complete) {
     PositionMap result;
+    if (complete)
+        *complete = false;
     if (json.startsWith("\xEF\xBB\xBF"))
         json.remove(0, 3);
 
@@ -249,7 +243,9 @@ PositionMap PlaybackPositionManager::parse_positions(QByteArray json) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return result;
 
-    MemberScanner(json).scan([&result](const QByteArray &name, const QByteArray &value) {
+    qsizetype members = 0;
+    MemberScanner(json).scan([&](const QByteArray &name, const QByteArray &value) {
+        ++members;
         const QJsonValue path = decode(name);
         const QJsonValue position = decode(value);
         // Whole numbers only: a value that gives the same integer under two different
@@ -258,6 +254,8 @@ PositionMap PlaybackPositionManager::parse_positions(QByteArray json) {
         if (path.isString() && whole == position.toInteger(1))
             result.insert(path.toString(), whole);
     });
+    if (complete)
+        *complete = members == result.size();
     return result;
 }
 

@@ -37,7 +37,9 @@ private:
 // turned into a forward slash, so the two separator styles of one path share an entry.
 //
 // The map in memory is the master copy; every change rewrites the whole positions file, a JSON
-// object of path -> milliseconds in insertion order. Storage errors are ignored.
+// object of path -> milliseconds in insertion order. Storage errors are ignored. A file whose
+// members did not all go into the map (damaged, or holding values that are not positions) is
+// copied to "<file>.bak" when it is read, since the next rewrite replaces it.
 class PlaybackPositionManager {
 public:
     // Uses "playback_positions.json" in the data folder.
@@ -54,8 +56,9 @@ public:
     // The map in the file; empty when it is missing or unreadable or not a JSON object. Members
     // whose value is not a whole number are left out.
     PositionMap load_positions() const;
-    // The map held by the bytes of a positions file, by the same rules.
-    static PositionMap parse_positions(QByteArray json);
+    // The map held by the bytes of a positions file, by the same rules. `complete`, when given,
+    // tells whether every member of the file went into the map.
+    static PositionMap parse_positions(QByteArray json, bool *complete = nullptr);
     // Rewrites the whole file from the map in memory, atomically.
     void save_positions() const;
     // Folds the paths in memory into their normalised form, keeping the larger position when two
@@ -69,10 +72,6 @@ public:
     qint64 current_duration = 0;
 
 private:
-    // A file that holds more than the map taken from it (damaged, or with members that are not
-    // positions) is copied to "<file>.bak" at load, since the next rewrite replaces it.
-    void keep_copy_if_damaged() const;
-
     QString positions_file;
     PositionMap positions;
 };
