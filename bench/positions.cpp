@@ -7,6 +7,8 @@
 #include "storage/file_manager.h"
 #include "storage/playback_position_manager.h"
 
+#include "timing.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,20 +42,6 @@ bool write_store(const QString &path) {
     json += "}";
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
-}
-
-struct Timing {
-    double cold = 0;
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Timing summarise(double cold, std::vector<double> runs) {
-    std::sort(runs.begin(), runs.end());
-    const size_t n = runs.size();
-    const double median = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
-    return Timing{cold, median, runs.front(), runs.back()};
 }
 
 } // namespace

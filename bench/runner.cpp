@@ -6,6 +6,8 @@
 // Needs a display (bench/run starts it under xvfb-run); every run of a program gets its own
 // temporary HOME.
 
+#include "timing.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -338,12 +340,7 @@ public:
         return true;
     }
 
-    struct Stats {
-        double median = 0;
-        double min = 0;
-        double max = 0;
-    };
-    std::map<QByteArray, Stats> rows_;
+    std::map<QByteArray, Timing> rows_; // `cold` unused: the first runs are in cold_
     std::map<QByteArray, double> cold_; // the first run of each, left out of rows_
 
     const QString bin_, clip_, work_;
@@ -357,13 +354,8 @@ private:
     QProcessEnvironment environment_;
 };
 
-Runner::Stats stats_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0)
-        return {};
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
+Timing stats_of(const std::vector<double> &values) {
+    return summarise(0, values);
 }
 
 // ---- The table ----
@@ -380,7 +372,7 @@ void print_table_row(const QString &figure, const QString &unit, const QString &
                 qPrintable(result));
 }
 
-QString triple(const Runner::Stats &s, int decimals) {
+QString triple(const Timing &s, int decimals) {
     return QStringLiteral("%1 %2 %3")
         .arg(number(s.median, decimals), 8)
         .arg(number(s.min, decimals), 8)
@@ -467,8 +459,8 @@ int main(int argc, char *argv[]) {
     bool all_met = true;
     auto compared = [&](const QString &figure, const QString &unit, double RunResult::*field,
                         int decimals) {
-        const Runner::Stats ours = series("player", field);
-        const Runner::Stats floor = series("bare", field);
+        const Timing ours = series("player", field);
+        const Timing floor = series("bare", field);
         const double ratio = floor.median > 0 ? ours.median / floor.median : 0;
         const bool met = ratio <= ratio_target;
         all_met = all_met && met;
@@ -477,8 +469,8 @@ int main(int argc, char *argv[]) {
     };
     auto absolute = [&](const QString &figure, const QString &unit, double RunResult::*field,
                         int decimals, double limit, const QString &target) {
-        const Runner::Stats ours = series("player", field);
-        const Runner::Stats floor = series("bare", field);
+        const Timing ours = series("player", field);
+        const Timing floor = series("bare", field);
         const bool met = ours.median < limit;
         all_met = all_met && met;
         print_table_row(figure, unit, triple(ours, decimals), triple(floor, decimals), "", target,
@@ -486,7 +478,7 @@ int main(int argc, char *argv[]) {
     };
     auto single = [&](const QByteArray &key, const QString &figure, const QString &unit,
                       double limit, const QString &target) {
-        const Runner::Stats s = runner.rows_[key];
+        const Timing s = runner.rows_[key];
         const bool met = s.median < limit;
         all_met = all_met && met;
         print_table_row(figure, unit, triple(s, 2), "", "", target, met ? "met" : "MISSED");
@@ -496,8 +488,8 @@ int main(int argc, char *argv[]) {
     compared("start-up to first video frame (-600 ms)", "ms", &RunResult::frame_ms, 1);
     compared("peak memory (VmHWM), 5 s of 1080p play", "MiB", &RunResult::peak_mib, 1);
     {
-        const Runner::Stats ours = series("player", &RunResult::frames_after_pause);
-        const Runner::Stats floor = series("bare", &RunResult::frames_after_pause);
+        const Timing ours = series("player", &RunResult::frames_after_pause);
+        const Timing floor = series("bare", &RunResult::frames_after_pause);
         print_table_row("video frames shown after the pause", "count", triple(ours, 0),
                         triple(floor, 0), "", "", "");
     }
@@ -506,21 +498,21 @@ int main(int argc, char *argv[]) {
     absolute("CPU while paused, 10 s (thread run time)", "% core", &RunResult::cpu_threads_percent,
              3, 0.3, "< 0.3 %");
     {
-        const Runner::Stats ours = series("player", &RunResult::cpu_threads_percent);
-        const Runner::Stats floor = series("bare_timers", &RunResult::cpu_threads_percent);
+        const Timing ours = series("player", &RunResult::cpu_threads_percent);
+        const Timing floor = series("bare_timers", &RunResult::cpu_threads_percent);
         print_table_row("  the same, bare + the two idle timers", "% core", "", triple(floor, 3),
                         number(floor.median > 0 ? ours.median / floor.median : 0, 2) + "x", "", "");
     }
     absolute("widget repaints while paused, 10 s", "count", &RunResult::paints, 0, 0.5, "0");
     {
-        const Runner::Stats ours = series("player", &RunResult::updates);
-        const Runner::Stats floor = series("bare", &RunResult::updates);
+        const Timing ours = series("player", &RunResult::updates);
+        const Timing floor = series("bare", &RunResult::updates);
         print_table_row("window update requests while paused, 10 s", "count", triple(ours, 0),
                         triple(floor, 0), "", "", "");
     }
     {
-        const Runner::Stats ours = series("player", &RunResult::allocations);
-        const Runner::Stats floor = series("bare", &RunResult::allocations);
+        const Timing ours = series("player", &RunResult::allocations);
+        const Timing floor = series("bare", &RunResult::allocations);
         print_table_row("GUI-thread allocations while paused, 10 s", "count", triple(ours, 0),
                         triple(floor, 0), "", "", "");
     }

@@ -8,6 +8,8 @@
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"
 
+#include "timing.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,20 +84,6 @@ bool write_file(const QString &path, const QString &text) {
     QFile file(path);
     const QByteArray bytes = text.toUtf8();
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-struct Timing {
-    double cold = 0; // the first run in this process
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Timing summarise(double cold, std::vector<double> runs) {
-    std::sort(runs.begin(), runs.end());
-    const size_t n = runs.size();
-    const double median = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
-    return Timing{cold, median, runs.front(), runs.back()};
 }
 
 // Runs `parse` once cold and `runs` times more, in milliseconds; false when a run does not give
