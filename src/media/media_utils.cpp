@@ -1,8 +1,13 @@
 #include "media/media_utils.h"
 
+#include "media/folder_playlist.h"
+
+#include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -55,27 +60,39 @@ QString MediaUtils::format_file_size(qint64 size_bytes) {
         value /= 1024;
         ++unit;
     }
-    // printf rounds the exact binary value, ties to even, as the display wants.
+    // to_chars rounds the exact binary value, ties to even, and writes a point whatever the
+    // system's number format says.
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f %s", value, units[unit]);
-    return QString::fromLatin1(text);
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return QString::fromLatin1(text, written.ptr - text) + QLatin1Char(' ') +
+           QLatin1String(units[unit]);
 }
 
 QMap<QString, QString> MediaUtils::get_media_info(const QString &file_path) {
-    const QFileInfo info(file_path);
-    if (!info.isFile()) {
-        const QString reason = info.exists() ? QStringLiteral("Not a regular file")
-                                             : QStringLiteral("No such file or directory");
-        return {{"name", info.fileName()}, {"error", reason}};
+    const QString name = QFileInfo(file_path).fileName();
+    // The size as the file system gives it, for a folder as for a file; when it cannot be read,
+    // the system's own reason ("Permission denied", "No such file or directory", ...).
+    const std::filesystem::path native(QFile::encodeName(file_path).toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(native, error);
+    if (!error && !std::filesystem::exists(status))
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    qint64 size = 0;
+    if (!error) {
+        if (std::filesystem::is_regular_file(status))
+            size = qint64(std::filesystem::file_size(native, error));
+        else
+            size = QFileInfo(file_path).size();
     }
-    // The last extension, as in "movie.part1.mkv"; a leading dot alone (".hidden") is no
-    // extension.
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf('.');
-    const QString suffix = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    if (error)
+        return {{"name", name}, {"error", QString::fromLocal8Bit(error.message())}};
+
+    // The same extension rule as the folder playlist's: ".hidden" and "..a" have none.
+    const QString extension = nuvra::file_name_extension(name);
     return {{"name", name},
             {"path", file_path},
-            {"size", format_file_size(info.size())},
-            {"extension", suffix.isEmpty() ? QString() : "." + suffix},
+            {"size", format_file_size(size)},
+            {"extension", extension.isEmpty() ? QString() : "." + extension},
             {"duration", "Unknown"}};
 }

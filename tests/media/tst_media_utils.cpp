@@ -6,6 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 class TestMediaUtils : public QObject {
     Q_OBJECT
@@ -29,6 +37,29 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
         QCOMPARE(MediaUtils::format_file_size(bytes), text);
+    }
+
+    // A system number format with a decimal comma ("1,50") leaves the sizes written with a point.
+    void file_sizes_ignore_a_decimal_comma() {
+        // The German locale is compiled into a private folder, so the test needs no locale
+        // installed on the machine, only the definitions of the locales package.
+        QTemporaryDir locales;
+        const int built = QProcess::execute(
+            "localedef", {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+        if (built != 0 && !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+            QSKIP("localedef cannot build de_DE.UTF-8 here");
+        qputenv("LOCPATH", QFile::encodeName(locales.path()));
+        QVERIFY(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+        char printed[16];
+        std::snprintf(printed, sizeof printed, "%.2f", 1.5);
+        const QString system_form = QString::fromLatin1(printed);
+        const QString size = MediaUtils::format_file_size(1536);
+        const QString tie = MediaUtils::format_file_size(1152);
+        std::setlocale(LC_NUMERIC, "C");
+        qunsetenv("LOCPATH");
+        QCOMPARE(system_form, QString("1,50")); // the locale really writes a comma
+        QCOMPARE(size, QString("1.50 KB"));
+        QCOMPARE(tie, QString("1.12 KB"));
     }
 
     void lists_and_filters() {
@@ -77,6 +108,32 @@ private slots:
         QVERIFY(bare.contains("error"));
     }
 
+    // A size that cannot be read carries the system's own reason; a folder's size can be read.
+    void unreadable_sizes_give_the_system_reason_data() {
+        QTest::addColumn<QString>("relative_path");
+        QTest::addColumn<int>("error_number");
+        QTest::newRow("missing") << "gone.mkv" << ENOENT;
+        QTest::newRow("below a file") << "clip.mp4/inner.mp4" << ENOTDIR;
+        QTest::newRow("name too long") << QString(300, 'x') + ".mp4" << ENAMETOOLONG;
+        QTest::newRow("folder") << "folder.mp4" << 0;
+    }
+    void unreadable_sizes_give_the_system_reason() {
+        QFETCH(QString, relative_path);
+        QFETCH(int, error_number);
+        QTemporaryDir dir;
+        QVERIFY(nuvra::test::write_file(dir.filePath("clip.mp4"), "x"));
+        QVERIFY(QDir(dir.path()).mkdir("folder.mp4"));
+        const auto info = MediaUtils::get_media_info(dir.filePath(relative_path));
+        if (error_number == 0) {
+            QVERIFY(!info.contains("error"));
+            QCOMPARE(info.value("extension"), QString(".mp4"));
+            QVERIFY(info.value("size").endsWith(" B") || info.value("size").endsWith(" KB"));
+        } else {
+            QCOMPARE(info.value("error"), QString::fromLocal8Bit(std::strerror(error_number)));
+            QCOMPARE(info.size(), 2);
+        }
+    }
+
     void extension_edge_cases_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("extension");
@@ -88,6 +145,10 @@ private slots:
                                                        << "";
         QTest::newRow("hidden file with extension") << ".clip.webm"
                                                     << ".webm";
+        QTest::newRow("only leading dots") << "..a"
+                                           << "";
+        QTest::newRow("trailing dot") << "a."
+                                      << "";
     }
     void extension_edge_cases() {
         QFETCH(QString, name);
