@@ -59,8 +59,17 @@ void MediaPlayer::load_settings() {
     apply_subtitle_settings();
 
     const auto [geometry, state] = app_settings->load_window_state();
-    if (!geometry.isEmpty())
+    if (!geometry.isEmpty()) {
         restoreGeometry(geometry);
+        // A window closed in fullscreen comes back at the size it had before going fullscreen:
+        // only auto_fullscreen starts it fullscreen, through enter_fullscreen.
+        if (windowState() & Qt::WindowFullScreen) {
+            const QRect normal = normalGeometry();
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+            if (normal.isValid())
+                setGeometry(normal);
+        }
+    }
     if (!state.isEmpty())
         restoreState(state);
 }
