@@ -29,7 +29,6 @@
 
 namespace {
 
-const char *const title_style = "font-size: 14px; font-weight: bold; color: #7f8c8d;";
 const char *const info_style = "color: #7f8c8d; font-size: 10px; font-style: italic;";
 const char *const warning_style = "color: #e74c3c; font-size: 10px; font-weight: bold;";
 const char *const reset_button_style = "QPushButton { background: #e74c3c; color: white;"
@@ -97,17 +96,7 @@ const QStringList &SettingsDialog::font_families() {
 }
 
 void SettingsDialog::setup_ui() {
-    setWindowTitle(text("settings_title"));
-    setFixedSize(520, 520);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(15, 15, 15, 15);
-    layout->setSpacing(10);
-
-    auto *title = new QLabel(text("settings_title"), this);
-    title->setStyleSheet(QLatin1String(title_style));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    QVBoxLayout *layout = setup_header(text("settings_title"), QSize(520, 520));
 
     auto *tabs = new QTabWidget(this);
     layout->addWidget(tabs);
@@ -505,6 +494,8 @@ void SettingsDialog::reset_settings() {
         window->remember_positions = false;
     }
     QMessageBox::information(this, QStringLiteral("Success"), text("reset_success"));
+    // Closed at once: an OK in the second before the restart would store the old values again.
+    reject();
     QTimer::singleShot(restart_delay_ms, this, &SettingsDialog::restart_application);
 }
 

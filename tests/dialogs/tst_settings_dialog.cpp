@@ -14,11 +14,13 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -114,6 +116,7 @@ private slots:
     void language_change_answered_yes_stores_and_restarts();
     void failed_reset_shows_the_error_and_does_not_restart();
     void reset_restarts_from_the_defaults();
+    void ok_after_a_reset_stores_nothing();
 };
 
 void TestSettingsDialog::builds_four_tabs_in_a_fixed_size() {
@@ -549,6 +552,37 @@ void TestSettingsDialog::reset_restarts_from_the_defaults() {
     QVERIFY(!QFile::exists(FileManager::get_settings_path()));
     QVERIFY(!QFile::exists(FileManager::get_positions_path()));
     QCOMPARE(AppSettings().get_all_settings().value(settings_keys::volume).toInt(), 50);
+}
+
+// The reset closes the dialog at once: no OK in the second before the restart can write the
+// dialog's old values into the fresh settings file.
+void TestSettingsDialog::ok_after_a_reset_stores_nothing() {
+    RestartRecorder restarts;
+    MediaPlayer window;
+    window.show();
+    store({{settings_keys::volume, 80}, {settings_keys::auto_repeat, true}});
+
+    bool dialog_open_after_reset = true;
+    QTimer::singleShot(0, &window, [&] {
+        QPointer<SettingsDialog> dialog = window.settings_dialog;
+        QVERIFY(dialog && dialog->isVisible());
+        {
+            BoxAnswers boxes({QMessageBox::Yes, QMessageBox::Ok});
+            dialog->reset_btn->click();
+            QCOMPARE(boxes.titles.size(), 2);
+        }
+        dialog_open_after_reset = dialog->isVisible();
+        // What a user pressing OK at once would do.
+        if (dialog_open_after_reset)
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window.open_settings();
+
+    QVERIFY(!dialog_open_after_reset);
+    QVERIFY(!QFile::exists(FileManager::get_settings_path()));
+    QVERIFY(!window.remember_positions);
+    QTRY_COMPARE_WITH_TIMEOUT(restarts.programs.size(), 1, 3000);
+    QVERIFY(!QFile::exists(FileManager::get_settings_path()));
 }
 
 NUVRA_TEST_MAIN(TestSettingsDialog)
