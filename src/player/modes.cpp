@@ -107,6 +107,8 @@ void MediaPlayer::jump_to_specific_time() {
         QMessageBox::information(this, "Info", ui_text("no_media_playing"));
         return;
     }
+    // The playlist can move on while the dialog is open: the typed time belongs to this file.
+    const QString media_at_opening = current_media;
     QString text;
     {
         JumpToTimeDialog dialog(this, ui_text("time_dialog_title"), ui_text("enter_time"));
@@ -114,7 +116,7 @@ void MediaPlayer::jump_to_specific_time() {
             return;
         text = dialog.time_text();
     }
-    if (text.isEmpty())
+    if (text.isEmpty() || current_media != media_at_opening)
         return;
 
     const std::optional<qint64> target = nuvra::parse_time_input(text);

@@ -85,7 +85,8 @@ public:
     QString file_choice;
     QString typed_time;
     bool accept_jump = true;
-    std::function<void()> on_box; // runs while a message box is open
+    std::function<void()> on_box;  // runs while a message box is open
+    std::function<void()> on_jump; // runs while the jump dialog is open, before the typing
 
     QStringList file_dialogs; // titles
     QStringList boxes;        // "title: text"
@@ -124,6 +125,8 @@ private:
             jump_has_ok_and_cancel =
                 buttons &&
                 buttons->standardButtons() == (QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+            if (on_jump)
+                on_jump();
             jump->time_edit->setText(typed_time);
             buttons->button(accept_jump ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         }
@@ -162,6 +165,7 @@ private slots:
     void jump_to_time_data();
     void jump_to_time();
     void jump_without_media_or_duration();
+    void jump_applies_only_to_the_file_it_was_opened_on();
 
     void end_of_media_data();
     void end_of_media();
@@ -782,6 +786,32 @@ void TestPlaylist::jump_without_media_or_duration() {
                      ? QStringList{}
                      : QStringList{"Error: This time is outside the length of the media."});
     }
+}
+
+// The playlist moves on while the dialog is open: the time typed for the one-second tone is
+// neither checked against nor applied to the twenty-second file that now plays.
+void TestPlaylist::jump_applies_only_to_the_file_it_was_opened_on() {
+    QTemporaryDir dir;
+    fill_folder(dir, {"a.ogg"});
+    QVERIFY(QFile::copy(data_file("long.ogg"), dir.filePath("b.ogg")));
+    MediaPlayer window;
+    window.play_media(dir.filePath("a.ogg"));
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+
+    Answers answers;
+    answers.typed_time = "15";
+    answers.on_jump = [&] {
+        window.play_next();
+        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QTRY_COMPARE_WITH_TIMEOUT(window.media_player->duration(), qint64(20000), 5000);
+    };
+    window.jump_to_specific_time();
+
+    QCOMPARE(answers.jump_dialogs, 1);
+    QCOMPARE(window.current_media, dir.filePath("b.ogg"));
+    QCOMPARE(answers.boxes, QStringList{});
+    QTest::qWait(300);
+    QVERIFY(window.media_player->position() < 5000);
 }
 
 NUVRA_TEST_MAIN(TestPlaylist)
