@@ -2,7 +2,9 @@
 
 #include "player/media_player.h"
 
+#include <QLabel>
 #include <QPair>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -194,6 +196,21 @@ void ModernDialog::apply_theme_based_on_parent() {
         apply_dark_theme();
     else
         setup_dialog_style();
+}
+
+QVBoxLayout *ModernDialog::setup_header(const QString &title, const QSize &size) {
+    setWindowTitle(title);
+    setFixedSize(size);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(10);
+
+    auto *title_label = new QLabel(title, this);
+    title_label->setStyleSheet("font-size: 14px; font-weight: bold; color: #7f8c8d;");
+    title_label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_label);
+    return layout;
 }
 
 void ModernDialog::refresh_theme() {

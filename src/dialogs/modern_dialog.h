@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class QVBoxLayout;
+
 // The base of the player's dialogs: a QDialog that dresses itself in the light or dark dialog look
 // after the theme of the main window it belongs to. A dialog without a main window as parent
 // keeps the light look.
@@ -28,4 +30,9 @@ public:
 
     // The window given as parent at construction; gone when that window is.
     QPointer<QWidget> parent_window;
+
+protected:
+    // The opening every titled dialog shares: the window title, the fixed size, the dialog's
+    // vertical layout with its margins and spacing, and the centred grey title on top of it.
+    QVBoxLayout *setup_header(const QString &title, const QSize &size);
 };

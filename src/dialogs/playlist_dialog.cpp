@@ -34,17 +34,7 @@ QString PlaylistDialog::text(const QString &key) const {
 }
 
 void PlaylistDialog::setup_ui() {
-    setWindowTitle(text("playlist_title"));
-    setFixedSize(450, 400);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(15, 15, 15, 15);
-    layout->setSpacing(10);
-
-    auto *title = new QLabel(text("playlist_title"), this);
-    title->setStyleSheet("font-size: 14px; font-weight: bold; color: #7f8c8d;");
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    QVBoxLayout *layout = setup_header(text("playlist_title"), QSize(450, 400));
 
     auto *controls = new QHBoxLayout;
     clear_btn = new QPushButton(text("clear"), this);

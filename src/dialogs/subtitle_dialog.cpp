@@ -31,17 +31,7 @@ QString SubtitleDialog::text(const QString &key) const {
 }
 
 void SubtitleDialog::setup_ui() {
-    setWindowTitle(text("subtitle_management"));
-    setFixedSize(380, 320);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(15, 15, 15, 15);
-    layout->setSpacing(10);
-
-    auto *title = new QLabel(text("subtitle_management"), this);
-    title->setStyleSheet("font-size: 14px; font-weight: bold; color: #7f8c8d;");
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    QVBoxLayout *layout = setup_header(text("subtitle_management"), QSize(380, 320));
 
     open_subtitle_btn = new QPushButton(text("open_subtitle_file"), this);
     open_subtitle_btn->setFixedHeight(35);

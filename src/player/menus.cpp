@@ -2,6 +2,7 @@
 
 #include "player/media_player.h"
 
+#include "widgets/popup_menu_style.h"
 #include "widgets/volume_slider.h"
 
 #include <QAction>
@@ -12,54 +13,6 @@
 #include <QVideoWidget>
 
 namespace {
-
-const char *const dark_context_menu_style = R"(
-QMenu {
-    background-color: #2d3748;
-    color: #e2e8f0;
-    border: 1px solid #4a5568;
-    border-radius: 6px;
-    padding: 4px;
-}
-QMenu::item {
-    padding: 6px 16px;
-    border-radius: 4px;
-    font-weight: bold;
-    font-size: 11px;
-}
-QMenu::item:selected {
-    background-color: #3498db;
-    color: white;
-}
-QMenu::separator {
-    height: 1px;
-    background-color: #4a5568;
-    margin: 4px 8px;
-})";
-
-const char *const light_context_menu_style = R"(
-QMenu {
-    background-color: #ffffff;
-    color: #2c3e50;
-    border: 1px solid #dee2e6;
-    border-radius: 6px;
-    padding: 4px;
-}
-QMenu::item {
-    padding: 6px 16px;
-    border-radius: 4px;
-    font-weight: bold;
-    font-size: 11px;
-}
-QMenu::item:selected {
-    background-color: #3498db;
-    color: white;
-}
-QMenu::separator {
-    height: 1px;
-    background-color: #dee2e6;
-    margin: 4px 8px;
-})";
 
 // The symbols in front of the context menu's texts.
 const QString play_symbol = QStringLiteral("\u25B6 ");
@@ -190,7 +143,7 @@ void MediaPlayer::setup_context_menu() {
 
 void MediaPlayer::show_context_menu(const QPoint &position) {
     QMenu menu(this);
-    menu.setStyleSheet(is_dark_theme ? dark_context_menu_style : light_context_menu_style);
+    menu.setStyleSheet(popup_menu_style_sheet(is_dark_theme, false));
 
     const auto add = [this, &menu](const QString &text, auto operation) {
         connect(menu.addAction(text), &QAction::triggered, this, operation);

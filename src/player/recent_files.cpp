@@ -5,71 +5,12 @@
 #include "storage/app_settings.h"
 #include "storage/recent_files.h"
 #include "storage/settings_keys.h"
+#include "widgets/popup_menu_style.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
-
-namespace {
-
-const char *const dark_recent_menu_style = R"(
-QMenu {
-    background-color: #2d3748;
-    color: #e2e8f0;
-    border: 1px solid #4a5568;
-    border-radius: 6px;
-    padding: 4px;
-}
-QMenu::item {
-    padding: 6px 16px;
-    border-radius: 4px;
-    font-weight: bold;
-    font-size: 11px;
-    color: #e2e8f0;
-}
-QMenu::item:selected {
-    background-color: #3498db;
-    color: white;
-}
-QMenu::item:disabled {
-    color: #718096;
-}
-QMenu::separator {
-    height: 1px;
-    background-color: #4a5568;
-    margin: 4px 8px;
-})";
-
-const char *const light_recent_menu_style = R"(
-QMenu {
-    background-color: #ffffff;
-    color: #2c3e50;
-    border: 1px solid #dee2e6;
-    border-radius: 6px;
-    padding: 4px;
-}
-QMenu::item {
-    padding: 6px 16px;
-    border-radius: 4px;
-    font-weight: bold;
-    font-size: 11px;
-    color: #2c3e50;
-}
-QMenu::item:selected {
-    background-color: #3498db;
-    color: white;
-}
-QMenu::item:disabled {
-    color: #adb5bd;
-}
-QMenu::separator {
-    height: 1px;
-    background-color: #dee2e6;
-    margin: 4px 8px;
-})";
-
-} // namespace
 
 void MediaPlayer::save_last_media() {
     if (remember_last_file) {
@@ -139,6 +80,5 @@ void MediaPlayer::clear_recent_files() {
 
 void MediaPlayer::update_recent_files_menu_theme() {
     if (recent_files_menu)
-        recent_files_menu->setStyleSheet(is_dark_theme ? dark_recent_menu_style
-                                                       : light_recent_menu_style);
+        recent_files_menu->setStyleSheet(popup_menu_style_sheet(is_dark_theme, true));
 }
