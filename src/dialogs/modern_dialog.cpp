@@ -1,6 +1,7 @@
 #include "dialogs/modern_dialog.h"
 
-#include "player/media_player.h"
+#include "dialogs/dialog_host.h"
+#include "i18n/translation_manager.h"
 
 #include <QLabel>
 #include <QPair>
@@ -189,10 +190,10 @@ ModernDialog::ModernDialog(QWidget *parent) : QDialog(parent), parent_window(par
 
 void ModernDialog::apply_theme_based_on_parent() {
     // Only the main window carries a theme; any other parent leaves the look as it is.
-    const auto *window = qobject_cast<const MediaPlayer *>(parent_window.data());
+    const DialogHost *window = host();
     if (!window)
         return;
-    if (window->is_dark_theme)
+    if (window->dialog_dark_theme())
         apply_dark_theme();
     else
         setup_dialog_style();
@@ -211,6 +212,17 @@ QVBoxLayout *ModernDialog::setup_header(const QString &title, const QSize &size)
     title_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_label);
     return layout;
+}
+
+const DialogHost *ModernDialog::host() const {
+    return dynamic_cast<const DialogHost *>(parent_window.data());
+}
+
+QString ModernDialog::text(const QString &key) const {
+    const DialogHost *window = host();
+    if (!window)
+        return key;
+    return window->dialog_translations().get_string(window->dialog_language(), key);
 }
 
 void ModernDialog::refresh_theme() {

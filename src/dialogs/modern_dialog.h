@@ -3,11 +3,12 @@
 #include <QDialog>
 #include <QPointer>
 
+class DialogHost;
 class QVBoxLayout;
 
 // The base of the player's dialogs: a QDialog that dresses itself in the light or dark dialog look
-// after the theme of the main window it belongs to. A dialog without a main window as parent
-// keeps the light look.
+// after the theme of the window it belongs to (its DialogHost) and takes its texts from it. A
+// dialog without such a window as parent keeps the light look.
 class ModernDialog : public QDialog {
     Q_OBJECT
 
@@ -30,6 +31,10 @@ public:
 
     // The window given as parent at construction; gone when that window is.
     QPointer<QWidget> parent_window;
+    // The parent window's texts and theme, when the parent provides them.
+    const DialogHost *host() const;
+    // The interface text of `key` in the host's language; the key itself without a host.
+    QString text(const QString &key) const;
 
 protected:
     // The opening every titled dialog shares: the window title, the fixed size, the dialog's

@@ -1,8 +1,7 @@
 #include "dialogs/playlist_dialog.h"
 
-#include "i18n/translation_manager.h"
+#include "dialogs/dialog_host.h"
 #include "platform/app_environment.h"
-#include "player/media_player.h"
 
 #include <QBrush>
 #include <QColor>
@@ -20,17 +19,6 @@
 
 PlaylistDialog::PlaylistDialog(QWidget *parent) : ModernDialog(parent) {
     setup_ui();
-}
-
-MediaPlayer *PlaylistDialog::main_window() const {
-    return qobject_cast<MediaPlayer *>(parent_window.data());
-}
-
-QString PlaylistDialog::text(const QString &key) const {
-    const MediaPlayer *window = main_window();
-    if (!window || !window->translation_manager)
-        return key;
-    return window->translation_manager->get_string(window->language, key);
 }
 
 void PlaylistDialog::setup_ui() {
@@ -55,7 +43,7 @@ void PlaylistDialog::setup_ui() {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    if (const MediaPlayer *window = main_window(); window && window->is_dark_theme)
+    if (const DialogHost *window = host(); window && window->dialog_dark_theme())
         apply_dark_theme();
 }
 
@@ -90,25 +78,20 @@ void PlaylistDialog::update_playlist(const QStringList &playlist, int current_in
 }
 
 void PlaylistDialog::play_selected_item(QListWidgetItem *item) {
-    MediaPlayer *window = main_window();
-    if (!window || !item)
-        return;
-    window->play_from_playlist(item->data(Qt::UserRole).toString());
+    if (item)
+        emit play_requested(item->data(Qt::UserRole).toString());
 }
 
 void PlaylistDialog::clear_playlist() {
-    if (MediaPlayer *window = main_window())
-        window->clear_playlist();
+    emit clear_requested();
 }
 
 void PlaylistDialog::sort_playlist(const QString &sort_type) {
-    if (MediaPlayer *window = main_window())
-        window->sort_playlist(sort_type);
+    emit sort_requested(sort_type);
 }
 
 void PlaylistDialog::shuffle_playlist() {
-    if (MediaPlayer *window = main_window())
-        window->shuffle_playlist();
+    emit shuffle_requested();
 }
 
 void PlaylistDialog::showEvent(QShowEvent *event) {
@@ -119,8 +102,8 @@ void PlaylistDialog::showEvent(QShowEvent *event) {
 
 void PlaylistDialog::reapply_styles() {
     try {
-        if (const MediaPlayer *window = main_window()) {
-            if (window->is_dark_theme)
+        if (const DialogHost *window = host()) {
+            if (window->dialog_dark_theme())
                 apply_dark_theme();
             else
                 setup_dialog_style();

@@ -1,10 +1,11 @@
 #include "dialogs/settings_dialog.h"
 
+#include "dialogs/dialog_host.h"
 #include "i18n/translation_manager.h"
 #include "platform/app_environment.h"
-#include "player/media_player.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
+#include "subtitles/subtitle_style.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -68,24 +69,17 @@ QHBoxLayout *caption_row(const QString &caption, QWidget *parent,
 
 } // namespace
 
-SettingsDialog::SettingsDialog(QWidget *parent) : ModernDialog(parent) {
+SettingsDialog::SettingsDialog(QWidget *parent,
+                               const std::function<void(SettingsDialog &)> &connect_requests)
+    : ModernDialog(parent) {
     setup_ui();
+    if (connect_requests)
+        connect_requests(*this);
     // The controls are already connected, so loading runs the handlers of every value it changes.
     load_settings();
     apply_theme_based_on_parent();
     // Room for the tallest tab: the dialog opens 520 wide and 540 high and keeps that size.
     setFixedHeight(540);
-}
-
-MediaPlayer *SettingsDialog::main_window() const {
-    return qobject_cast<MediaPlayer *>(parent_window.data());
-}
-
-QString SettingsDialog::text(const QString &key) const {
-    const MediaPlayer *window = main_window();
-    if (!window || !window->translation_manager)
-        return key;
-    return window->translation_manager->get_string(window->language, key);
 }
 
 const QStringList &SettingsDialog::font_families() {
@@ -108,9 +102,9 @@ void SettingsDialog::setup_ui() {
     auto *language_group = new QGroupBox(text("language"), appearance);
     auto *language_layout = new QVBoxLayout(language_group);
     language_combo = new QComboBox(language_group);
-    if (const MediaPlayer *window = main_window()) {
+    if (const DialogHost *window = host()) {
         for (const auto &[key, native_name] :
-             window->translation_manager->get_available_languages())
+             window->dialog_translations().get_available_languages())
             language_combo->addItem(native_name, key);
     }
     connect(language_combo, &QComboBox::currentTextChanged, this,
@@ -188,7 +182,7 @@ void SettingsDialog::setup_ui() {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    if (const MediaPlayer *window = main_window(); window && window->is_dark_theme)
+    if (const DialogHost *window = host(); window && window->dialog_dark_theme())
         apply_dark_theme();
 }
 
@@ -330,22 +324,22 @@ void SettingsDialog::save_settings() {
         {settings_keys::prevent_sleep, prevent_sleep_check->isChecked()},
     };
     AppSettings().save_all_settings(values);
-    if (MediaPlayer *window = main_window())
-        window->apply_accepted_settings(values);
+    emit settings_accepted(values);
 }
 
 void SettingsDialog::on_language_changed(const QString &native_name) {
-    MediaPlayer *window = main_window();
+    const DialogHost *window = host();
     if (!window)
         return;
+    const QString language_in_use = window->dialog_language();
     QString new_language;
-    for (const auto &[key, name] : window->translation_manager->get_available_languages()) {
+    for (const auto &[key, name] : window->dialog_translations().get_available_languages()) {
         if (name == native_name) {
             new_language = key;
             break;
         }
     }
-    if (new_language.isEmpty() || new_language == window->language)
+    if (new_language.isEmpty() || new_language == language_in_use)
         return;
 
     const auto answer = QMessageBox::question(this, text("confirm_language_change"),
@@ -353,7 +347,7 @@ void SettingsDialog::on_language_changed(const QString &native_name) {
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         // Back to the language in use; the handler runs again and stops at once.
-        const int current = language_combo->findData(window->language);
+        const int current = language_combo->findData(language_in_use);
         if (current >= 0)
             language_combo->setCurrentIndex(current);
         return;
@@ -365,7 +359,7 @@ void SettingsDialog::on_language_changed(const QString &native_name) {
         all.insert(settings_keys::language, new_language);
         store.save_all_settings(all);
     }
-    const TranslationManager &texts = *window->translation_manager;
+    const TranslationManager &texts = window->dialog_translations();
     QMessageBox::information(this, texts.get_string(new_language, "confirm_language_change"),
                              texts.get_string(new_language, "language_change_success"));
     QTimer::singleShot(restart_delay_ms, this, &SettingsDialog::restart_application);
@@ -373,8 +367,7 @@ void SettingsDialog::on_language_changed(const QString &native_name) {
 
 void SettingsDialog::on_theme_changed(const QString &theme) {
     AppSettings().save_setting(settings_keys::theme, theme);
-    if (MediaPlayer *window = main_window())
-        window->apply_theme(theme);
+    emit theme_chosen(theme);
     refresh_theme();
     reapply_styles_to_widgets();
 }
@@ -474,7 +467,7 @@ void SettingsDialog::update_preview() {
 }
 
 QString SettingsDialog::hex_to_rgb(const QString &hex_color) {
-    return MediaPlayer::hex_to_rgb(hex_color);
+    return nuvra::hex_to_rgb(hex_color);
 }
 
 void SettingsDialog::reset_settings() {
@@ -487,12 +480,8 @@ void SettingsDialog::reset_settings() {
         QMessageBox::critical(this, QStringLiteral("Error"), text("reset_error"));
         return;
     }
-    if (MediaPlayer *window = main_window()) {
-        // The restart must begin from the defaults: the window stores nothing more, neither the
-        // periodic position while the message is open nor its values when it closes.
-        window->skip_saving_on_close = true;
-        window->remember_positions = false;
-    }
+    // The restart must begin from the defaults: the window stores nothing more from now on.
+    emit reset_succeeded();
     QMessageBox::information(this, QStringLiteral("Success"), text("reset_success"));
     // Closed at once: an OK in the second before the restart would store the old values again.
     reject();

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "dialogs/modern_dialog.h"
+#include "storage/app_settings.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class MediaPlayer;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,20 +18,23 @@ class QWidget;
 
 // The modal settings dialog: language, theme, start-up, power and playback options and the look
 // of subtitles with a live preview, plus the reset of everything the player stored. The values are
-// read from the settings store when the dialog is built; OK stores them and applies them to the
-// main window, Cancel drops them. A theme choice, a confirmed language change and a confirmed
-// reset act at once; the last two restart the program.
+// read from the settings store when the dialog is built; OK stores them and hands them to the
+// main window (settings_accepted), Cancel drops them. A theme choice, a confirmed language change
+// and a confirmed reset act at once; the last two restart the program.
 class SettingsDialog : public ModernDialog {
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(QWidget *parent = nullptr);
+    // `connect_requests` runs once the controls exist and before the stored values are loaded,
+    // so that the window hears the requests that loading sets off (a stored theme).
+    explicit SettingsDialog(QWidget *parent = nullptr,
+                            const std::function<void(SettingsDialog &)> &connect_requests = {});
 
     void setup_ui();
     QWidget *create_subtitles_tab();
     // Fills the controls and the working values from the store.
     void load_settings();
-    // On OK: stores the dialog's values and applies them to the main window.
+    // On OK: stores the dialog's values and hands them on through settings_accepted.
     void save_settings();
 
     void on_language_changed(const QString &native_name);
@@ -95,11 +98,15 @@ public:
     QLabel *subtitle_preview_label = nullptr;
     QPushButton *reset_btn = nullptr;
 
+signals:
+    // A theme was chosen and stored: the window puts it on.
+    void theme_chosen(const QString &theme);
+    // OK stored these values: the window applies them.
+    void settings_accepted(const SettingsMap &values);
+    // The stored files were deleted: the window must store nothing more before the restart.
+    void reset_succeeded();
+
 private:
-    // The main window this dialog belongs to, when its parent is one.
-    MediaPlayer *main_window() const;
-    // The interface text of `key` in the main window's language.
-    QString text(const QString &key) const;
     // Opens the colour chooser at `colour`; true and the new name in `colour` when one was picked.
     static bool pick_colour(QString &colour);
     static void style_swatch(QLabel *swatch, const QString &colour);

@@ -1,7 +1,6 @@
 #include "dialogs/subtitle_dialog.h"
 
-#include "i18n/translation_manager.h"
-#include "player/media_player.h"
+#include "dialogs/dialog_host.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -17,17 +16,6 @@ const char *const SubtitleDialog::subtitle_filter =
 SubtitleDialog::SubtitleDialog(QWidget *parent) : ModernDialog(parent) {
     setup_ui();
     update_display();
-}
-
-MediaPlayer *SubtitleDialog::main_window() const {
-    return qobject_cast<MediaPlayer *>(parent_window.data());
-}
-
-QString SubtitleDialog::text(const QString &key) const {
-    const MediaPlayer *window = main_window();
-    if (!window || !window->translation_manager)
-        return key;
-    return window->translation_manager->get_string(window->language, key);
 }
 
 void SubtitleDialog::setup_ui() {
@@ -49,14 +37,18 @@ void SubtitleDialog::setup_ui() {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
 
-    if (const MediaPlayer *window = main_window(); window && window->is_dark_theme)
+    if (const DialogHost *window = host(); window && window->dialog_dark_theme())
         apply_dark_theme();
 }
 
+void SubtitleDialog::show_subtitle_file(const QString &file_path) {
+    subtitle_file = file_path;
+    update_display();
+}
+
 void SubtitleDialog::update_display() {
-    const MediaPlayer *window = main_window();
-    if (window && !window->current_subtitle_file.isEmpty())
-        subtitle_display->setPlainText(QFileInfo(window->current_subtitle_file).fileName());
+    if (!subtitle_file.isEmpty())
+        subtitle_display->setPlainText(QFileInfo(subtitle_file).fileName());
     else
         subtitle_display->clear();
 }
@@ -66,8 +58,7 @@ void SubtitleDialog::open_subtitle_file() {
                                                       QLatin1String(subtitle_filter));
     if (path.isEmpty())
         return;
-    if (MediaPlayer *window = main_window())
-        window->load_subtitle_file(path);
+    emit subtitle_file_chosen(path);
     update_display();
 }
 

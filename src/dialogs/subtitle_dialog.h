@@ -2,14 +2,13 @@
 
 #include "dialogs/modern_dialog.h"
 
-class MediaPlayer;
 class QPushButton;
 class QShowEvent;
 class QTextEdit;
 
 // The modal dialog for choosing a subtitle file by hand for the playing media. It shows the name
-// of the subtitle file in use, which it reads from the main window; the chosen file is loaded at
-// once by the main window, and OK only closes the dialog.
+// of the subtitle file in use, which the main window gives it; the chosen file goes to the main
+// window, which loads it at once, and OK only closes the dialog.
 class SubtitleDialog : public ModernDialog {
     Q_OBJECT
 
@@ -20,17 +19,21 @@ public:
     static const char *const subtitle_filter;
 
     void setup_ui();
-    // Shows the file name of the main window's current subtitle file, or nothing.
+    // The subtitle file in use (empty for none), shown by its file name.
+    void show_subtitle_file(const QString &file_path);
     void update_display();
+    // Asks for a file and hands it on through subtitle_file_chosen.
     void open_subtitle_file();
 
     QPushButton *open_subtitle_btn = nullptr;
     QTextEdit *subtitle_display = nullptr;
 
+signals:
+    void subtitle_file_chosen(const QString &file_path);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    MediaPlayer *main_window() const;
-    QString text(const QString &key) const;
+    QString subtitle_file;
 };

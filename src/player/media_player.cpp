@@ -74,6 +74,18 @@ void MediaPlayer::schedule_startup_actions() {
     QTimer::singleShot(500, this, &MediaPlayer::auto_enter_fullscreen);
 }
 
+const TranslationManager &MediaPlayer::dialog_translations() const {
+    return *translation_manager;
+}
+
+QString MediaPlayer::dialog_language() const {
+    return language;
+}
+
+bool MediaPlayer::dialog_dark_theme() const {
+    return is_dark_theme;
+}
+
 void MediaPlayer::auto_enter_fullscreen() {
     if (auto_fullscreen && !isFullScreen())
         enter_fullscreen();

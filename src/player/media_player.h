@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/dialog_host.h"
+
 #include <QIcon>
 #include <QMainWindow>
 #include <QMediaPlayer>
@@ -25,7 +27,7 @@ class VolumeSlider;
 
 // The player's one main window. It owns the engine, the stores, every widget and every timer; the
 // operations are spread over one source file per feature area, named in each block below.
-class MediaPlayer : public QMainWindow {
+class MediaPlayer : public QMainWindow, public DialogHost {
     Q_OBJECT
 
 public:
@@ -37,6 +39,10 @@ public:
     // ---- Life cycle: construction, start-up actions, close (media_player.cpp) ----
     static QString get_app_base_path();
     void auto_enter_fullscreen();
+    // What the dialogs read from the window: its texts and its theme.
+    const TranslationManager &dialog_translations() const override;
+    QString dialog_language() const override;
+    bool dialog_dark_theme() const override;
 
     // ---- Media engine and playback control (playback.cpp) ----
     void setup_media_player();
@@ -118,6 +124,8 @@ public:
     // ---- Applying settings (settings.cpp) ----
     void load_settings();
     void open_settings();
+    // A settings dialog whose requests reach this window, owned by the window.
+    class SettingsDialog *create_settings_dialog();
     // The apply step after the settings dialog's OK, from the values it has just stored.
     void apply_accepted_settings(const class SettingsMap &accepted);
     // fields
@@ -142,6 +150,8 @@ public:
 
     // ---- Subtitle dialog (subtitle_dialog.cpp) ----
     void open_subtitle_dialog();
+    // A subtitle dialog showing the current subtitle file, whose choice this window loads.
+    std::unique_ptr<class SubtitleDialog> create_subtitle_dialog();
 
     // ---- Media information (media_info.cpp) ----
     void show_media_info();
@@ -159,6 +169,8 @@ public:
     void save_playlist_to_file();
     void open_folder();
     void close_playlist_dialog();
+    // A playlist dialog whose requests reach this window, owned by the window.
+    class PlaylistDialog *create_playlist_dialog();
     class PlaylistDialog *playlist_dialog = nullptr; // created once, owned by the window
 
     // ---- Layout and button images (layout.cpp) ----

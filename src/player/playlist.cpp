@@ -82,11 +82,20 @@ void MediaPlayer::play_previous() {
 // The dialog is made once and kept; closing it only hides it.
 void MediaPlayer::show_playlist_dialog() {
     if (!playlist_dialog)
-        playlist_dialog = new PlaylistDialog(this);
+        playlist_dialog = create_playlist_dialog();
     playlist_dialog->update_playlist(playlist, current_playlist_index);
     playlist_dialog->show();
     playlist_dialog->raise();
     playlist_dialog->activateWindow();
+}
+
+PlaylistDialog *MediaPlayer::create_playlist_dialog() {
+    auto *dialog = new PlaylistDialog(this);
+    connect(dialog, &PlaylistDialog::play_requested, this, &MediaPlayer::play_from_playlist);
+    connect(dialog, &PlaylistDialog::clear_requested, this, &MediaPlayer::clear_playlist);
+    connect(dialog, &PlaylistDialog::sort_requested, this, &MediaPlayer::sort_playlist);
+    connect(dialog, &PlaylistDialog::shuffle_requested, this, &MediaPlayer::shuffle_playlist);
+    return dialog;
 }
 
 void MediaPlayer::close_playlist_dialog() {

@@ -78,7 +78,7 @@ void MediaPlayer::open_settings() {
     // The previous dialog has ended; each opening reads the store afresh in a new one.
     if (settings_dialog)
         settings_dialog->deleteLater();
-    QPointer<SettingsDialog> dialog = new SettingsDialog(this);
+    QPointer<SettingsDialog> dialog = create_settings_dialog();
     settings_dialog = dialog;
     if (is_dark_theme)
         dialog->apply_dark_theme();
@@ -89,6 +89,20 @@ void MediaPlayer::open_settings() {
     // dialog to save from.
     if (dialog && result == QDialog::Accepted)
         dialog->save_settings();
+}
+
+SettingsDialog *MediaPlayer::create_settings_dialog() {
+    return new SettingsDialog(this, [this](SettingsDialog &dialog) {
+        connect(&dialog, &SettingsDialog::theme_chosen, this, &MediaPlayer::apply_theme);
+        connect(&dialog, &SettingsDialog::settings_accepted, this,
+                &MediaPlayer::apply_accepted_settings);
+        connect(&dialog, &SettingsDialog::reset_succeeded, this, [this] {
+            // Neither the periodic position while the message is open nor the close step may
+            // write anything back before the restart.
+            skip_saving_on_close = true;
+            remember_positions = false;
+        });
+    });
 }
 
 void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {

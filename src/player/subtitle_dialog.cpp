@@ -5,6 +5,16 @@
 #include "dialogs/subtitle_dialog.h"
 
 void MediaPlayer::open_subtitle_dialog() {
-    SubtitleDialog dialog(this);
-    dialog.exec();
+    create_subtitle_dialog()->exec();
+}
+
+std::unique_ptr<SubtitleDialog> MediaPlayer::create_subtitle_dialog() {
+    auto dialog = std::make_unique<SubtitleDialog>(this);
+    dialog->show_subtitle_file(current_subtitle_file);
+    SubtitleDialog *shown = dialog.get();
+    connect(shown, &SubtitleDialog::subtitle_file_chosen, this, [this, shown](const QString &path) {
+        load_subtitle_file(path);
+        shown->show_subtitle_file(current_subtitle_file);
+    });
+    return dialog;
 }

@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "dialogs/dialog_host.h"
 #include "dialogs/playlist_dialog.h"
 #include "i18n/translation_manager.h"
 #include "player/media_player.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,6 +21,15 @@ namespace {
 QString files_text(const MediaPlayer &window) {
     return window.translation_manager->get_string(window.language, "files_in_playlist");
 }
+
+// Any window can hold the player's dialogs: this one gives German texts and the dark look.
+class GermanDarkHost : public QWidget, public DialogHost {
+public:
+    const TranslationManager &dialog_translations() const override { return translations; }
+    QString dialog_language() const override { return "German"; }
+    bool dialog_dark_theme() const override { return true; }
+    TranslationManager translations;
+};
 
 } // namespace
 
@@ -35,11 +46,12 @@ private slots:
     void clear_empties_the_window_playlist_and_keeps_playing();
     void double_click_plays_the_row();
     void showing_takes_the_window_theme();
+    void works_for_any_host_and_sends_requests();
 };
 
 void TestPlaylistDialog::builds_its_widgets() {
     MediaPlayer window;
-    PlaylistDialog dialog(&window);
+    PlaylistDialog &dialog = *window.create_playlist_dialog();
     QCOMPARE(dialog.windowTitle(),
              window.translation_manager->get_string("English", "playlist_title"));
     QCOMPARE(dialog.size(), QSize(450, 400));
@@ -65,7 +77,7 @@ void TestPlaylistDialog::rows_mark_the_current_entry() {
     QFETCH(QStringList, texts);
     QFETCH(QString, info_end);
     MediaPlayer window;
-    PlaylistDialog dialog(&window);
+    PlaylistDialog &dialog = *window.create_playlist_dialog();
     const QStringList paths = {"/music/a.mp4", "/music/b.mp4", "/films/c.mp4"};
     dialog.update_playlist(paths, index);
 
@@ -87,7 +99,7 @@ void TestPlaylistDialog::rows_mark_the_current_entry() {
 
 void TestPlaylistDialog::refilling_replaces_the_rows() {
     MediaPlayer window;
-    PlaylistDialog dialog(&window);
+    PlaylistDialog &dialog = *window.create_playlist_dialog();
     dialog.update_playlist({"/a/one.ogg", "/a/two.ogg"}, 0);
     dialog.update_playlist({"/b/three.ogg"}, 0);
     QCOMPARE(dialog.playlist_widget->count(), 1);
@@ -109,7 +121,7 @@ void TestPlaylistDialog::clear_empties_the_window_playlist_and_keeps_playing() {
     QTRY_COMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
     window.playlist = QStringList{"/x/a.ogg", "/x/b.ogg"};
     window.current_playlist_index = 1;
-    PlaylistDialog dialog(&window);
+    PlaylistDialog &dialog = *window.create_playlist_dialog();
     dialog.update_playlist(window.playlist, 1);
 
     dialog.clear_btn->click();
@@ -128,7 +140,7 @@ void TestPlaylistDialog::double_click_plays_the_row() {
     MediaPlayer window;
     window.playlist = paths;
     window.current_playlist_index = 0;
-    PlaylistDialog dialog(&window);
+    PlaylistDialog &dialog = *window.create_playlist_dialog();
     dialog.update_playlist(paths, 0);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -145,7 +157,7 @@ void TestPlaylistDialog::double_click_plays_the_row() {
 
 void TestPlaylistDialog::showing_takes_the_window_theme() {
     MediaPlayer window;
-    PlaylistDialog dialog(&window);
+    PlaylistDialog &dialog = *window.create_playlist_dialog();
     QCOMPARE(dialog.styleSheet(), ModernDialog::dark_style_sheet());
 
     // Hidden: a theme change does not reach it until it shows again.
@@ -165,6 +177,34 @@ void TestPlaylistDialog::showing_takes_the_window_theme() {
     PlaylistDialog orphan;
     orphan.show();
     QCOMPARE(orphan.styleSheet(), ModernDialog::light_style_sheet());
+}
+
+// Without the main window: texts and theme come from the host, and each action goes out as a
+// request that nobody has to answer.
+void TestPlaylistDialog::works_for_any_host_and_sends_requests() {
+    GermanDarkHost host;
+    PlaylistDialog dialog(&host);
+    const QString german_title = host.translations.get_string("German", "playlist_title");
+    QVERIFY(german_title != host.translations.get_string("English", "playlist_title"));
+    QCOMPARE(dialog.windowTitle(), german_title);
+    QCOMPARE(dialog.styleSheet(), ModernDialog::dark_style_sheet());
+
+    QSignalSpy plays(&dialog, &PlaylistDialog::play_requested);
+    QSignalSpy clears(&dialog, &PlaylistDialog::clear_requested);
+    QSignalSpy sorts(&dialog, &PlaylistDialog::sort_requested);
+    QSignalSpy shuffles(&dialog, &PlaylistDialog::shuffle_requested);
+    dialog.update_playlist({"/music/a.ogg", "/music/b.ogg"}, 0);
+    dialog.play_selected_item(dialog.playlist_widget->item(1));
+    dialog.play_selected_item(nullptr);
+    dialog.clear_btn->click();
+    dialog.sort_playlist("name");
+    dialog.shuffle_playlist();
+    QCOMPARE(plays.size(), 1);
+    QCOMPARE(plays.first().first().toString(), QString("/music/b.ogg"));
+    QCOMPARE(clears.size(), 1);
+    QCOMPARE(sorts.size(), 1);
+    QCOMPARE(sorts.first().first().toString(), QString("name"));
+    QCOMPARE(shuffles.size(), 1);
 }
 
 NUVRA_TEST_MAIN(TestPlaylistDialog)

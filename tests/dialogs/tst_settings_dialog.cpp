@@ -121,7 +121,7 @@ private slots:
 
 void TestSettingsDialog::builds_four_tabs_in_a_fixed_size() {
     MediaPlayer window;
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     QCOMPARE(dialog.windowTitle(), text_of(window, "settings_title"));
     QCOMPARE(dialog.size(), QSize(520, 540));
     QCOMPARE(dialog.minimumHeight(), 540);
@@ -172,7 +172,7 @@ void TestSettingsDialog::controls_show_the_stored_values() {
            {settings_keys::subtitle_text_color, "#ffcc00"},
            {settings_keys::subtitle_bg_color, "#203040"},
            {settings_keys::subtitle_bg_opacity, 5}});
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
 
     QCOMPARE(dialog.language_combo->currentData().toString(), QString("English"));
     QCOMPARE(dialog.theme_combo->currentText(), QString("Dark"));
@@ -196,7 +196,7 @@ void TestSettingsDialog::controls_show_the_stored_values() {
 
     // With nothing stored, the store's defaults show.
     nuvra::test::home().wipe();
-    SettingsDialog defaults(&window);
+    SettingsDialog &defaults = *window.create_settings_dialog();
     QCOMPARE(defaults.subtitle_font_family_combo->currentText(), QString("Segoe UI"));
     QCOMPARE(defaults.subtitle_font_weight_combo->currentText(), QString("Bold"));
     QCOMPARE(defaults.subtitle_font_size->value(), 20);
@@ -225,7 +225,7 @@ void TestSettingsDialog::unlisted_choices_show_a_default_but_keep_the_stored_val
     QFETCH(QString, shown);
     MediaPlayer window;
     store({{qPrintable(key), stored_value}});
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
 
     const QMap<QString, QComboBox *> combos = {
         {settings_keys::subtitle_font_family, dialog.subtitle_font_family_combo},
@@ -243,7 +243,7 @@ void TestSettingsDialog::unlisted_choices_show_a_default_but_keep_the_stored_val
 
 void TestSettingsDialog::ok_writes_the_dialog_values_and_applies_them() {
     MediaPlayer window;
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     dialog.fullscreen_check->setChecked(true);
     dialog.auto_subtitle_check->setChecked(false);
     dialog.auto_repeat_check->setChecked(true);
@@ -334,7 +334,7 @@ void TestSettingsDialog::preview_follows_the_working_values() {
     store({{settings_keys::subtitle_bg_color, background},
            {settings_keys::subtitle_text_color, "#FFEE00"},
            {settings_keys::subtitle_font_style, "Italic"}});
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     dialog.subtitle_font_family_combo->setCurrentText("Comic Sans MS");
     dialog.subtitle_font_weight_combo->setCurrentText(weight);
     dialog.subtitle_font_size->setValue(26);
@@ -362,7 +362,7 @@ void TestSettingsDialog::colour_chooser_sets_the_working_colour() {
     QFETCH(bool, background);
     QFETCH(bool, pick);
     MediaPlayer window;
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     QString &working = background ? dialog.subtitle_bg_color : dialog.subtitle_text_color;
     QLabel *swatch =
         background ? dialog.subtitle_bg_color_preview : dialog.subtitle_text_color_preview;
@@ -400,7 +400,7 @@ void TestSettingsDialog::theme_choice_acts_at_once_and_survives_cancel() {
     QVERIFY(window.is_dark_theme);
     PlaylistDialog playlist(&window);
     playlist.show();
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     dialog.show();
     QCOMPARE(dialog.styleSheet(), ModernDialog::dark_style_sheet());
 
@@ -420,7 +420,7 @@ void TestSettingsDialog::stored_light_theme_is_applied_while_building() {
     MediaPlayer window;
     QVERIFY(window.is_dark_theme);
     store({{settings_keys::theme, "Light"}});
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     QCOMPARE(dialog.theme_combo->currentText(), QString("Light"));
     QVERIFY(!window.is_dark_theme);
     QCOMPARE(dialog.styleSheet(), ModernDialog::light_style_sheet());
@@ -429,7 +429,7 @@ void TestSettingsDialog::stored_light_theme_is_applied_while_building() {
 void TestSettingsDialog::language_change_answered_no_leaves_everything() {
     RestartRecorder restarts;
     MediaPlayer window;
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     dialog.show();
     {
         nuvra::test::ModalWatcher box; // answers with the default button, No
@@ -459,7 +459,7 @@ void TestSettingsDialog::language_change_answered_yes_stores_and_restarts() {
     RestartRecorder restarts;
     MediaPlayer window;
     window.show();
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     dialog.show();
     // Changed in the dialog but never confirmed with OK: not among the stored values.
     dialog.auto_repeat_check->setChecked(true);
@@ -498,7 +498,7 @@ void TestSettingsDialog::failed_reset_shows_the_error_and_does_not_restart() {
     store({{settings_keys::volume, 80}});
     // A folder where the positions file belongs cannot be deleted as a file.
     QVERIFY(QDir().mkpath(FileManager::get_positions_path() + "/blocked"));
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     dialog.show();
     {
         BoxAnswers boxes({QMessageBox::Yes, QMessageBox::Ok});
@@ -534,7 +534,7 @@ void TestSettingsDialog::reset_restarts_from_the_defaults() {
     positions.write("{}");
     positions.close();
 
-    SettingsDialog dialog(&window);
+    SettingsDialog &dialog = *window.create_settings_dialog();
     dialog.show();
     {
         BoxAnswers boxes({QMessageBox::Yes, QMessageBox::Ok});

@@ -52,7 +52,8 @@ private slots:
 
 void TestSubtitleDialog::builds_its_widgets() {
     MediaPlayer window;
-    SubtitleDialog dialog(&window);
+    const auto owned_dialog = window.create_subtitle_dialog();
+    SubtitleDialog &dialog = *owned_dialog;
     const TranslationManager &texts = *window.translation_manager;
     QCOMPARE(dialog.windowTitle(), texts.get_string("English", "subtitle_management"));
     QCOMPARE(dialog.size(), QSize(380, 320));
@@ -81,7 +82,8 @@ void TestSubtitleDialog::choosing_a_file_loads_it_and_shows_its_name() {
     file.close();
 
     MediaPlayer window;
-    SubtitleDialog dialog(&window);
+    const auto owned_dialog = window.create_subtitle_dialog();
+    SubtitleDialog &dialog = *owned_dialog;
     dialog.show();
     FileDialogAnswer answer(subtitle);
     dialog.open_subtitle_btn->click();
@@ -97,14 +99,16 @@ void TestSubtitleDialog::choosing_a_file_loads_it_and_shows_its_name() {
     QVERIFY(dialog.isVisible()); // stays open until OK
 
     // A new dialog shows the file in use from the start.
-    SubtitleDialog again(&window);
+    const auto owned_again = window.create_subtitle_dialog();
+    SubtitleDialog &again = *owned_again;
     QCOMPARE(again.subtitle_display->toPlainText(), QString("Movie.srt"));
 }
 
 void TestSubtitleDialog::cancelling_changes_nothing() {
     MediaPlayer window;
     window.current_subtitle_file = "/films/Earlier.vtt";
-    SubtitleDialog dialog(&window);
+    const auto owned_dialog = window.create_subtitle_dialog();
+    SubtitleDialog &dialog = *owned_dialog;
     dialog.show();
     FileDialogAnswer answer{QString()};
     dialog.open_subtitle_btn->click();
