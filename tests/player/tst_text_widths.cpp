@@ -1,6 +1,6 @@
-// Every text of the settings dialog and the menu bar fits the width its widget is given, in each
-// of the fourteen languages: the settings dialog has a fixed width, so a long caption is cut
-// rather than widening it, and menus that do not fit the menu bar hide behind its overflow arrow.
+// Every text of the dialogs and the menu bar fits the width its widget is given, in each of the
+// fourteen languages: the dialogs have fixed sizes, so a long caption is cut rather than widening
+// them, and menus that do not fit the menu bar hide behind its overflow arrow.
 
 #include "test_support.h"
 
@@ -84,28 +84,48 @@ private slots:
             QTest::newRow(row.key) << QString::fromLatin1(row.key);
     }
 
-    void settings_dialog_texts_fit_data() { every_language_data(); }
-    void settings_dialog_texts_fit() {
+    // The fixed-size dialogs, each opened the way the user opens it: settings (every tab),
+    // subtitle file, jump to a time (only with a file loaded) and the playlist.
+    void dialog_texts_fit_data() { every_language_data(); }
+    void dialog_texts_fit() {
         QFETCH(QString, language);
         const auto window = window_in(language);
         QCOMPARE(window->language, language);
 
         QStringList cut;
-        bool opened = false;
-        with_modal_dialog([&] { window->open_settings(); },
-                          [&](QDialog &dialog) {
-                              opened = true;
-                              // Each tab in turn: only the shown one is laid out and visible.
-                              auto *tabs = dialog.findChild<QTabWidget *>();
-                              QVERIFY(tabs);
-                              QCOMPARE(tabs->count(), 4);
-                              for (int i = 0; i < tabs->count(); ++i) {
-                                  tabs->setCurrentIndex(i);
-                                  QCoreApplication::processEvents();
-                                  cut << cut_texts(&dialog);
-                              }
-                          });
-        QVERIFY(opened);
+        const auto check_modal = [&](const QString &name, const std::function<void()> &open) {
+            bool opened = false;
+            with_modal_dialog(open, [&](QDialog &dialog) {
+                opened = true;
+                // Each tab in turn: only the shown one is laid out and visible.
+                auto *tabs = dialog.findChild<QTabWidget *>();
+                for (int i = 0; i < (tabs ? tabs->count() : 1); ++i) {
+                    if (tabs)
+                        tabs->setCurrentIndex(i);
+                    QCoreApplication::processEvents();
+                    for (const QString &text : cut_texts(&dialog))
+                        cut << name + ": " + text;
+                }
+            });
+            QVERIFY2(opened, qPrintable(name));
+        };
+        check_modal("settings", [&] { window->open_settings(); });
+        check_modal("subtitles", [&] { window->open_subtitle_dialog(); });
+        window->play_media(nuvra::test::data_file("clip.webm"));
+        check_modal("jump to time", [&] { window->jump_to_specific_time(); });
+
+        window->show_playlist_dialog();
+        QDialog *playlist = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                playlist = dialog;
+        }
+        QVERIFY(playlist);
+        QCoreApplication::processEvents();
+        for (const QString &text : cut_texts(playlist))
+            cut << "playlist: " + text;
+        playlist->close();
+
         cut.removeDuplicates();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
