@@ -34,7 +34,10 @@ install(CODE "
 
 install(FILES data/org.nuvra.MediaPlayer.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/org.nuvra.MediaPlayer.metainfo.xml
+# The metainfo carries the project's version and release date.
+configure_file(data/org.nuvra.MediaPlayer.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/data/org.nuvra.MediaPlayer.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/data/org.nuvra.MediaPlayer.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES art/app-icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

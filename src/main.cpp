@@ -9,7 +9,7 @@
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Nuvra Media Player");
-    QApplication::setApplicationVersion("1.0.0");
+    QApplication::setApplicationVersion(NUVRA_VERSION);
     QGuiApplication::setDesktopFileName("org.nuvra.MediaPlayer");
 
     const QString icon_path = QDir(nuvra::app_base_path()).filePath("icon.ico");

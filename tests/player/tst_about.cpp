@@ -85,8 +85,9 @@ void TestAbout::fixed_texts_and_theme() {
     std::unique_ptr<QMessageBox> box = window.create_about_box();
     QCOMPARE(box->windowTitle(), window.translation_manager->get_string("Arabic", "about_title"));
     QCOMPARE(box->textFormat(), Qt::RichText);
-    for (const char *part : {"Nuvra Media Player", "Version 1.0.0", "Developed by", "Nuvra Team",
-                             "\u00A9 2026 Nuvra Team. All rights reserved.", "#e2e8f0"})
+    for (const char *part :
+         {"Nuvra Media Player", "Version " NUVRA_VERSION, "Developed by", "Nuvra Team",
+          "\u00A9 2026 Nuvra Team. All rights reserved.", "#e2e8f0"})
         QVERIFY2(box->text().contains(QString::fromUtf8(part)), part);
     QCOMPARE(box->buttons().size(), 1);
     QCOMPARE(box->defaultButton()->text(), QString("OK"));
@@ -106,7 +107,7 @@ void TestAbout::show_about_runs_modally() {
     window.show_about();
     QCOMPARE(box.count(), 1);
     QCOMPARE(box.title(), window.translation_manager->get_string("English", "about_title"));
-    QVERIFY(box.text().contains("Version 1.0.0"));
+    QVERIFY(box.text().contains("Version " NUVRA_VERSION));
 }
 
 NUVRA_TEST_MAIN(TestAbout)

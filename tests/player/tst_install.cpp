@@ -86,11 +86,15 @@ void TestInstall::metainfo_is_valid() {
         QSKIP("appstreamcli is not installed (Debian package appstream)");
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(tool, {"validate", "--no-net", source_file("data/" + app_id + ".metainfo.xml")});
+    // The file is made from its template at configure time, with the project's version.
+    const QString metainfo =
+        QDir(QStringLiteral(NUVRA_BUILD_DIR)).filePath("data/" + app_id + ".metainfo.xml");
+    process.start(tool, {"validate", "--no-net", metainfo});
     QVERIFY(process.waitForFinished(60000));
     const QByteArray output = process.readAll();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              output.constData());
+    QVERIFY(nuvra::test::read_file(metainfo).contains("<release version=\"" NUVRA_VERSION "\""));
 }
 
 void TestInstall::desktop_entry_opens_one_file_of_the_supported_types() {
