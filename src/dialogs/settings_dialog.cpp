@@ -170,9 +170,9 @@ void SettingsDialog::setup_ui() {
         };
     add_check_group("subtitles", {{&auto_subtitle_check, "auto_subtitles"}});
     add_check_group("remember_last_file_setting",
-                    {{&remember_last_file_check, "remember_last_file"}}, "remember_last_file_info");
-    add_check_group("open_in_running_window_setting",
-                    {{&open_in_running_window_check, "open_in_running_window"}});
+                    {{&open_in_running_window_check, "open_in_running_window"},
+                     {&remember_last_file_check, "remember_last_file"}},
+                    "remember_last_file_info");
     add_check_group("repeat_settings", {{&auto_repeat_check, "auto_repeat_setting"}});
     add_check_group("playback_positions", {{&remember_positions_check, "remember_positions"}});
     add_check_group("playlist_settings", {{&auto_playlist_check, "auto_playlist"},

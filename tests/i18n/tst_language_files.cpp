@@ -111,7 +111,6 @@ const QStringList translation_keys = {"app_title",
                                       "language_change_message",
                                       "language_change_success",
                                       "about_title",
-                                      "open_in_running_window_setting",
                                       "open_in_running_window",
                                       "playlist_entries_skipped",
                                       "could_not_open_playlist"};
@@ -143,7 +142,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 101);
+        QCOMPARE(translation_keys.size(), 100);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

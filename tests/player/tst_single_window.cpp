@@ -3,10 +3,13 @@
 
 #include "test_support.h"
 
+#include "dialogs/settings_dialog.h"
 #include "platform/single_instance.h"
+#include "player/media_player.h"
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -121,6 +124,7 @@ private slots:
     void socket_left_by_a_crash_is_taken_over();
     void first_window_that_does_not_answer_never_blocks_a_second();
     void malformed_and_oversized_messages_are_ignored();
+    void settings_dialog_switches_listening();
 
 private:
     std::unique_ptr<QTemporaryDir> media;
@@ -229,6 +233,24 @@ void TestSingleWindow::malformed_and_oversized_messages_are_ignored() {
 
     first.stop();
     QCOMPARE(first.output().count("Ignored a malformed message"), 1);
+}
+
+// The Playback tab's check box takes effect on OK, without a restart.
+void TestSingleWindow::settings_dialog_switches_listening() {
+    MediaPlayer window;
+    QVERIFY(!window.hand_over_server);
+    for (const bool on : {true, false}) {
+        SettingsDialog dialog(&window);
+        QVERIFY(dialog.open_in_running_window_check->isChecked() != on);
+        dialog.open_in_running_window_check->setChecked(on);
+        dialog.save_settings();
+        QCOMPARE(QSettings(FileManager::get_settings_path(), QSettings::IniFormat)
+                     .value(settings_keys::open_in_running_window)
+                     .toBool(),
+                 on);
+        QCOMPARE(window.hand_over_server != nullptr, on);
+        QCOMPARE(wait_until_listening(on ? 5000 : 300), on);
+    }
 }
 
 NUVRA_TEST_MAIN(TestSingleWindow)
