@@ -153,7 +153,9 @@ void SettingsDialog::setup_ui() {
         };
     add_check_group("subtitles", {{&auto_subtitle_check, "auto_subtitles"}});
     add_check_group("remember_last_file_setting",
-                    {{&remember_last_file_check, "remember_last_file"}}, "remember_last_file_info");
+                    {{&open_in_running_window_check, "open_in_running_window"},
+                     {&remember_last_file_check, "remember_last_file"}},
+                    "remember_last_file_info");
     add_check_group("repeat_settings", {{&auto_repeat_check, "auto_repeat_setting"}});
     add_check_group("playback_positions", {{&remember_positions_check, "remember_positions"}});
     add_check_group("playlist_settings", {{&auto_playlist_check, "auto_playlist"},
@@ -286,6 +288,12 @@ void SettingsDialog::load_settings() {
     subtitle_bg_color = text_of(settings_keys::subtitle_bg_color);
     subtitle_bg_opacity->setValue(stored.value(settings_keys::subtitle_bg_opacity).toInt());
     remember_last_file_check->setChecked(flag(settings_keys::remember_last_file));
+    // Outside the full set: read with its own default.
+    open_in_running_window_check->setChecked(
+        AppSettings()
+            .load_setting(settings_keys::open_in_running_window,
+                          settings_keys::open_in_running_window_default)
+            .toBool());
 
     // An unlisted family or weight leaves the list as it is and stays the working value, which
     // OK writes back unchanged.
@@ -322,6 +330,7 @@ void SettingsDialog::save_settings() {
         {settings_keys::subtitle_bg_opacity, subtitle_bg_opacity->value()},
         {settings_keys::remember_last_file, remember_last_file_check->isChecked()},
         {settings_keys::prevent_sleep, prevent_sleep_check->isChecked()},
+        {settings_keys::open_in_running_window, open_in_running_window_check->isChecked()},
     };
     AppSettings().save_all_settings(values);
     emit settings_accepted(values);

@@ -86,6 +86,7 @@ public:
     QCheckBox *remember_positions_check = nullptr;
     QCheckBox *auto_playlist_check = nullptr;
     QCheckBox *auto_play_next_check = nullptr;
+    QCheckBox *open_in_running_window_check = nullptr;
     QComboBox *subtitle_font_family_combo = nullptr;
     QComboBox *subtitle_font_weight_combo = nullptr;
     QSpinBox *subtitle_font_size = nullptr;

@@ -13,7 +13,13 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 MediaPlayer::MediaPlayer(const QString &file_to_open_arg, const QString &base_path_arg)
+    : MediaPlayer(file_to_open_arg.isEmpty() ? QStringList() : QStringList{file_to_open_arg},
+                  base_path_arg) {}
+
+MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &base_path_arg)
     : QMainWindow(nullptr) {
     base_path = base_path_arg.isEmpty() ? get_app_base_path() : base_path_arg;
 
@@ -24,7 +30,8 @@ MediaPlayer::MediaPlayer(const QString &file_to_open_arg, const QString &base_pa
     position_manager = std::make_unique<PlaybackPositionManager>();
     translation_manager = std::make_unique<TranslationManager>(base_path);
 
-    file_to_open = file_to_open_arg;
+    files_to_open = files_to_open_arg;
+    file_to_open = files_to_open.value(0);
 
     app_settings->cleanup_old_settings();
 
@@ -56,6 +63,7 @@ MediaPlayer::MediaPlayer(const QString &file_to_open_arg, const QString &base_pa
 
     setup_context_menu();
     mpris_service = new MprisService(this);
+    update_hand_over_server();
     schedule_startup_actions();
 }
 
@@ -66,8 +74,13 @@ QString MediaPlayer::get_app_base_path() {
 }
 
 void MediaPlayer::schedule_startup_actions() {
-    if (!file_to_open.isEmpty() && QFileInfo::exists(file_to_open)) {
+    const bool any_exists =
+        std::any_of(files_to_open.cbegin(), files_to_open.cend(),
+                    [](const QString &path) { return QFileInfo::exists(path); });
+    if (files_to_open.size() == 1 && any_exists) {
         QTimer::singleShot(100, this, [this] { open_external_file(file_to_open); });
+    } else if (any_exists) {
+        QTimer::singleShot(100, this, [this] { open_external_paths(files_to_open); });
     } else if (remember_last_file) {
         QTimer::singleShot(2000, this, &MediaPlayer::load_last_media);
     }

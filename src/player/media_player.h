@@ -12,6 +12,9 @@
 #include <optional>
 
 class AppSettings;
+namespace nuvra {
+class HandOverServer;
+}
 class ClickableSlider;
 class PlaybackPositionManager;
 class QAudioOutput;
@@ -34,6 +37,8 @@ public:
     // `base_path` is where the data files are looked up; empty means the executable's folder.
     explicit MediaPlayer(const QString &file_to_open = QString(),
                          const QString &base_path = QString());
+    // Every path given on the command line, in order (files, folders, playlist files).
+    explicit MediaPlayer(const QStringList &files_to_open, const QString &base_path = QString());
     ~MediaPlayer() override;
 
     // ---- Life cycle: construction, start-up actions, close (media_player.cpp) ----
@@ -168,10 +173,31 @@ public:
     void clear_playlist();
     void save_playlist_to_file();
     void open_folder();
+    void open_folder_path(const QString &folder);
     void close_playlist_dialog();
     // A playlist dialog whose requests reach this window, owned by the window.
     class PlaylistDialog *create_playlist_dialog();
     class PlaylistDialog *playlist_dialog = nullptr; // created once, owned by the window
+
+    // ---- Several files, folders, playlist files, hand-over from a second start (open_paths.cpp)
+    // ---- Opens what the command line, a drop or a second start gave: one path as before (a folder
+    // as "Open Folder", a playlist file as its entries), several as a playlist in that order.
+    void open_paths(const QStringList &paths);
+    void open_external_paths(const QStringList &paths);
+    void open_playlist_file(const QString &path);
+    // `paths` becomes the playlist and its first entry plays, with `subtitle_path` when given.
+    void play_list(const QStringList &paths, const QString &subtitle_path = QString());
+    void receive_handed_over_paths(const QStringList &paths);
+    // Listens for second starts while the setting asks for it.
+    void update_hand_over_server();
+    // A second start: true when the running window took `paths` (the setting is on and a
+    // window answered), so this process has nothing more to do.
+    static bool hand_over_to_running_window(const QStringList &paths);
+    // fields
+    // The playlist is a list the user gave: playing one of its entries keeps it.
+    bool keep_playlist = false;
+    QStringList files_to_open;
+    nuvra::HandOverServer *hand_over_server = nullptr; // owned by the window
 
     // ---- Layout and button images (layout.cpp) ----
     void load_button_images();

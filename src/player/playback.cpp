@@ -3,6 +3,7 @@
 #include "player/media_player.h"
 
 #include "media/media_utils.h"
+#include "media/playlist_file.h"
 #include "media/system_power_manager.h"
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
@@ -84,6 +85,15 @@ void MediaPlayer::start_loaded_media(const QString &file_path) {
 }
 
 void MediaPlayer::make_playlist_for(const QString &file_path) {
+    // A list the user gave stays while its own entries play.
+    if (keep_playlist) {
+        const qsizetype index = playlist.indexOf(file_path);
+        if (index >= 0) {
+            current_playlist_index = int(index);
+            return;
+        }
+        keep_playlist = false;
+    }
     if (auto_playlist) {
         create_playlist_from_folder(file_path);
     } else {
@@ -138,24 +148,26 @@ void MediaPlayer::show_play_failure(const QString &description) {
 
 void MediaPlayer::open_file() {
     const QMap<QString, QString> filters = MediaUtils::get_file_filters();
-    const QString filter_text = QStringList{filters.value("all_media"), filters.value("audio"),
-                                            filters.value("video"), filters.value("all_files")}
-                                    .join(";;");
+    const QString filter_text =
+        QStringList{filters.value("all_media"), filters.value("audio"), filters.value("video"),
+                    QStringLiteral("Playlists (*.m3u *.m3u8 *.pls)"), filters.value("all_files")}
+            .join(";;");
     const QString title = language == QLatin1String("Arabic") ? QStringLiteral("اختر ملف وسائط")
                                                               : QStringLiteral("Choose media file");
     const QString path = QFileDialog::getOpenFileName(this, title, QString(), filter_text);
     if (path.isEmpty())
         return;
-    play_media(path);
+    if (nuvra::is_playlist_file_name(path))
+        open_playlist_file(path);
+    else
+        play_media(path);
     app_settings->save_setting(settings_keys::last_folder, QFileInfo(path).absolutePath());
 }
 
 void MediaPlayer::open_external_file(const QString &file_path) {
     if (!QFileInfo::exists(file_path))
         return;
-    QTimer::singleShot(500, this, [this, file_path] { play_media(file_path); });
-    if (auto_fullscreen)
-        QTimer::singleShot(1500, this, &MediaPlayer::enter_fullscreen);
+    open_external_paths({file_path});
 }
 
 void MediaPlayer::dragEnterEvent(QDragEnterEvent *event) {
@@ -164,22 +176,11 @@ void MediaPlayer::dragEnterEvent(QDragEnterEvent *event) {
 }
 
 void MediaPlayer::dropEvent(QDropEvent *event) {
-    // The engine cannot play a subtitle file: dropped on the window, it goes to the subtitle band.
-    static const QStringList subtitle_suffixes = {".srt", ".vtt", ".ass", ".ssa",
-                                                  ".sub", ".smi", ".ttml"};
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            const QString path = url.toLocalFile();
-            bool is_subtitle = false;
-            for (const QString &suffix : subtitle_suffixes)
-                is_subtitle = is_subtitle || path.endsWith(suffix, Qt::CaseInsensitive);
-            if (is_subtitle)
-                load_subtitle_file(path);
-            else
-                play_media(path);
-            return;
-        }
-    }
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    open_paths(paths);
 }
 
 void MediaPlayer::toggle_play() {

@@ -154,9 +154,12 @@ void MediaPlayer::save_playlist_to_file() {
 
 void MediaPlayer::open_folder() {
     const QString folder = QFileDialog::getExistingDirectory(this, "Select Folder");
-    if (folder.isEmpty())
-        return;
+    if (!folder.isEmpty())
+        open_folder_path(folder);
+}
 
+// "Open Folder" without the dialog: also a folder on the command line or dropped.
+void MediaPlayer::open_folder_path(const QString &folder) {
     nuvra::FolderListing listing = nuvra::list_media_files(folder);
     if (!listing.ok) {
         QMessageBox::critical(this, "Error", "Error opening folder: " + listing.error);

@@ -2,6 +2,7 @@
 
 #include "player/media_player.h"
 
+#include "media/playlist_file.h"
 #include "storage/app_settings.h"
 #include "storage/recent_files.h"
 #include "storage/settings_keys.h"
@@ -14,7 +15,8 @@
 
 void MediaPlayer::save_last_media() {
     if (remember_last_file) {
-        if (!current_media.isEmpty() && QFileInfo::exists(current_media))
+        // Never a folder or a playlist file: the next start would try to play it.
+        if (nuvra::is_rememberable_media(current_media))
             app_settings->save_setting(settings_keys::last_media_file, current_media);
     } else {
         app_settings->save_setting(settings_keys::last_media_file, QString());
@@ -26,13 +28,13 @@ void MediaPlayer::load_last_media() {
         return;
     const QString path =
         app_settings->load_setting(settings_keys::last_media_file, QString()).toString();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (!nuvra::is_rememberable_media(path))
         return;
     QTimer::singleShot(500, this, [this, path] { play_media(path); });
 }
 
 void MediaPlayer::add_to_recent_files(const QString &file_path) {
-    if (file_path.isEmpty() || !QFileInfo::exists(file_path))
+    if (!nuvra::is_rememberable_media(file_path))
         return;
     AppSettings settings;
     const QStringList stored =

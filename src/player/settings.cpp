@@ -126,4 +126,6 @@ void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
         power_manager->prevent_sleep();
     else
         power_manager->allow_sleep();
+
+    update_hand_over_server();
 }

@@ -1,5 +1,7 @@
 #include "storage/recent_files.h"
 
+#include "media/playlist_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -57,7 +59,7 @@ Pruned prune(const QVariant &stored) {
         stored.typeId() == QMetaType::QStringList || stored.typeId() == QMetaType::QVariantList;
     const QStringList entries = from_stored(stored);
     for (const QString &entry : entries) {
-        if (!entry.isEmpty() && QFileInfo::exists(entry))
+        if (!entry.isEmpty() && nuvra::is_rememberable_media(entry))
             pruned.kept.append(entry);
     }
     pruned.write_back = is_list && pruned.kept.size() != entries.size();

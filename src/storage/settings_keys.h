@@ -40,6 +40,11 @@ inline constexpr char prevent_sleep[] = "prevent_sleep";
 // A list of one entry reads back from the file as a single text, an empty list as no value.
 inline constexpr char recent_files[] = "recent_files";
 
+// Not part of the full set: a second start hands its files to the window already running instead
+// of opening a window of its own. Off by default.
+inline constexpr char open_in_running_window[] = "open_in_running_window";
+inline constexpr bool open_in_running_window_default = false;
+
 // Written by earlier versions only; removed at every start.
 inline constexpr char playlist_position[] = "playlist_position";
 inline constexpr char equalizer_enabled[] = "equalizer_enabled";

@@ -201,8 +201,7 @@ void TestAccessibility::dropped_subtitle_file_shows_its_cues() {
         [&] { return window.media_player->playbackState() == QMediaPlayer::PlayingState; }, 10000));
 
     QMimeData data;
-    data.setUrls({QUrl("https://example.org/other.srt"), QUrl::fromLocalFile(subtitle_path),
-                  QUrl::fromLocalFile(data_file("tone.ogg"))});
+    data.setUrls({QUrl("https://example.org/other.srt"), QUrl::fromLocalFile(subtitle_path)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     QVERIFY(enter.isAccepted());

@@ -62,7 +62,7 @@ class TestInstall : public QObject {
 private slots:
     void desktop_entry_is_valid();
     void metainfo_is_valid();
-    void desktop_entry_opens_one_file_of_the_supported_types();
+    void desktop_entry_opens_files_of_the_supported_types();
     void prefix_install_starts_and_finds_its_files();
 };
 
@@ -97,7 +97,7 @@ void TestInstall::metainfo_is_valid() {
     QVERIFY(nuvra::test::read_file(metainfo).contains("<release version=\"" NUVRA_VERSION "\""));
 }
 
-void TestInstall::desktop_entry_opens_one_file_of_the_supported_types() {
+void TestInstall::desktop_entry_opens_files_of_the_supported_types() {
     QFile file(source_file("data/" + app_id + ".desktop"));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QMap<QString, QString> entry;
@@ -106,12 +106,14 @@ void TestInstall::desktop_entry_opens_one_file_of_the_supported_types() {
         if (equals > 0)
             entry.insert(line.left(equals), line.mid(equals + 1));
     }
-    QCOMPARE(entry.value("Exec"), QString("nuvra-media-player %f"));
+    // Several files selected in a file manager go to one start, in the order given.
+    QCOMPARE(entry.value("Exec"), QString("nuvra-media-player %F"));
     QCOMPARE(entry.value("Icon"), app_id);
     const QStringList types = entry.value("MimeType").split(';', Qt::SkipEmptyParts);
     for (const char *type :
          {"audio/mpeg", "audio/flac", "audio/ogg", "audio/x-wav", "video/mp4", "video/x-matroska",
-          "video/webm", "video/x-msvideo", "video/quicktime", "video/ogg", "video/mp2t"})
+          "video/webm", "video/x-msvideo", "video/quicktime", "video/ogg", "video/mp2t",
+          "audio/x-mpegurl", "audio/mpegurl", "audio/x-scpls"})
         QVERIFY2(types.contains(QLatin1String(type)), type);
     // A subtitle file is not something the player opens on its own.
     for (const QString &type : types)

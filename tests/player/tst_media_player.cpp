@@ -54,7 +54,7 @@ private slots:
     void end_of_media_data();
     void end_of_media();
     void undecodable_file_reports_and_stays_usable();
-    void drop_plays_the_first_local_file();
+    void drop_makes_a_playlist_of_the_local_files();
     void drop_of_a_web_link_does_nothing();
     void close_step_writes_the_settings();
     void missing_images_leave_working_buttons();
@@ -266,7 +266,7 @@ void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {
     QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
 }
 
-void TestMediaPlayer::drop_plays_the_first_local_file() {
+void TestMediaPlayer::drop_makes_a_playlist_of_the_local_files() {
     MediaPlayer window;
     QMimeData data;
     data.setUrls({QUrl("https://example.org/film.mp4"), QUrl::fromLocalFile(data_file("clip.webm")),
@@ -279,7 +279,10 @@ void TestMediaPlayer::drop_plays_the_first_local_file() {
 
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
+    // The local files that exist, in the order dropped, not the clips' folder; the first plays.
     QCOMPARE(window.current_media, data_file("clip.webm"));
+    QCOMPARE(window.playlist, (QStringList{data_file("clip.webm"), data_file("tone.ogg")}));
+    QCOMPARE(window.current_playlist_index, 0);
     QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the player's command line asks for. Qt's own options (-platform, -style, ...) are taken
+// out by the application object before the player reads what is left.
+namespace nuvra {
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    // The media, playlist, subtitle files and folders to open, in the order given, unchanged.
+    QStringList paths;
+    // For Error: the one line that says what was wrong.
+    QString error;
+};
+
+// Reads `arguments` (the program's own name first). "--help"/"-h" and "--version"/"-v" stop the
+// reading; "--" makes every later argument a path, also one that starts with "-"; any other
+// argument that starts with "-" (a lone "-" aside) is an unknown option.
+CommandLine parse_command_line(const QStringList &arguments);
+
+// The text printed by --help, for the program named `program`.
+QString command_line_usage(const QString &program);
+
+} // namespace nuvra

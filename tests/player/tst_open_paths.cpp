@@ -1,0 +1,199 @@
+// Several files, folders and playlist files given to the window at once (command line, drop,
+// open dialog), and what of them may be remembered: never a folder, a missing path or a playlist
+// file as the last media or a recent file. Real engine, offscreen.
+
+#include "test_support.h"
+
+#include "media/folder_playlist.h"
+#include "player/media_player.h"
+#include "storage/file_manager.h"
+#include "storage/settings_keys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using nuvra::test::data_file;
+using nuvra::test::ModalWatcher;
+
+namespace {
+
+QVariant stored(const char *key) {
+    return QSettings(FileManager::get_settings_path(), QSettings::IniFormat).value(key);
+}
+
+void store(const char *key, const QVariant &value) {
+    QSettings settings(FileManager::get_settings_path(), QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+void drop_paths(MediaPlayer &window, const QStringList &paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    // A drop reaches the window only after the drag entered it.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
+} // namespace
+
+class TestOpenPaths : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void several_files_become_the_playlist_in_order();
+    void several_files_on_the_command_line();
+    void folder_opens_as_open_folder_data();
+    void folder_opens_as_open_folder();
+    void playlist_file_replaces_the_playlist_and_counts_what_it_skipped();
+    void stored_folders_and_playlists_are_never_reopened();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path(const QString &name) const { return dir->filePath(name); }
+};
+
+void TestOpenPaths::init() {
+    nuvra::test::home().wipe();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    // Names whose folder order differs from the order they are given in.
+    for (const char *name : {"c.ogg", "a.ogg"})
+        QVERIFY(QFile::copy(data_file("tone.ogg"), path(name)));
+    QVERIFY(QFile::copy(data_file("clip.webm"), path("b.webm")));
+    QVERIFY(
+        nuvra::test::write_file(path("c.srt"), "1\n00:00:00,000 --> 00:00:30,000\nGiven cue\n\n"));
+}
+
+void TestOpenPaths::several_files_become_the_playlist_in_order() {
+    MediaPlayer window;
+    window.show();
+    window.open_paths({path("c.ogg"), path("c.srt"), path("b.webm")});
+
+    // Not the folder's name order: the order given, the subtitle file shown with the first.
+    const QStringList given = {path("c.ogg"), path("b.webm")};
+    QCOMPARE(window.playlist, given);
+    QCOMPARE(window.current_playlist_index, 0);
+    QCOMPARE(window.current_media, path("c.ogg"));
+    QCOMPARE(window.current_subtitle_file, path("c.srt"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_label->text(), QString("Given cue"), 5000);
+
+    // Next walks the given list and keeps it.
+    window.play_next();
+    QCOMPARE(window.current_media, path("b.webm"));
+    QCOMPARE(window.playlist, given);
+    QCOMPARE(window.current_playlist_index, 1);
+
+    // A file from elsewhere brings the folder playlist back.
+    window.play_media(path("a.ogg"));
+    QCOMPARE(window.playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
+}
+
+void TestOpenPaths::several_files_on_the_command_line() {
+    MediaPlayer window(QStringList{path("b.webm"), path("missing.ogg"), path("a.ogg")});
+    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, path("b.webm"), 5000);
+    QCOMPARE(window.playlist, (QStringList{path("b.webm"), path("a.ogg")}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->playbackState(), QMediaPlayer::PlayingState,
+                              10000);
+}
+
+void TestOpenPaths::folder_opens_as_open_folder_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("command line") << false;
+    QTest::newRow("dropped") << true;
+}
+
+void TestOpenPaths::folder_opens_as_open_folder() {
+    QFETCH(bool, dropped);
+    store(settings_keys::remember_last_file, true);
+    const QString folder = dir->path();
+
+    std::unique_ptr<MediaPlayer> window;
+    ModalWatcher boxes(15000);
+    if (dropped) {
+        window = std::make_unique<MediaPlayer>();
+        drop_paths(*window, {folder});
+    } else {
+        window = std::make_unique<MediaPlayer>(QStringList{folder});
+    }
+    QVERIFY(boxes.wait(10000));
+    QCOMPARE(boxes.title(), QString("Success"));
+    QCOMPARE(boxes.text(), QString("Added 3 files to playlist"));
+    QCOMPARE(window->current_media, path("a.ogg"));
+    QCOMPARE(window->playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
+
+    window->close();
+    QCOMPARE(stored(settings_keys::last_media_file).toString(), path("a.ogg"));
+    QCOMPARE(stored(settings_keys::recent_files).toString(), path("a.ogg"));
+}
+
+void TestOpenPaths::playlist_file_replaces_the_playlist_and_counts_what_it_skipped() {
+    store(settings_keys::remember_last_file, true);
+    QVERIFY(nuvra::test::write_file(path("list.m3u"),
+                                    "#EXTM3U\r\nc.ogg\r\ngone.ogg\r\nhttp://example.org/x.ogg\r\n" +
+                                        QUrl::fromLocalFile(path("a.ogg")).toEncoded() + "\r\n"));
+
+    MediaPlayer window;
+    {
+        ModalWatcher boxes(15000);
+        window.open_paths({path("list.m3u")});
+        QVERIFY(boxes.wait(10000));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.text(),
+                 QString("2 entries of the playlist could not be found and were skipped."));
+    }
+    QCOMPARE(window.playlist, (QStringList{path("c.ogg"), path("a.ogg")}));
+    QCOMPARE(window.current_media, path("c.ogg"));
+
+    window.close();
+    QCOMPARE(stored(settings_keys::last_media_file).toString(), path("c.ogg"));
+    QCOMPARE(stored(settings_keys::recent_files).toString(), path("c.ogg"));
+
+    // A playlist without one entry that exists plays nothing and says so once.
+    QVERIFY(nuvra::test::write_file(path("empty.pls"), "[playlist]\nFile1=gone.ogg\n"));
+    ModalWatcher second(15000);
+    window.open_paths({path("empty.pls")});
+    QVERIFY(second.wait(10000));
+    QCOMPARE(second.count(), 1);
+    QVERIFY(second.text().startsWith("1 entries"));
+    QCOMPARE(window.current_media, path("c.ogg"));
+}
+
+// Values earlier versions could store: none of them is played at start or offered as recent.
+void TestOpenPaths::stored_folders_and_playlists_are_never_reopened() {
+    QVERIFY(nuvra::test::write_file(path("list.m3u"), "a.ogg\n"));
+    store(settings_keys::remember_last_file, true);
+    for (const QString &last : {dir->path(), path("list.m3u")}) {
+        store(settings_keys::last_media_file, last);
+        store(settings_keys::recent_files,
+              QStringList{dir->path(), path("list.m3u"), path("a.ogg")});
+        MediaPlayer window;
+        window.load_last_media();
+        QTest::qWait(800); // the last media would start 500 ms after load_last_media
+        QVERIFY(window.current_media.isEmpty());
+
+        QStringList offered;
+        for (QAction *action : window.recent_files_menu->actions())
+            if (!action->data().toString().isEmpty())
+                offered << action->data().toString();
+        QCOMPARE(offered, QStringList{path("a.ogg")});
+        QCOMPARE(stored(settings_keys::recent_files).toString(), path("a.ogg"));
+    }
+}
+
+NUVRA_TEST_MAIN(TestOpenPaths)
+#include "tst_open_paths.moc"
