@@ -534,6 +534,9 @@ int main(int argc, char *argv[]) {
     single("srt_parse", "SubRip parse, 50,000 cues", "ms", 150, "< 150 ms");
     single("vtt_parse", "WebVTT parse, 50,000 cues", "ms", 150, "< 150 ms");
     single("ttml_parse", "TTML parse, 50,000 cues", "ms", 150, "< 150 ms");
+    single("vtt_crlf_parse", "WebVTT parse, 50,000 cues, CR LF", "ms", 100, "< 100 ms");
+    single("ttml_nested_parse", "TTML parse, 50,000 cues, dur, nested", "ms", 100, "< 100 ms");
+    single("line_feeds_20mb", "CR LF to LF, 20 MB text", "ms", 100, "< 100 ms");
     single("subtitle_lookup", "subtitle lookup at the last of 50,000 cues", "us", 100, "< 100 us");
     single("positions_rewrite", "set_position, 10,000-entry file rewritten", "ms", 20, "< 20 ms");
 

@@ -1,10 +1,12 @@
-// Times the three subtitle readers on generated 50,000-cue files and the cost of one
-// update_position at the end of such a list, and prints one table.
+// Times the three subtitle readers on generated 50,000-cue files (also a WebVTT file with CR LF
+// line ends and a TTML file timed with `dur` on nested elements), the line-end conversion of a
+// 20 MB text and the cost of one update_position at the end of such a list, and prints one table.
 // Usage: bench_subtitles [RUNS] [--rows]   (RUNS timed runs after the first, cold one; 9 by
 // default; --rows prints tab-separated rows for bench_runner instead of the table)
 
 #include "subtitles/srt_reader.h"
 #include "subtitles/subtitle_worker.h"
+#include "subtitles/text_lines.h"
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"
 
@@ -80,6 +82,24 @@ QString ttml_text() {
     return text;
 }
 
+// Each cue in a div of its own that sets where it starts; the paragraph inside counts from there
+// and gives its length with `dur`, so every cue goes through nested timing.
+QString nested_ttml_text() {
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                  "<tt xmlns=\"http://www.w3.org/ns/ttml\" xml:lang=\"en\">\n"
+                                  "<body begin=\"0.5s\">\n");
+    for (int i = 0; i < cue_count; ++i) {
+        text += QStringLiteral("<div begin=\"%2ms\"><p dur=\"%3ms\">Line %1 of the film, with "
+                               "some words<br/>\n  <span>and a second line</span> in italics</p>"
+                               "</div>\n")
+                    .arg(i + 1)
+                    .arg(cue_start(i) - 500)
+                    .arg(cue_length_ms);
+    }
+    text += QStringLiteral("</body></tt>\n");
+    return text;
+}
+
 bool write_file(const QString &path, const QString &text) {
     QFile file(path);
     const QByteArray bytes = text.toUtf8();
@@ -88,6 +108,30 @@ bool write_file(const QString &path, const QString &text) {
 
 // Runs `parse` once cold and `runs` times more, in milliseconds; false when a run does not give
 // every cue.
+// Converts the line ends of a 20 MB CR LF text once cold and `runs` times more, in milliseconds.
+bool time_line_feeds(int runs, Timing &timing) {
+    const QString line = QStringLiteral("A line of subtitle text, forty-odd chars\r\n");
+    const QString text = line.repeated(20'000'000 / line.size());
+    double cold = 0;
+    std::vector<double> times;
+    for (int run = 0; run <= runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString converted = nuvra::to_line_feeds(text);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (converted.size() != text.size() - text.size() / line.size()) {
+            std::fprintf(stderr, "the line-end conversion lost text\n");
+            return false;
+        }
+        if (run == 0)
+            cold = ms;
+        else
+            times.push_back(ms);
+    }
+    timing = summarise(cold, times);
+    return true;
+}
+
 bool time_parse(const std::function<SubtitleCueList()> &parse, int runs, Timing &timing) {
     double cold = 0;
     std::vector<double> times;
@@ -175,23 +219,33 @@ int main(int argc, char *argv[]) {
     const QString srt_path = dir.filePath(QStringLiteral("film.srt"));
     const QString vtt_path = dir.filePath(QStringLiteral("film.vtt"));
     const QString ttml_path = dir.filePath(QStringLiteral("film.ttml"));
+    const QString vtt_crlf_path = dir.filePath(QStringLiteral("film-crlf.vtt"));
+    const QString ttml_nested_path = dir.filePath(QStringLiteral("film-nested.ttml"));
+    QString vtt_crlf = vtt_text();
+    vtt_crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n")); // linear for one character
     if (!dir.isValid() || !write_file(srt_path, srt_text()) || !write_file(vtt_path, vtt_text()) ||
-        !write_file(ttml_path, ttml_text())) {
+        !write_file(ttml_path, ttml_text()) || !write_file(vtt_crlf_path, vtt_crlf) ||
+        !write_file(ttml_nested_path, nested_ttml_text())) {
         std::fprintf(stderr, "cannot write the generated files\n");
         return 1;
     }
 
-    Timing srt, vtt, ttml, lookup;
+    Timing srt, vtt, ttml, vtt_crlf_parse, ttml_nested, line_feeds, lookup;
     if (!time_parse([&] { return nuvra::read_srt_file(srt_path); }, runs, srt) ||
         !time_parse([&] { return nuvra::read_vtt_file(vtt_path); }, runs, vtt) ||
         !time_parse([&] { return nuvra::read_ttml_file(ttml_path); }, runs, ttml) ||
-        !time_lookup(srt_path, runs, lookup))
+        !time_parse([&] { return nuvra::read_vtt_file(vtt_crlf_path); }, runs, vtt_crlf_parse) ||
+        !time_parse([&] { return nuvra::read_ttml_file(ttml_nested_path); }, runs, ttml_nested) ||
+        !time_line_feeds(runs, line_feeds) || !time_lookup(srt_path, runs, lookup))
         return 1;
 
     if (rows) {
         print_machine_row("srt_parse", srt, "ms");
         print_machine_row("vtt_parse", vtt, "ms");
         print_machine_row("ttml_parse", ttml, "ms");
+        print_machine_row("vtt_crlf_parse", vtt_crlf_parse, "ms");
+        print_machine_row("ttml_nested_parse", ttml_nested, "ms");
+        print_machine_row("line_feeds_20mb", line_feeds, "ms");
         print_machine_row("subtitle_lookup", lookup, "us");
         return 0;
     }
@@ -200,6 +254,9 @@ int main(int argc, char *argv[]) {
     print_row("SubRip read_srt_file", srt, "ms");
     print_row("WebVTT read_vtt_file", vtt, "ms");
     print_row("TTML read_ttml_file", ttml, "ms");
+    print_row("WebVTT with CR LF read_vtt_file", vtt_crlf_parse, "ms");
+    print_row("TTML, dur and nested timing", ttml_nested, "ms");
+    print_row("CR LF to LF, 20 MB text", line_feeds, "ms");
     print_row("update_position at the last cue", lookup, "us");
     return 0;
 }

@@ -149,9 +149,14 @@ public:
     void toggle_subtitles_visibility();
     void apply_subtitle_settings();
     static QString hex_to_rgb(const QString &hex_color);
+    // The "Subtitle encoding" submenu of the View menu and the context menu: Auto or a named
+    // encoding; a choice re-reads the current subtitle file and holds until the next media file.
+    QMenu *create_subtitle_encoding_menu(QWidget *parent);
+    void set_subtitle_encoding(const QByteArray &encoding);
     // fields
     // The live worker of the loaded subtitle file, at most one (subtitles/subtitle_worker.h).
     std::unique_ptr<class SubtitleWorker> subtitle_worker;
+    QByteArray subtitle_encoding; // chosen by the user for the current media; empty for Auto
 
     // ---- Subtitle dialog (subtitle_dialog.cpp) ----
     void open_subtitle_dialog();

@@ -99,6 +99,7 @@ void MediaPlayer::update_ui_language() {
     // From here on the field means this item; the Ctrl+H shortcut keeps its own action.
     toggle_subtitles_action = add_checkable(view_menu, "toggle_subtitles",
                                             &MediaPlayer::toggle_subtitles_visibility, true);
+    view_menu->addMenu(create_subtitle_encoding_menu(view_menu));
     view_menu->addSeparator();
     add(view_menu, "show_playlist", &MediaPlayer::show_playlist_dialog);
 
@@ -161,6 +162,7 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
     menu.addSeparator();
     add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);
     add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);
+    menu.addMenu(create_subtitle_encoding_menu(&menu));
     menu.addSeparator();
     add(settings_symbol + ui_text("settings"), &MediaPlayer::open_settings);
     add(playlist_symbol + ui_text("show_playlist"), &MediaPlayer::show_playlist_dialog);

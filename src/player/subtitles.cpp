@@ -6,18 +6,34 @@
 #include "platform/app_environment.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
+#include "subtitles/cue_markup.h"
 #include "subtitles/srt_reader.h"
 #include "subtitles/subtitle_style.h"
 #include "subtitles/subtitle_worker.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 
 #include <exception>
 
 namespace {
+
+// The band's usual size: the label holds two lines of the usual font, the container a little more.
+constexpr int band_label_height = 70;
+constexpr int band_margin = 10;
+constexpr int band_label_padding = 8;
+
+// The encodings offered when detection reads a subtitle file wrongly, by the names Qt's text
+// decoders know them by.
+const char *const subtitle_encodings[] = {
+    "UTF-8",        "UTF-16",       "windows-1250", "windows-1251", "windows-1252", "windows-1253",
+    "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258", "ISO-8859-1",
+    "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-9",
+    "ISO-8859-15",  "KOI8-R",       "Big5",         "GB18030",      "Shift_JIS",    "EUC-KR"};
 
 // Tried in this order beside a media file.
 const char *const subtitle_extensions[] = {".srt", ".vtt", ".ass",  ".sub", ".ssa",
@@ -43,6 +59,8 @@ void set_check_mark(QAction *action, bool checked) {
 } // namespace
 
 void MediaPlayer::auto_detect_subtitles(const QString &file_path) {
+    // An encoding chosen for the previous file's subtitles says nothing about this one's.
+    subtitle_encoding.clear();
     if (!app_settings->get_all_settings().value(settings_keys::auto_subtitles).toBool())
         return;
     const QFileInfo media(file_path);
@@ -79,7 +97,7 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
         current_subtitle_file = subtitle_path;
         subtitle_label->setText(QString());
 
-        auto worker = std::make_unique<SubtitleWorker>(subtitle_path);
+        auto worker = std::make_unique<SubtitleWorker>(subtitle_path, subtitle_encoding);
         connect(worker.get(), &SubtitleWorker::subtitle_updated, this,
                 &MediaPlayer::update_subtitle_display);
         subtitle_worker = std::move(worker);
@@ -96,9 +114,59 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
 }
 
 void MediaPlayer::update_subtitle_display(const QString &text) {
+    // Every cue is rich text made from its markup, never a guess between plain and rich text.
+    const nuvra::CueText cue = nuvra::convert_cue(text);
+    const QString &rich_text = cue.rich;
     // A cue reads in its own direction, whatever the interface language; it stays centred.
-    subtitle_label->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    subtitle_label->setText(text);
+    subtitle_label->setLayoutDirection(cue.plain.isRightToLeft() ? Qt::RightToLeft
+                                                                 : Qt::LeftToRight);
+
+    // One or two lines keep the band as it is; a longer cue grows it, and it shrinks back after.
+    const int text_width = subtitle_label->contentsRect().width();
+    const nuvra::CueBandFit fit =
+        text.isEmpty() ? nuvra::CueBandFit{band_label_height, 0}
+                       : nuvra::fit_cue_band(rich_text, subtitle_label->font(), text_width,
+                                             band_label_height, band_label_padding);
+    subtitle_label->setFixedHeight(fit.label_height);
+    subtitle_container->setFixedHeight(fit.label_height + band_margin);
+    subtitle_label->setTextFormat(Qt::RichText);
+    if (text.isEmpty())
+        subtitle_label->clear();
+    else if (fit.font_pixel_size > 0)
+        subtitle_label->setText(nuvra::with_font_pixel_size(rich_text, fit.font_pixel_size));
+    else
+        subtitle_label->setText(rich_text);
+}
+
+QMenu *MediaPlayer::create_subtitle_encoding_menu(QWidget *parent) {
+    auto *menu = new QMenu(ui_text("subtitle_encoding"), parent);
+    auto *group = new QActionGroup(menu);
+    const auto add = [&](const QString &text, const QByteArray &encoding) {
+        QAction *action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(encoding == subtitle_encoding);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, encoding] { set_subtitle_encoding(encoding); });
+    };
+    add(ui_text("encoding_auto"), QByteArray());
+    menu->addSeparator();
+    for (const char *encoding : subtitle_encodings)
+        add(QString::fromLatin1(encoding), QByteArray(encoding));
+    return menu;
+}
+
+void MediaPlayer::set_subtitle_encoding(const QByteArray &encoding) {
+    if (encoding == subtitle_encoding)
+        return;
+    subtitle_encoding = encoding;
+    if (!has_subtitles || current_subtitle_file.isEmpty())
+        return;
+    // The file is read again in the chosen encoding; the band keeps the user's show or hide.
+    const bool hidden = subtitles_manually_hidden;
+    load_subtitle_file(current_subtitle_file);
+    if (hidden)
+        toggle_subtitles_visibility();
 }
 
 void MediaPlayer::toggle_subtitles_visibility() {

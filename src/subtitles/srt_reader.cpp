@@ -50,6 +50,28 @@ QString decode_legacy(const QByteArray &bytes) {
     return QString::fromLatin1(bytes);
 }
 
+// The length of `bytes` without a UTF-8 sequence cut off at its end (a lead byte followed by
+// fewer continuation bytes than it announces), or the whole length when there is none.
+qsizetype without_cut_character(QByteArrayView bytes) {
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const uchar byte = uchar(bytes[size - back]);
+        if (byte >= 0x80 && byte < 0xC0)
+            continue; // a continuation byte: look further back for its lead
+        const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+bool has_non_ascii(QByteArrayView bytes) {
+    for (char byte : bytes) {
+        if (uchar(byte) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
 bool is_ascii_digits(QStringView text) {
     if (text.isEmpty())
         return false;
@@ -99,8 +121,9 @@ std::optional<qint64> parse_srt_time(QStringView text) {
         return std::nullopt;
     const qsizetype n = fields.size();
     const auto hours = n == 3 ? read_digits(fields[0], 9) : std::optional<qint64>(0);
-    const auto minutes = read_digits(fields[n - 2], 2);
-    const auto seconds = read_digits(fields[n - 1], 2);
+    // One to three digits, as other players forgive "00:00:013,567".
+    const auto minutes = read_digits(fields[n - 2], 3);
+    const auto seconds = read_digits(fields[n - 1], 3);
     if (!hours || !minutes || !seconds)
         return std::nullopt;
     return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + milliseconds;
@@ -126,19 +149,39 @@ bool is_timing_line(QStringView line) {
 
 } // namespace
 
+QString decode_subtitle_text(const QByteArray &bytes, const QByteArray &encoding) {
+    if (!encoding.isEmpty()) {
+        QStringDecoder chosen(encoding.constData());
+        if (chosen.isValid())
+            return chosen.decode(bytes);
+    }
+    return decode_subtitle_text(bytes);
+}
+
 QString decode_subtitle_text(const QByteArray &bytes) {
     if (const auto marked = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*marked);
         return decoder.decode(bytes);
     }
-    QStringDecoder utf8(QStringConverter::Utf8);
+    // Stateless, so that bytes ending inside a character are not taken for UTF-8 as they stand:
+    // a Windows-1252 file whose last byte is "é" would lose that letter.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
+    // A UTF-8 file cut off inside its last character is still UTF-8 when what comes before holds
+    // UTF-8 characters of more than one byte: the cut character goes.
+    const QByteArrayView whole = QByteArrayView(bytes).first(without_cut_character(bytes));
+    if (whole.size() < bytes.size() && has_non_ascii(whole) && whole.isValidUtf8())
+        return QString::fromUtf8(whole);
     return decode_legacy(bytes);
 }
 
 SubtitleCueList parse_srt(const QString &text) {
+    return parse_srt(text, nullptr);
+}
+
+SubtitleCueList parse_srt(const QString &text, const std::atomic<bool> *keep_reading) {
     const std::vector<QStringView> lines = split_text_lines(text);
     const size_t count = lines.size();
     // Line `k` opens the next item: its timing line, or an item number right above one. This ends
@@ -150,7 +193,7 @@ SubtitleCueList parse_srt(const QString &text) {
 
     SubtitleCueList cues;
     size_t i = 0;
-    while (i < count) {
+    while (i < count && !parse_abandoned(keep_reading)) {
         // Item numbers, blank lines and stray text outside an item are passed over.
         if (!is_timing_line(lines[i])) {
             ++i;
@@ -174,13 +217,18 @@ SubtitleCueList parse_srt(const QString &text) {
 }
 
 SubtitleCueList read_srt_file(const QString &path) {
+    return read_srt_file(path, QByteArray(), nullptr);
+}
+
+SubtitleCueList read_srt_file(const QString &path, const QByteArray &encoding,
+                              const std::atomic<bool> *keep_reading) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
-    return parse_srt(decode_subtitle_text(bytes));
+    return parse_srt(decode_subtitle_text(bytes, encoding), keep_reading);
 }
 
 } // namespace nuvra

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 // One timed subtitle: from `start` to `end`, both in milliseconds of media time and both inclusive,
 // with its lines separated by line feeds and any markup left in place.
 struct SubtitleCue {
@@ -18,3 +20,13 @@ struct SubtitleCue {
 };
 
 using SubtitleCueList = QList<SubtitleCue>;
+
+namespace nuvra {
+
+// A reader given a flag checks it as it goes and gives up, with whatever it has, once the flag is
+// false: the worker's way to drop a parse nobody waits for any more.
+inline bool parse_abandoned(const std::atomic<bool> *keep_reading) {
+    return keep_reading && !keep_reading->load(std::memory_order_relaxed);
+}
+
+} // namespace nuvra

@@ -11,16 +11,20 @@
 SubtitleWorker::SubtitleWorker(const QString &subtitle_file, QObject *parent)
     : QThread(parent), file(subtitle_file) {}
 
+SubtitleWorker::SubtitleWorker(const QString &subtitle_file, const QByteArray &encoding,
+                               QObject *parent)
+    : QThread(parent), file(subtitle_file), encoding(encoding) {}
+
 SubtitleWorker::~SubtitleWorker() {
     stop();
 }
 
 SubtitleCueList SubtitleWorker::load_vtt_file() const {
-    return nuvra::read_vtt_file(file);
+    return nuvra::read_vtt_file(file, encoding, &is_running);
 }
 
 SubtitleCueList SubtitleWorker::load_ttml_file() const {
-    return nuvra::read_ttml_file(file);
+    return nuvra::read_ttml_file(file, &is_running);
 }
 
 SubtitleCueList SubtitleWorker::load_cues() const {
@@ -32,7 +36,7 @@ SubtitleCueList SubtitleWorker::load_cues() const {
         return load_vtt_file();
     if (extension == QLatin1String(".ttml") || extension == QLatin1String(".xml"))
         return load_ttml_file();
-    return nuvra::read_srt_file(file);
+    return nuvra::read_srt_file(file, encoding, &is_running);
 }
 
 bool SubtitleWorker::load_and_publish() {
@@ -41,6 +45,9 @@ bool SubtitleWorker::load_and_publish() {
     try {
         auto loaded = std::make_shared<Published>();
         loaded->cues = load_cues();
+        // stop() came during the parse: what was read is incomplete, and nobody waits for it.
+        if (nuvra::parse_abandoned(&is_running))
+            return false;
         loaded->spans.reserve(size_t(loaded->cues.size()));
         for (const SubtitleCue &cue : std::as_const(loaded->cues))
             loaded->spans.emplace_back(cue.start, cue.end);
@@ -102,4 +109,9 @@ std::shared_ptr<const SubtitleCueList> SubtitleWorker::subtitles() const {
     if (!published)
         return std::make_shared<const SubtitleCueList>();
     return std::shared_ptr<const SubtitleCueList>(published, &published->cues);
+}
+
+bool SubtitleWorker::has_loaded() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return published != nullptr;
 }

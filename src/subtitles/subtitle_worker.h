@@ -2,6 +2,7 @@
 
 #include "subtitles/subtitle_cue.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QThread>
 
@@ -24,6 +25,10 @@ class SubtitleWorker : public QThread {
 
 public:
     explicit SubtitleWorker(const QString &subtitle_file, QObject *parent = nullptr);
+    // `encoding` is the text encoding the user chose for SubRip and WebVTT files (a name Qt's text
+    // decoders know); empty detects it.
+    SubtitleWorker(const QString &subtitle_file, const QByteArray &encoding,
+                   QObject *parent = nullptr);
     // Stops and joins the thread when it still runs.
     ~SubtitleWorker() override;
 
@@ -31,8 +36,8 @@ public:
     // ends inclusive), or the empty text; emits subtitle_updated when it differs from the last
     // text emitted.
     void update_position(qint64 position_ms);
-    // GUI thread: asks the thread to end and waits until it has, which during loading means until
-    // the file is read.
+    // GUI thread: asks the thread to end and waits until it has; a parse under way is abandoned
+    // and publishes nothing.
     void stop();
 
     // The reader for this worker's file, run on the worker thread by run().
@@ -42,6 +47,8 @@ public:
     const QString &subtitle_file() const { return file; }
     // The published cues: empty until loading has finished.
     std::shared_ptr<const SubtitleCueList> subtitles() const;
+    // True once the cues are published (even when there are none).
+    bool has_loaded() const;
 
 signals:
     void subtitle_updated(const QString &text);
@@ -62,6 +69,7 @@ private:
     bool load_and_publish();
 
     const QString file;
+    const QByteArray encoding;
     // The standard library's mutex and condition variable rather than Qt's: ThreadSanitizer sees
     // every lock and wait of these, which it cannot do inside the uninstrumented Qt library.
     mutable std::mutex mutex;               // guards `published` and the idle wait

@@ -27,4 +27,24 @@ inline std::vector<QStringView> split_text_lines(QStringView text) {
     return lines;
 }
 
+// `text` with every CR LF and lone CR turned into LF, in one pass.
+inline QString to_line_feeds(QStringView text) {
+    QString result(text.size(), Qt::Uninitialized);
+    QChar *out = result.data();
+    const qsizetype size = text.size();
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out[length++] = QLatin1Char('\n');
+            if (i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out[length++] = c;
+        }
+    }
+    result.truncate(length);
+    return result;
+}
+
 } // namespace nuvra

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,12 +14,35 @@ namespace nuvra {
 
 namespace {
 
-// A TTML `p` element: its timing attributes as written and its text as gathered so far.
-struct Paragraph {
-    QString begin;
-    QString end;
-    QString text;
+constexpr char16_t metadata_namespace[] = u"http://www.w3.org/ns/ttml#metadata";
+constexpr char16_t parameter_namespace[] = u"http://www.w3.org/ns/ttml#parameter";
+constexpr char16_t xml_namespace[] = u"http://www.w3.org/XML/1998/namespace";
+
+// Where a TTML element is active, in milliseconds of media time; no end means "as long as there
+// is media".
+struct Interval {
+    qint64 begin = 0;
+    std::optional<qint64> end;
+    bool active = true;
 };
+
+// A run of a paragraph's content that is shown over one interval.
+struct Piece {
+    QString text;
+    bool is_break = false;
+    bool preserve = false; // xml:space="preserve": white space and line feeds as written
+    Interval when;
+};
+
+// A TTML `p` element: when it is active and its content as gathered so far.
+struct Paragraph {
+    Interval when;
+    std::vector<Piece> pieces;
+};
+
+// A paragraph with more distinct times in it than this shows its text over its whole interval
+// instead of a cue for each stretch, which would grow with the square of them.
+constexpr size_t max_times_in_paragraph = 256;
 
 class TimeError {
 public:
@@ -27,14 +51,6 @@ public:
 };
 
 constexpr size_t max_nested_paragraphs = 10;
-
-bool has_non_space(const QString &text) {
-    for (QChar c : text) {
-        if (!c.isSpace())
-            return true;
-    }
-    return false;
-}
 
 // True when the XML reader, given these bytes (valid UTF-8), reads them as UTF-8: no declaration
 // names another encoding, and the first bytes hold no NUL that it could take for UTF-16 or UTF-32.
@@ -118,6 +134,225 @@ std::optional<qint64> parse_ttml_time_or_throw(QStringView time_str) {
     return total;
 }
 
+// The value of the attribute `name` in `space` (empty for an unqualified one), empty when absent.
+QStringView attribute(const QXmlStreamAttributes &attributes, QStringView space, QStringView name) {
+    for (const QXmlStreamAttribute &entry : attributes) {
+        if (entry.name() == name && entry.namespaceUri() == space)
+            return entry.value();
+    }
+    return {};
+}
+
+// The nearest whole millisecond: frames and ticks rarely fall on one.
+qint64 checked_milliseconds(double milliseconds, QStringView time_str) {
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) >= 9.2e18)
+        throw TimeError(QStringLiteral("time out of range: '%1'").arg(time_str));
+    return std::llround(milliseconds);
+}
+
+double decimal_number(QStringView text) {
+    // Digits with at most one dot among them; toDouble alone would take exponents and "inf".
+    bool digits = false;
+    int dots = 0;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.')
+            ++dots;
+        else
+            throw TimeError(QStringLiteral("invalid number: '%1'").arg(text));
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!digits || dots > 1 || !ok)
+        throw TimeError(QStringLiteral("invalid number: '%1'").arg(text));
+    return value;
+}
+
+std::optional<qint64> parse_full_time_or_throw(QStringView time_str, const TtmlRates &rates) {
+    if (time_str.contains(u':')) {
+        const QList<QStringView> fields = time_str.split(u':');
+        if (fields.size() != 4)
+            return parse_ttml_time_or_throw(time_str);
+        // hh:mm:ss:ff[.subframes]
+        const qint64 hours = whole_number(fields[0]);
+        const qint64 minutes = whole_number(fields[1]);
+        const qint64 seconds = whole_number(fields[2]);
+        const double frames = decimal_number(fields[3]);
+        auto total = multiply_add(hours, 60, minutes);
+        total = total ? multiply_add(*total, 60, seconds) : std::nullopt;
+        total = total ? multiply_add(*total, 1000, 0) : std::nullopt;
+        if (!total)
+            throw TimeError(QStringLiteral("time out of range: '%1'").arg(time_str));
+        return checked_milliseconds(double(*total) + frames * 1000.0 / rates.frame_rate, time_str);
+    }
+    qsizetype metric_start = time_str.size();
+    while (metric_start > 0 && time_str[metric_start - 1].isLetter())
+        --metric_start;
+    const QStringView metric = time_str.mid(metric_start);
+    const QStringView number = time_str.left(metric_start);
+    double scale = 0;
+    if (metric == u"h")
+        scale = 3600000.0;
+    else if (metric == u"m")
+        scale = 60000.0;
+    else if (metric == u"f")
+        scale = 1000.0 / rates.frame_rate;
+    else if (metric == u"t")
+        scale = 1000.0 / rates.tick_rate;
+    else if (metric == u"ms" && number.contains(u'.'))
+        scale = 1.0;
+    else
+        return parse_ttml_time_or_throw(time_str);
+    return checked_milliseconds(decimal_number(number) * scale, time_str);
+}
+
+// A positive rate from an attribute, or `fallback`.
+double rate_attribute(QStringView text, double fallback) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && value > 0 && std::isfinite(value) ? value : fallback;
+}
+
+TtmlRates rates_of(const QXmlStreamAttributes &attributes) {
+    const QStringView frame_rate = attribute(attributes, parameter_namespace, u"frameRate");
+    const QStringView multiplier =
+        attribute(attributes, parameter_namespace, u"frameRateMultiplier");
+    const QStringView tick_rate = attribute(attributes, parameter_namespace, u"tickRate");
+    const QStringView sub_frame_rate = attribute(attributes, parameter_namespace, u"subFrameRate");
+    TtmlRates rates;
+    rates.frame_rate = rate_attribute(frame_rate, 30);
+    const QList<QStringView> ratio = multiplier.trimmed().split(u' ', Qt::SkipEmptyParts);
+    if (ratio.size() == 2) {
+        const double numerator = rate_attribute(ratio[0], 1);
+        const double denominator = rate_attribute(ratio[1], 1);
+        rates.frame_rate = rates.frame_rate * numerator / denominator;
+    }
+    const double default_ticks =
+        frame_rate.isEmpty() ? 1 : rates.frame_rate * rate_attribute(sub_frame_rate, 1);
+    rates.tick_rate = rate_attribute(tick_rate, default_ticks);
+    return rates;
+}
+
+std::optional<qint64> add_times(qint64 a, qint64 b) {
+    return multiply_add(a, 1, b);
+}
+
+// The interval of an element with these timing attributes inside `parent`; `base` is where its
+// times count from (the parent's begin, or the end of the previous child in a sequence). A time
+// that cannot be read leaves the element inactive.
+Interval interval_of(const QXmlStreamAttributes &attributes, const Interval &parent, qint64 base,
+                     const TtmlRates &rates) {
+    Interval result;
+    if (!parent.active)
+        return Interval{0, 0, false};
+    const QStringView begin_text = attribute(attributes, {}, u"begin");
+    const QStringView end_text = attribute(attributes, {}, u"end");
+    const QStringView dur_text = attribute(attributes, {}, u"dur");
+    std::optional<qint64> begin = base;
+    if (!begin_text.isEmpty()) {
+        const auto offset = parse_ttml_time(begin_text.trimmed(), rates);
+        begin = offset ? add_times(base, *offset) : std::nullopt;
+    }
+    if (!begin)
+        return Interval{0, 0, false};
+    std::optional<qint64> end = parent.end;
+    if (!end_text.isEmpty()) {
+        const auto offset = parse_ttml_time(end_text.trimmed(), rates);
+        const auto value = offset ? add_times(base, *offset) : std::nullopt;
+        if (!value)
+            return Interval{0, 0, false};
+        end = value;
+    }
+    if (!dur_text.isEmpty()) {
+        const auto duration = parse_ttml_time(dur_text.trimmed(), rates);
+        const auto value = duration ? add_times(*begin, *duration) : std::nullopt;
+        if (!value)
+            return Interval{0, 0, false};
+        if (!end_text.isEmpty() || !end || *value < *end)
+            end = end_text.isEmpty() ? *value : std::min(*end, *value);
+    }
+    result.begin = std::max(*begin, parent.begin);
+    result.end = end;
+    if (parent.end && (!result.end || *result.end > *parent.end))
+        result.end = parent.end;
+    result.active = !result.end || *result.end >= result.begin;
+    return result;
+}
+
+bool is_xml_space(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The text of the pieces active over [from, to]: default white space collapsed to one space and
+// dropped at line ends, preserved white space kept, breaks as line feeds.
+QString text_between(const std::vector<Piece> &pieces, qint64 from, qint64 to) {
+    constexpr char16_t soft_space = 0xFDD0; // collapsible white space until the end
+    QString raw;
+    for (const Piece &piece : pieces) {
+        if (!piece.when.active || piece.when.begin > from ||
+            (piece.when.end && *piece.when.end < to))
+            continue;
+        if (piece.is_break) {
+            raw += QLatin1Char('\n');
+        } else if (piece.preserve) {
+            raw += piece.text;
+        } else {
+            for (QChar c : piece.text)
+                raw += is_xml_space(c) ? QChar(soft_space) : c;
+        }
+    }
+    QString text;
+    text.reserve(raw.size());
+    bool pending_space = false;
+    for (QChar c : std::as_const(raw)) {
+        if (c == soft_space) {
+            pending_space = true;
+            continue;
+        }
+        // A collapsed space is kept only between two things on the same line.
+        if (pending_space && c != u'\n' && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char(' ');
+        pending_space = false;
+        text += c;
+    }
+    return text.trimmed();
+}
+
+// The cues of one paragraph: one for each stretch of its interval over which the same text shows.
+void add_cues(const Paragraph &paragraph, SubtitleCueList &cues) {
+    if (!paragraph.when.active || !paragraph.when.end)
+        return;
+    const qint64 begin = paragraph.when.begin;
+    const qint64 end = *paragraph.when.end;
+    std::vector<qint64> times{begin, end};
+    for (const Piece &piece : paragraph.pieces) {
+        if (!piece.when.active)
+            continue;
+        if (piece.when.begin > begin && piece.when.begin < end)
+            times.push_back(piece.when.begin);
+        if (piece.when.end && *piece.when.end > begin && *piece.when.end < end)
+            times.push_back(*piece.when.end);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (times.size() > max_times_in_paragraph)
+        times = {begin, end};
+    const qsizetype first_cue = cues.size();
+    for (size_t i = 0; i + 1 < times.size() || (i == 0 && times.size() == 1); ++i) {
+        const qint64 from = times[i];
+        const qint64 to = times.size() == 1 ? times[0] : times[i + 1];
+        const QString text = text_between(paragraph.pieces, from, to);
+        if (text.isEmpty())
+            continue;
+        // A stretch that goes on with the same text extends the cue before it.
+        if (cues.size() > first_cue && cues.last().end == from && cues.last().text == text)
+            cues.last().end = to;
+        else
+            cues.append(SubtitleCue{from, to, text});
+    }
+}
+
 } // namespace
 
 std::optional<qint64> parse_ttml_time(QStringView time_str) {
@@ -129,40 +364,56 @@ std::optional<qint64> parse_ttml_time(QStringView time_str) {
     }
 }
 
+std::optional<qint64> parse_ttml_time(QStringView time_str, const TtmlRates &rates) {
+    try {
+        return parse_full_time_or_throw(time_str, rates);
+    } catch (const TimeError &error) {
+        print_line(QStringLiteral("Error parsing TTML time: ") + error.description);
+        return std::nullopt;
+    }
+}
+
 SubtitleCueList parse_ttml(const QByteArray &bytes) {
+    return parse_ttml(bytes, nullptr);
+}
+
+SubtitleCueList parse_ttml(const QByteArray &bytes, const std::atomic<bool> *keep_reading) {
     if (!QByteArrayView(bytes).isValidUtf8()) {
         print_line(QStringLiteral("Error loading TTML file: the text is not valid UTF-8"));
         return {};
     }
 
-    // The text of a paragraph is gathered in document order as the reader goes: its leading text,
-    // then for each element inside it a line feed (an element whose name ends in "br") or that
-    // element's leading text, and each element's tail, the text after its end tag, when that
-    // holds more than white space. The paragraph's own tail counts on the same terms. Paragraphs
-    // inside paragraphs (not valid TTML, but well-formed) feed every paragraph that holds them.
-    std::vector<Paragraph> paragraphs;
+    // The reader goes through the document once. Each open element knows when it is active and
+    // how its white space reads; the content inside a paragraph becomes pieces of text and line
+    // breaks, each with the interval of the element it belongs to. Paragraphs inside paragraphs
+    // (not valid TTML, but well-formed) feed every paragraph that holds them.
     struct Open {
-        int paragraph; // index in `paragraphs` when the element is a TTML `p`, else -1
-        bool is_break;
+        Interval when;
+        bool sequence = false; // timeContainer="seq": children follow each other
+        qint64 next_begin = 0; // in a sequence, where the next child's times count from
+        bool ignored = false;  // head, metadata, ttm:* and, inside paragraphs, other namespaces
+        bool preserve = false; // xml:space="preserve"
+        bool is_paragraph = false;
     };
+    std::vector<Paragraph> paragraphs;
     std::vector<Open> open;
-    std::vector<int> open_paragraphs; // the paragraphs whose end tag has not come yet
-    bool in_tail = false;             // character data is the tail of the element just closed
-    QString tail;
-    int tail_paragraph = -1; // the paragraph the pending tail follows, if it follows one
+    std::vector<size_t> open_paragraphs; // the paragraphs whose end tag has not come yet
+    TtmlRates rates;
+    bool rates_read = false;
 
-    const auto append_to_open = [&](QStringView text) {
-        for (int index : open_paragraphs)
-            paragraphs[size_t(index)].text += text;
-    };
-    const auto flush_tail = [&] {
-        if (has_non_space(tail)) {
-            append_to_open(tail);
-            if (tail_paragraph >= 0)
-                paragraphs[size_t(tail_paragraph)].text += tail;
+    const auto add_piece = [&](Piece piece) {
+        for (size_t index : open_paragraphs) {
+            std::vector<Piece> &pieces = paragraphs[index].pieces;
+            // Text next to text shown over the same interval grows one piece.
+            if (!pieces.empty() && !piece.is_break && !pieces.back().is_break &&
+                pieces.back().preserve == piece.preserve &&
+                pieces.back().when.begin == piece.when.begin &&
+                pieces.back().when.end == piece.when.end &&
+                pieces.back().when.active == piece.when.active)
+                pieces.back().text += piece.text;
+            else
+                pieces.push_back(piece);
         }
-        tail.clear();
-        tail_paragraph = -1;
     };
 
     // The reader takes the bytes as they are when it would read them as UTF-8 anyway, which spares
@@ -173,63 +424,79 @@ SubtitleCueList parse_ttml(const QByteArray &bytes) {
         xml.addData(bytes);
     else
         xml.addData(QString::fromUtf8(bytes));
-    while (!xml.atEnd()) {
+    Open document; // stands for the parent of the root element
+    while (!xml.atEnd() && !parse_abandoned(keep_reading)) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
-            flush_tail();
-            in_tail = false;
-            const bool is_break = xml.name().endsWith(u"br");
-            if (is_break)
-                append_to_open(u"\n");
-            int index = -1;
-            if (xml.name() == u"p" && xml.namespaceUri() == ttml_namespace) {
-                // Each paragraph gathers the text of every paragraph inside it, so the work grows
-                // with the square of their nesting; TTML nests none, a hostile file thousands.
-                if (open_paragraphs.size() >= max_nested_paragraphs) {
-                    print_line(QStringLiteral("Error loading TTML file: paragraphs nested more "
-                                              "than %1 deep (line %2)")
-                                   .arg(max_nested_paragraphs)
-                                   .arg(xml.lineNumber()));
-                    return {};
-                }
-                Paragraph paragraph;
-                const QXmlStreamAttributes attributes = xml.attributes();
-                for (const QXmlStreamAttribute &attribute : attributes) {
-                    if (!attribute.namespaceUri().isEmpty())
-                        continue;
-                    if (attribute.name() == u"begin")
-                        paragraph.begin = attribute.value().toString();
-                    else if (attribute.name() == u"end")
-                        paragraph.end = attribute.value().toString();
-                }
-                index = int(paragraphs.size());
-                paragraphs.push_back(std::move(paragraph));
-                open_paragraphs.push_back(index);
+            Open &parent = open.empty() ? document : open.back();
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (!rates_read) {
+                rates = rates_of(attributes);
+                rates_read = true;
             }
-            open.push_back(Open{index, is_break});
+            const bool in_ttml = xml.namespaceUri() == ttml_namespace;
+            const QStringView name = xml.name();
+            Open element;
+            element.when = parent.when;
+            element.preserve = parent.preserve;
+            element.ignored = parent.ignored || xml.namespaceUri() == metadata_namespace ||
+                              (in_ttml && (name == u"head" || name == u"metadata")) ||
+                              (!in_ttml && !open_paragraphs.empty());
+            const QStringView space = attribute(attributes, xml_namespace, u"space");
+            if (space == u"preserve")
+                element.preserve = true;
+            else if (space == u"default")
+                element.preserve = false;
+            if (in_ttml && !element.ignored) {
+                const qint64 base = parent.sequence ? parent.next_begin : parent.when.begin;
+                element.when = interval_of(attributes, parent.when, base, rates);
+                element.sequence = attribute(attributes, {}, u"timeContainer") == u"seq";
+                element.next_begin = element.when.begin;
+                if (parent.sequence) {
+                    // The next sibling starts where this one ends; after one without an end, never.
+                    if (element.when.active && element.when.end)
+                        parent.next_begin = *element.when.end;
+                    else if (element.when.active)
+                        parent.when.active = false;
+                }
+                if (name == u"br") {
+                    if (!open_paragraphs.empty())
+                        add_piece(Piece{QString(), true, element.preserve, element.when});
+                } else if (name == u"p") {
+                    // Each paragraph gathers the text of every paragraph inside it, so the work
+                    // grows with the square of their nesting; TTML nests none, a hostile file
+                    // thousands.
+                    if (open_paragraphs.size() >= max_nested_paragraphs) {
+                        print_line(QStringLiteral("Error loading TTML file: paragraphs nested "
+                                                  "more than %1 deep (line %2)")
+                                       .arg(max_nested_paragraphs)
+                                       .arg(xml.lineNumber()));
+                        return {};
+                    }
+                    element.is_paragraph = true;
+                    open_paragraphs.push_back(paragraphs.size());
+                    paragraphs.push_back(Paragraph{element.when, {}});
+                }
+            }
+            open.push_back(element);
             break;
         }
         case QXmlStreamReader::EndElement:
-            flush_tail();
-            in_tail = true;
             if (!open.empty()) {
-                tail_paragraph = open.back().paragraph;
-                if (tail_paragraph >= 0)
+                if (open.back().is_paragraph)
                     open_paragraphs.pop_back();
                 open.pop_back();
             }
             break;
         case QXmlStreamReader::Characters:
-            if (in_tail)
-                tail += xml.text();
-            else if (!open.empty() && !open.back().is_break)
-                append_to_open(xml.text());
+            if (!open.empty() && !open.back().ignored && !open_paragraphs.empty())
+                add_piece(
+                    Piece{xml.text().toString(), false, open.back().preserve, open.back().when});
             break;
         default: // comments, processing instructions and the document type add no text
             break;
         }
     }
-    flush_tail();
     if (xml.hasError()) {
         print_line(QStringLiteral("Error loading TTML file: %1 (line %2, column %3)")
                        .arg(xml.errorString())
@@ -239,19 +506,16 @@ SubtitleCueList parse_ttml(const QByteArray &bytes) {
     }
 
     SubtitleCueList cues;
-    for (const Paragraph &paragraph : paragraphs) {
-        const auto start = parse_ttml_time(paragraph.begin);
-        const auto end = parse_ttml_time(paragraph.end);
-        if (!start || !end)
-            continue;
-        const QString text = paragraph.text.trimmed();
-        if (!text.isEmpty())
-            cues.append(SubtitleCue{*start, *end, text});
-    }
+    for (const Paragraph &paragraph : paragraphs)
+        add_cues(paragraph, cues);
     return cues;
 }
 
 SubtitleCueList read_ttml_file(const QString &path) {
+    return read_ttml_file(path, nullptr);
+}
+
+SubtitleCueList read_ttml_file(const QString &path, const std::atomic<bool> *keep_reading) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         print_line(QStringLiteral("Error loading TTML file: ") + path + QStringLiteral(": ") +
@@ -264,7 +528,7 @@ SubtitleCueList read_ttml_file(const QString &path) {
                    file.errorString());
         return {};
     }
-    return parse_ttml(bytes);
+    return parse_ttml(bytes, keep_reading);
 }
 
 } // namespace nuvra

@@ -1,6 +1,7 @@
 #include "subtitles/vtt_reader.h"
 
 #include "subtitles/checked_math.h"
+#include "subtitles/text_lines.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -29,6 +30,11 @@ bool is_number_line(QStringView line) {
     return true;
 }
 
+// A comma counts too, so that a SubRip-style time stays unreadable instead of being cut short.
+bool is_time_character(QChar c) {
+    return (c >= u'0' && c <= u'9') || c == u':' || c == u'.' || c == u',';
+}
+
 void add_block(QStringView block, SubtitleCueList &cues) {
     const QList<QStringView> lines = block.split(QLatin1Char('\n'));
     if (lines.size() < 2 || lines.first().contains(u"WEBVTT"))
@@ -41,7 +47,8 @@ void add_block(QStringView block, SubtitleCueList &cues) {
         if (line.contains(u"-->")) {
             timing_line = line;
             has_timing = true;
-        } else if (!is_number_line(line)) {
+        } else if (has_timing && !is_number_line(line)) {
+            // What comes before the timing line is the cue's identifier, whatever it holds.
             if (has_text)
                 text += QLatin1Char('\n');
             text += line;
@@ -57,14 +64,16 @@ void add_block(QStringView block, SubtitleCueList &cues) {
 } // namespace
 
 SubtitleCueList parse_vtt(const QString &text) {
-    QString content = text;
-    content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return parse_vtt(text, nullptr);
+}
+
+SubtitleCueList parse_vtt(const QString &text, const std::atomic<bool> *keep_reading) {
+    const QString content = to_line_feeds(text);
     const QStringView body = QStringView(content).trimmed();
 
     SubtitleCueList cues;
     qsizetype from = 0;
-    while (true) {
+    while (!parse_abandoned(keep_reading)) {
         const qsizetype gap = body.indexOf(u"\n\n", from);
         add_block(body.mid(from, gap < 0 ? -1 : gap - from), cues);
         if (gap < 0)
@@ -75,27 +84,42 @@ SubtitleCueList parse_vtt(const QString &text) {
 }
 
 SubtitleCueList read_vtt_file(const QString &path) {
+    return read_vtt_file(path, QByteArray(), nullptr);
+}
+
+SubtitleCueList read_vtt_file(const QString &path, const QByteArray &encoding,
+                              const std::atomic<bool> *keep_reading) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {};
-    // Stateless, so that a file cut inside a character counts as undecodable too.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return {};
-    return parse_vtt(text);
+    QString text;
+    QStringDecoder chosen(encoding.isEmpty() ? "" : encoding.constData());
+    if (!encoding.isEmpty() && chosen.isValid()) {
+        text = chosen.decode(bytes);
+    } else {
+        // Stateless, so that a file cut inside a character counts as undecodable too.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            return {};
+    }
+    // As the WebVTT parser of browsers reads it.
+    text.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+    return parse_vtt(text, keep_reading);
 }
 
 std::pair<qint64, qint64> parse_vtt_time(QStringView time_line) {
     const qsizetype arrow = time_line.indexOf(u"-->");
     if (arrow < 0)
         return {time_to_ms(time_line.trimmed()), 0};
+    // The end time ends at the first character that cannot be part of it, so that settings
+    // glued to it ("00:01.000line:40%") are not read as part of it.
     const QStringView after = time_line.mid(arrow + 3).trimmed();
     qsizetype word = 0;
-    while (word < after.size() && !after[word].isSpace())
+    while (word < after.size() && is_time_character(after[word]))
         ++word;
     return {time_to_ms(time_line.left(arrow).trimmed()), time_to_ms(after.left(word))};
 }

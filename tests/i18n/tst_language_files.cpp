@@ -113,7 +113,9 @@ const QStringList translation_keys = {"app_title",
                                       "about_title",
                                       "open_in_running_window",
                                       "playlist_entries_skipped",
-                                      "could_not_open_playlist"};
+                                      "could_not_open_playlist",
+                                      "subtitle_encoding",
+                                      "encoding_auto"};
 
 QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
     QFile file(path);
@@ -142,7 +144,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 100);
+        QCOMPARE(translation_keys.size(), 102);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

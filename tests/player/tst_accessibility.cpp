@@ -213,7 +213,7 @@ void TestAccessibility::dropped_subtitle_file_shows_its_cues() {
     QCOMPARE(window.current_subtitle_file, subtitle_path);
     QVERIFY(window.has_subtitles);
     QVERIFY(window.subtitle_container->isVisibleTo(&window));
-    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_label->text(), QString("Dropped cue"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.subtitle_label->text().contains("Dropped cue"), 5000);
     QCOMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
 }
 

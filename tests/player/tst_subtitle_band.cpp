@@ -8,13 +8,17 @@
 #include "storage/settings_keys.h"
 #include "subtitles/subtitle_worker.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 using nuvra::test::data_file;
 
@@ -33,6 +37,22 @@ int band_state(const MediaPlayer &window) {
     if (window.subtitles_manually_hidden)
         return window.subtitle_container->isHidden() ? 2 : -1;
     return window.subtitle_container->isHidden() ? -1 : 1;
+}
+
+// The band's text as plain text, its line breaks as LF.
+QString shown_text(const MediaPlayer &window) {
+    QTextDocument document;
+    document.setHtml(window.subtitle_label->text());
+    return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
+// The action of a menu whose text is `text`, or null.
+QAction *find_action(const QMenu *menu, const QString &text) {
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
 }
 
 bool worker_loaded(const MediaPlayer &window) {
@@ -74,6 +94,11 @@ private slots:
     void hex_to_rgb_data();
     void hex_to_rgb();
     void close_step_joins_the_worker();
+    void markup_is_rendered();
+    void band_fits_the_cue_data();
+    void band_fits_the_cue();
+    void hostile_cue_is_cut();
+    void encoding_menu_rereads_the_file();
 };
 
 void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
@@ -92,7 +117,7 @@ void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
     QVERIFY(window.subtitle_container->isVisible());
     QVERIFY(window.subtitle_worker);
     // The engine's position reports bring the cue into the band while the clip plays.
-    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_label->text(), QString("Hello from the band"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_text(window), QString("Hello from the band"), 10000);
     // The band takes its height from the video area instead of covering it.
     QCOMPARE(window.video_container->geometry().bottom() + 1,
              window.subtitle_container->geometry().top());
@@ -188,9 +213,9 @@ void TestSubtitleBand::band_states_and_worker_replacement() {
     QCOMPARE(band_state(window), 1);
     QVERIFY(worker_loaded(window));
     window.update_subtitle_position(1500);
-    QCOMPARE(window.subtitle_label->text(), QString("First"));
+    QCOMPARE(shown_text(window), QString("First"));
     window.update_subtitle_position(2500); // a gap empties the band but keeps it shown
-    QCOMPARE(window.subtitle_label->text(), QString());
+    QCOMPARE(shown_text(window), QString());
     QCOMPARE(band_state(window), 1);
     window.update_subtitle_position(1500);
 
@@ -214,11 +239,11 @@ void TestSubtitleBand::band_states_and_worker_replacement() {
     QVERIFY(first_worker.isNull());
     QVERIFY(item->isChecked());
     QCOMPARE(window.current_subtitle_file, second_file);
-    QCOMPARE(window.subtitle_label->text(), QString());
+    QCOMPARE(shown_text(window), QString());
     QCOMPARE(band_state(window), 1);
     QVERIFY(worker_loaded(window));
     window.update_subtitle_position(1500);
-    QCOMPARE(window.subtitle_label->text(), QString("Second"));
+    QCOMPARE(shown_text(window), QString("Second"));
 
     // A file that yields no cues still shows the (empty) band.
     const QString empty_file = dir.filePath("empty.xml");
@@ -227,7 +252,7 @@ void TestSubtitleBand::band_states_and_worker_replacement() {
     QCOMPARE(band_state(window), 1);
     QVERIFY(window.subtitle_worker);
     window.update_subtitle_position(1500);
-    QCOMPARE(window.subtitle_label->text(), QString());
+    QCOMPARE(shown_text(window), QString());
 }
 
 void TestSubtitleBand::style_from_the_settings_data() {
@@ -358,6 +383,132 @@ void TestSubtitleBand::close_step_joins_the_worker() {
     window.close();
     QVERIFY(worker.isNull());
     QVERIFY(!window.subtitle_worker);
+}
+
+void TestSubtitleBand::markup_is_rendered() {
+    MediaPlayer window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.subtitle_container->show();
+    // The first line has no tag: Qt's own guess would have shown the tags as text.
+    window.update_subtitle_display(
+        "Plain {\\an8}first\n<i>second</i> & <font color=\"red\">third</font>");
+    QCOMPARE(window.subtitle_label->textFormat(), Qt::RichText);
+    QVERIFY(window.subtitle_label->text().contains("<i>second</i>"));
+    QVERIFY(window.subtitle_label->text().contains("<font color=\"#ff0000\">third</font>"));
+    QCOMPARE(shown_text(window), QString("Plain first\nsecond & third"));
+    // A screen reader gets the words, not the markup.
+    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(window.subtitle_label);
+    QVERIFY(label);
+    const QString spoken = label->text(QAccessible::Name);
+    QVERIFY2(spoken.contains("second & third") && !spoken.contains('<'), qPrintable(spoken));
+}
+
+void TestSubtitleBand::band_fits_the_cue_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("grows");
+    QTest::addColumn<bool>("shrinks_font");
+    QTest::newRow("one line") << 1 << false << false;
+    QTest::newRow("two lines") << 2 << false << false;
+    QTest::newRow("three lines") << 3 << true << false;
+    QTest::newRow("six lines") << 6 << true << true;
+}
+
+void TestSubtitleBand::band_fits_the_cue() {
+    QFETCH(int, lines);
+    QFETCH(bool, grows);
+    QFETCH(bool, shrinks_font);
+    MediaPlayer window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.subtitle_container->show();
+    QApplication::processEvents();
+    QStringList cue;
+    for (int i = 1; i <= lines; ++i)
+        cue << QStringLiteral("Line number %1").arg(i);
+    window.update_subtitle_display(cue.join('\n'));
+    QApplication::processEvents();
+
+    QLabel *label = window.subtitle_label;
+    QCOMPARE(label->height() > 70, grows);
+    if (!grows)
+        QCOMPARE(label->height(), 70);
+    QCOMPARE(window.subtitle_container->height(), label->height() + 10);
+    QCOMPARE(label->text().contains("font-size:"), shrinks_font);
+    QCOMPARE(shown_text(window), cue.join('\n'));
+    const QImage shot = label->grab().toImage();
+    QCOMPARE(shot.size(), label->size() * shot.devicePixelRatio());
+
+    // Every line is inside the label: the text laid out as the label does fits its contents.
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    QVERIFY2(document.size().height() <= label->contentsRect().height(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(document.size().height())
+                            .arg(label->contentsRect().height())));
+
+    // After the cue the band is back to its usual size.
+    window.update_subtitle_display(QString());
+    QCOMPARE(label->height(), 70);
+    QCOMPARE(window.subtitle_container->height(), 80);
+}
+
+void TestSubtitleBand::hostile_cue_is_cut() {
+    MediaPlayer window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.subtitle_container->show();
+    // One 30 MB line: only the start is laid out, and the band ends it with an ellipsis.
+    window.update_subtitle_display(QString(30'000'000, QLatin1Char('w')));
+    QVERIFY(window.subtitle_label->text().size() < 10000);
+    QVERIFY(shown_text(window).endsWith(QChar(0x2026)));
+    QVERIFY(!window.subtitle_label->grab().isNull());
+}
+
+void TestSubtitleBand::encoding_menu_rereads_the_file() {
+    QTemporaryDir dir;
+    const QString greek = QStringLiteral("Καλημέρα σας");
+    QStringEncoder encoder("windows-1253");
+    QVERIFY(encoder.isValid());
+    const QString path = dir.filePath("greek.srt");
+    QVERIFY(write_file(path, "00:00:01,000 --> 00:00:02,000\n" + encoder.encode(greek) + "\n"));
+
+    MediaPlayer window;
+    window.load_subtitle_file(path);
+    QVERIFY(worker_loaded(window));
+    QMenu *menu = nullptr;
+    for (QAction *action : window.view_menu->actions()) {
+        if (action->menu() && action->text() == "Subtitle encoding")
+            menu = action->menu();
+    }
+    QVERIFY(menu);
+    QVERIFY(find_action(menu, "Auto")->isChecked());
+    QAction *windows_1253 = find_action(menu, "windows-1253");
+    QVERIFY(windows_1253);
+
+    window.toggle_subtitles_visibility(); // hidden by the user: re-reading keeps it so
+    QPointer<SubtitleWorker> detected = window.subtitle_worker.get();
+    windows_1253->trigger();
+    QVERIFY(detected.isNull());
+    QVERIFY(worker_loaded(window));
+    QCOMPARE(window.subtitle_worker->subtitles()->first().text, greek);
+    QCOMPARE(band_state(window), 2);
+    QVERIFY(window.subtitle_encoding == "windows-1253");
+
+    // The menus built from now on show the choice; the next media file goes back to Auto.
+    window.update_ui_language();
+    for (QAction *action : window.view_menu->actions()) {
+        if (action->menu() && action->text() == "Subtitle encoding")
+            menu = action->menu();
+    }
+    QVERIFY(find_action(menu, "windows-1253")->isChecked());
+    window.play_media(data_file("tone.ogg"));
+    QVERIFY(window.subtitle_encoding.isEmpty());
 }
 
 NUVRA_TEST_MAIN(TestSubtitleBand)

@@ -44,14 +44,24 @@ QByteArray read_fixture(const QString &name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs a worker on `path` to the end of loading (stop() waits for it) and answers its cue texts;
-// `printed` gets what it wrote to standard output.
+// Starts the worker and waits until it has published its cues or ended without them; false when
+// that takes more than a minute.
+bool run_to_the_end_of_loading(SubtitleWorker &worker) {
+    worker.start();
+    return QTest::qWaitFor([&] { return worker.isFinished() || worker.has_loaded(); }, 60000);
+}
+
+// Runs a worker on `path` to the end of loading and answers its cue texts; `printed` gets what it
+// wrote to standard output.
 QStringList load_texts(const QString &path, QStringList *printed) {
     SubtitleWorker worker(path);
+    bool loaded = false;
     *printed = capture_stdout([&] {
-        worker.start();
+        loaded = run_to_the_end_of_loading(worker);
         worker.stop();
     });
+    if (!loaded)
+        return {QStringLiteral("<loading did not end>")};
     QStringList texts;
     const auto cues = worker.subtitles();
     for (const SubtitleCue &cue : *cues)
@@ -187,7 +197,7 @@ void TestHostileSubtitles::damaged_file_data() {
     QTest::newRow("ttml paragraphs nested 10 deep")
         << "ttml" << bytes
         << "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body>" +
-               QByteArray("<p begin=\"1s\" end=\"2s\">a").repeated(10) +
+               QByteArray("<p begin=\"0s\" end=\"2s\">a").repeated(10) +
                QByteArray("</p>").repeated(10) + "</body></tt>"
         << QStringList{"aaaaaaaaaa", "aaaaaaaaa", "aaaaaaaa", "aaaaaaa", "aaaaaa",
                        "aaaaa",      "aaaa",      "aaa",      "aa",      "a"}
@@ -300,12 +310,14 @@ void TestHostileSubtitles::huge_file() {
     SubtitleWorker worker(path);
     QSignalSpy spy(&worker, &SubtitleWorker::subtitle_updated);
     QElapsedTimer clock;
+    bool loaded = false;
     const QStringList lines = capture_stdout([&] {
         clock.start();
-        worker.start();
-        worker.stop();
+        loaded = run_to_the_end_of_loading(worker);
         elapsed = clock.elapsed();
+        worker.stop();
     });
+    QVERIFY(loaded);
     qInfo("%s: loaded in %lld ms", QTest::currentDataTag(), elapsed);
     QCOMPARE(lines, QStringList());
 

@@ -62,9 +62,12 @@ private slots:
     void srt_missing_file_is_an_error();
     void vtt_cues_data();
     void vtt_cues();
+    void vtt_nul_reads_as_replacement_character();
     void vtt_file_that_is_not_utf8_gives_nothing();
     void ttml_cues_data();
     void ttml_cues();
+    void ttml_timing_data();
+    void ttml_timing();
     void ttml_is_read_as_utf8_data();
     void ttml_is_read_as_utf8();
     void ttml_failures_data();
@@ -124,6 +127,12 @@ void TestSubtitleReaders::srt_items_data() {
         << "1\n00:00:01,000 --> 00:00:02,000\nThe year was\n1984\n\n"
            "2\n00:00:03,000 --> 00:00:04,000\nTwo\n"
         << SubtitleCueList{cue(1000, 2000, "The year was\n1984"), cue(3000, 4000, "Two")};
+    QTest::newRow("one to three digits in minutes and seconds")
+        << "00:00:013,567 --> 00:00:014.5\nA\n\n0:1:2,000 --> 000:001:002,500\nB\n"
+        << SubtitleCueList{cue(13567, 14500, "A"), cue(62000, 62500, "B")};
+    QTest::newRow("four digits in seconds skip the item")
+        << "00:00:0013,000 --> 00:00:14,000\nLost\n\n00:00:15,000 --> 00:00:16,000\nKept\n"
+        << SubtitleCueList{cue(15000, 16000, "Kept")};
     QTest::newRow("short fraction is tenths") << "00:00:01,5 --> 00:00:02,25\nA\n"
                                               << SubtitleCueList{cue(1500, 2250, "A")};
     QTest::newRow("overlapping and unsorted items kept in order")
@@ -156,6 +165,10 @@ void TestSubtitleReaders::srt_encodings_data() {
         << QString() << encoded(QStringConverter::Utf16LE, srt, true) << one;
     QTest::newRow("UTF-16 BE with mark")
         << QString() << encoded(QStringConverter::Utf16BE, srt, true) << one;
+    // A file whose bytes are valid UTF-8 up to a last byte that starts a character is not UTF-8.
+    QTest::newRow("Windows-1252 ending in a letter")
+        << QString() << QByteArray("00:00:01,000 --> 00:00:02,000\r\nCaf\xe9")
+        << QStringList{QStringLiteral("Café")};
     QTest::newRow("Windows-1252") << "french_windows1252.srt" << QByteArray()
                                   << QStringList{
                                          QStringLiteral("Le garçon a mangé un gâteau au café."),
@@ -204,9 +217,16 @@ void TestSubtitleReaders::vtt_cues_data() {
     QTest::newRow("header lines and CR LF")
         << "WEBVTT - demo\r\nKind: captions\r\n\r\n00:01.000 --> 00:02.000\r\nA\r\nB\r\n"
         << SubtitleCueList{cue(1000, 2000, "A\nB")};
-    QTest::newRow("identifier kept as text")
-        << "WEBVTT\n\nintro\n00:01.000 --> 00:04.000 align:start line:0\nHello\n"
-        << SubtitleCueList{cue(1000, 4000, "intro\nHello")};
+    QTest::newRow("identifiers are not text")
+        << "WEBVTT\n\nintro\n00:01.000 --> 00:04.000 align:start line:0\nHello\n\n"
+           "1 - start\n00:05.000 --> 00:06.000\nTwo\n\n"
+           "6b1c2f9e-8d3a-4c1b-9f0e-2a7d5c3b1e40\n00:07.000 --> 00:08.000\nThree\n"
+        << SubtitleCueList{cue(1000, 4000, "Hello"), cue(5000, 6000, "Two"),
+                           cue(7000, 8000, "Three")};
+    QTest::newRow("settings glued to the end time")
+        << "WEBVTT\n\n00:01.000 --> 00:04.000line:40%\nA\n\n"
+           "00:05.000 --> 00:06.000align:start size:50%\nB\n"
+        << SubtitleCueList{cue(1000, 4000, "A"), cue(5000, 6000, "B")};
     QTest::newRow("digit line dropped") << "WEBVTT\n\n00:01.000 --> 00:04.000\nIn\n1995\n"
                                         << SubtitleCueList{cue(1000, 4000, "In")};
     QTest::newRow("SubRip commas give zero times")
@@ -219,9 +239,9 @@ void TestSubtitleReaders::vtt_cues_data() {
     QTest::newRow("last timing line counts")
         << "WEBVTT\n\n00:01.000 --> 00:02.000\n00:05.000 --> 00:06.000\nText\n"
         << SubtitleCueList{cue(5000, 6000, "Text")};
-    QTest::newRow("three line feeds start the block with an empty line")
+    QTest::newRow("three line feeds start the next block with an identifier")
         << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n\n\n00:03.000 --> 00:04.000\nB\n"
-        << SubtitleCueList{cue(1000, 2000, "A"), cue(3000, 4000, "\nB")};
+        << SubtitleCueList{cue(1000, 2000, "A"), cue(3000, 4000, "B")};
     QTest::newRow("a line of spaces does not separate blocks")
         << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n  \n00:03.000 --> 00:04.000\nB\n"
         << SubtitleCueList{cue(3000, 4000, "A\n  \nB")};
@@ -241,6 +261,14 @@ void TestSubtitleReaders::vtt_cues() {
     QTemporaryDir dir;
     const QString path = write_file(dir, "movie.vtt", text.toUtf8());
     COMPARE_CUES(nuvra::read_vtt_file(path), expected);
+}
+
+void TestSubtitleReaders::vtt_nul_reads_as_replacement_character() {
+    QTemporaryDir dir;
+    const QString path =
+        write_file(dir, "nul.vtt", QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\nA\0B\n", 36));
+    COMPARE_CUES(nuvra::read_vtt_file(path),
+                 SubtitleCueList{cue(1000, 2000, QStringLiteral("A\uFFFDB"))});
 }
 
 void TestSubtitleReaders::vtt_file_that_is_not_utf8_gives_nothing() {
@@ -263,29 +291,28 @@ void TestSubtitleReaders::ttml_cues_data() {
                                        << SubtitleCueList{cue(1250, 3000, "Hello")} << 0;
     QTest::newRow("line break") << "<p begin=\"1s\" end=\"2s\">Hello<br/>world</p>"
                                 << SubtitleCueList{cue(1000, 2000, "Hello\nworld")} << 0;
-    QTest::newRow("spans separated by white space run together")
+    QTest::newRow("spans separated by white space keep one space")
         << "<p begin=\"1s\" end=\"2s\"><span>Hello</span> <span>world</span></p>"
-        << SubtitleCueList{cue(1000, 2000, "Helloworld")} << 0;
+        << SubtitleCueList{cue(1000, 2000, "Hello world")} << 0;
     QTest::newRow("tails with text and nested spans")
         << "<p begin=\"1s\" end=\"2s\">  Say <span>big <span>bold</span>!</span> world  </p>"
         << SubtitleCueList{cue(1000, 2000, "Say big bold! world")} << 0;
     QTest::newRow("break inside a span")
         << "<p begin=\"1s\" end=\"2s\"><span>One<br/>Two</span></p>"
         << SubtitleCueList{cue(1000, 2000, "One\nTwo")} << 0;
-    QTest::newRow("text after the paragraph") << "<p begin=\"1s\" end=\"2s\">A</p> after\n"
-                                              << SubtitleCueList{cue(1000, 2000, "A after")} << 0;
+    QTest::newRow("text after the paragraph is not its own")
+        << "<p begin=\"1s\" end=\"2s\">A</p> after\n"
+        << SubtitleCueList{cue(1000, 2000, "A")} << 0;
     QTest::newRow("prefixed namespace")
         << "<t:p xmlns:t=\"http://www.w3.org/ns/ttml\" begin=\"1500ms\" end=\"2s\">Hi</t:p>"
         << SubtitleCueList{cue(1500, 2000, "Hi")} << 0;
     QTest::newRow("other namespace")
         << "<p xmlns=\"urn:other\" begin=\"1s\" end=\"2s\">No</p>" << SubtitleCueList{} << 0;
-    QTest::newRow("namespaced begin not read")
-        << "<p xmlns:x=\"urn:x\" x:begin=\"1s\" end=\"2s\">No</p>" << SubtitleCueList{} << 0;
-    QTest::newRow("frames dropped silently")
-        << "<p begin=\"10f\" end=\"20f\">No</p><p begin=\"1s\" end=\"2s\">Yes</p>"
-        << SubtitleCueList{cue(1000, 2000, "Yes")} << 0;
-    QTest::newRow("fractional milliseconds dropped with a message")
-        << "<p begin=\"1.5ms\" end=\"2s\">No</p><p begin=\"1s\" end=\"2s\">Yes</p>"
+    QTest::newRow("namespaced begin not read: begins with its parent")
+        << "<p xmlns:x=\"urn:x\" x:begin=\"1s\" end=\"2s\">Start</p>"
+        << SubtitleCueList{cue(0, 2000, "Start")} << 0;
+    QTest::newRow("unreadable time dropped with a message")
+        << "<p begin=\"1.5.2s\" end=\"2s\">No</p><p begin=\"1s\" end=\"2s\">Yes</p>"
         << SubtitleCueList{cue(1000, 2000, "Yes")} << 1;
     QTest::newRow("missing end and empty text dropped")
         << "<p begin=\"1s\">No end</p><p begin=\"1s\" end=\"2s\">  <span> </span> </p>"
@@ -297,6 +324,90 @@ void TestSubtitleReaders::ttml_cues_data() {
     QTest::newRow("entities and comments")
         << "<p begin=\"1s\" end=\"2s\">Tom &amp; <!-- note -->Jerry</p>"
         << SubtitleCueList{cue(1000, 2000, "Tom & Jerry")} << 0;
+    // White space as TTML defines it.
+    QTest::newRow("pretty-printed paragraph")
+        << "<p begin=\"1s\" end=\"2s\">\n      <span>red</span>\n      and\n      "
+           "<span>green</span>\t<br/>\n      next   line  \n    </p>"
+        << SubtitleCueList{cue(1000, 2000, "red and green\nnext line")} << 0;
+    QTest::newRow("preserved white space")
+        << "<p begin=\"1s\" end=\"2s\">a  <span xml:space=\"preserve\">b  c\nd</span>  e</p>"
+        << SubtitleCueList{cue(1000, 2000, "a b  c\nd e")} << 0;
+    QTest::newRow("metadata and other namespaces not shown")
+        << "<p begin=\"1s\" end=\"2s\" xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\">"
+           "<metadata><ttm:desc>hidden</ttm:desc></metadata>Shown<ttm:desc>no</ttm:desc>"
+           "<x:y xmlns:x=\"urn:x\">nor this</x:y></p>"
+        << SubtitleCueList{cue(1000, 2000, "Shown")} << 0;
+}
+
+void TestSubtitleReaders::ttml_timing_data() {
+    QTest::addColumn<QString>("parameters"); // attributes of the tt element
+    QTest::addColumn<QString>("body");       // the content of the tt element
+    QTest::addColumn<SubtitleCueList>("expected");
+
+    const auto row = [](const char *name, const char *parameters, const char *body,
+                        const SubtitleCueList &expected) {
+        QTest::newRow(name) << parameters << body << expected;
+    };
+    row("dur", "", "<body><p begin=\"1s\" dur=\"2s\">A</p></body>", {cue(1000, 3000, "A")});
+    row("end and dur: the earlier ends", "",
+        "<body><p begin=\"1s\" end=\"5s\" dur=\"2s\">A</p><p begin=\"1s\" end=\"2s\" "
+        "dur=\"5s\">B</p></body>",
+        {cue(1000, 3000, "A"), cue(1000, 2000, "B")});
+    row("times count from the parent", "",
+        "<body begin=\"1s\"><div begin=\"2s\"><p begin=\"3s\" dur=\"1s\">A</p></div></body>",
+        {cue(6000, 7000, "A")});
+    row("no end: as long as the parent", "",
+        "<body><div begin=\"1s\" end=\"4s\"><p>A</p><p begin=\"2s\">B</p></div></body>",
+        {cue(1000, 4000, "A"), cue(3000, 4000, "B")});
+    row("clipped by the parent", "",
+        "<body><div end=\"3s\"><p begin=\"2s\" end=\"5s\">A</p><p begin=\"4s\" "
+        "end=\"5s\">B</p></div></body>",
+        {cue(2000, 3000, "A")});
+    row("no end anywhere", "", "<body><p begin=\"1s\">A</p></body>", {});
+    row("sequence", "",
+        "<body><div timeContainer=\"seq\"><p dur=\"1s\">A</p><p dur=\"2s\">B</p>"
+        "<p begin=\"1s\" dur=\"1s\">C</p></div></body>",
+        {cue(0, 1000, "A"), cue(1000, 3000, "B"), cue(4000, 5000, "C")});
+    row("clock with frames", "ttp:frameRate=\"25\"",
+        "<body><p begin=\"00:00:01:12\" end=\"00:00:02:00\">A</p></body>", {cue(1480, 2000, "A")});
+    row("frames at 30 by default", "", "<body><p begin=\"15f\" end=\"45f\">A</p></body>",
+        {cue(500, 1500, "A")});
+    row("frame rate multiplier", "ttp:frameRate=\"30\" ttp:frameRateMultiplier=\"1000 1001\"",
+        "<body><p begin=\"30f\" end=\"00:00:01:12\">A</p></body>", {cue(1001, 1400, "A")});
+    row("ticks", "ttp:tickRate=\"10000000\"",
+        "<body><p begin=\"10000000t\" end=\"25000000t\">A</p></body>", {cue(1000, 2500, "A")});
+    row("ticks count frames without a tick rate", "ttp:frameRate=\"25\"",
+        "<body><p begin=\"25t\" end=\"50t\">A</p></body>", {cue(1000, 2000, "A")});
+    row("hours, minutes and fractional milliseconds", "",
+        "<body><p begin=\"0.5m\" end=\"0.01h\">A</p><p begin=\"1.5ms\" end=\"2.5ms\">B</p>"
+        "</body>",
+        {cue(30000, 36000, "A"), cue(2, 3, "B")});
+    row("spans timed inside a paragraph", "",
+        "<body><p begin=\"1s\" end=\"4s\">Hi <span begin=\"1s\" end=\"2s\">there</span>"
+        "</p></body>",
+        {cue(1000, 2000, "Hi"), cue(2000, 3000, "Hi there"), cue(3000, 4000, "Hi")});
+    row("rolling lines", "",
+        "<body><p begin=\"0s\" end=\"3s\"><span end=\"2s\">One<br/></span>"
+        "<span begin=\"1s\">Two</span></p></body>",
+        {cue(0, 1000, "One"), cue(1000, 2000, "One\nTwo"), cue(2000, 3000, "Two")});
+    row("paragraphs in the head not shown", "",
+        "<head><metadata><p begin=\"1s\" end=\"2s\">No</p></metadata></head>"
+        "<body><p begin=\"1s\" end=\"2s\">Yes</p></body>",
+        {cue(1000, 2000, "Yes")});
+}
+
+void TestSubtitleReaders::ttml_timing() {
+    QFETCH(QString, parameters);
+    QFETCH(QString, body);
+    QFETCH(SubtitleCueList, expected);
+    const QString document = "<tt xmlns=\"http://www.w3.org/ns/ttml\" "
+                             "xmlns:ttp=\"http://www.w3.org/ns/ttml#parameter\" " +
+                             parameters + ">" + body + "</tt>";
+    SubtitleCueList cues;
+    const QStringList printed =
+        capture_stdout([&] { cues = nuvra::parse_ttml(document.toUtf8()); });
+    COMPARE_CUES(cues, expected);
+    QCOMPARE(printed, QStringList());
 }
 
 void TestSubtitleReaders::ttml_cues() {

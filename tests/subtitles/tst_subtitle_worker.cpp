@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -63,7 +64,10 @@ private slots:
     void position_lookup_data();
     void position_lookup();
     void nothing_before_the_list_is_published();
-    void stop_during_a_long_parse_waits_for_it();
+    void stop_during_a_parse_abandons_it_data();
+    void stop_during_a_parse_abandons_it();
+    void chosen_encoding_reads_the_file_data();
+    void chosen_encoding_reads_the_file();
     void unreadable_subrip_file_prints_and_ends();
     void idles_until_stopped();
     void empty_path_ends_at_once();
@@ -155,24 +159,63 @@ void TestSubtitleWorker::nothing_before_the_list_is_published() {
     QCOMPARE(spy.first().first().toString(), QString("A"));
 }
 
-void TestSubtitleWorker::stop_during_a_long_parse_waits_for_it() {
-    constexpr int count = 60000;
+void TestSubtitleWorker::stop_during_a_parse_abandons_it_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    constexpr int count = 300000;
+    QTest::newRow("SubRip") << "long.srt" << large_srt(count);
+    QByteArray vtt = "WEBVTT\r\n\r\n";
+    QByteArray ttml = "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div>";
+    for (int i = 0; i < count; ++i) {
+        vtt += QStringLiteral("00:%1.000 --> 00:%1.900\r\nCue %2\r\n\r\n").arg(i).arg(i).toUtf8();
+        ttml += QStringLiteral("<p begin=\"%1s\" dur=\"1s\">Cue %2</p>").arg(i).arg(i).toUtf8();
+    }
+    QTest::newRow("WebVTT") << "long.vtt" << vtt;
+    QTest::newRow("TTML") << "long.ttml" << ttml + "</div></body></tt>";
+}
+
+void TestSubtitleWorker::stop_during_a_parse_abandons_it() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    const QString path = write_file(dir, "long.srt", large_srt(count));
+    const QString path = write_file(dir, name, bytes);
     SubtitleWorker worker(path);
     worker.start();
-    QVERIFY(worker.subtitles()->isEmpty());
+    // The parse of several megabytes is far from done: stop() ends it instead of waiting for it,
+    // and nothing incomplete is published.
     worker.stop();
     QVERIFY(worker.isFinished());
-    // stop() returned only after the whole file was read and published.
-    const auto cues = worker.subtitles();
-    QCOMPARE(cues->size(), count);
-    QCOMPARE(cues->last().text, QStringLiteral("Cue number %1").arg(count));
-
+    QVERIFY(worker.subtitles()->isEmpty());
     QSignalSpy spy(&worker, &SubtitleWorker::subtitle_updated);
-    worker.update_position(qint64(count - 1) * 1000 + 500);
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().first().toString(), QStringLiteral("Cue number %1").arg(count));
+    worker.update_position(1500);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestSubtitleWorker::chosen_encoding_reads_the_file_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("timing");
+    QTest::newRow("SubRip") << "greek.srt" << QByteArray()
+                            << QByteArray("00:00:01,000 --> 00:00:02,000");
+    QTest::newRow("WebVTT") << "greek.vtt" << QByteArray("WEBVTT\n\n")
+                            << QByteArray("00:01.000 --> 00:02.000");
+}
+
+void TestSubtitleWorker::chosen_encoding_reads_the_file() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, timing);
+    // A short Greek line in Windows-1253, which detection alone does not read as Greek.
+    const QString greek = QStringLiteral("Καλημέρα σας");
+    QStringEncoder encoder("windows-1253");
+    QVERIFY(encoder.isValid());
+    QTemporaryDir dir;
+    const QString path = write_file(dir, name, head + timing + "\n" + encoder.encode(greek) + "\n");
+
+    SubtitleWorker worker(path, "windows-1253");
+    QVERIFY(start_and_load(worker));
+    QCOMPARE(worker.subtitles()->first().text, greek);
+    worker.stop();
 }
 
 void TestSubtitleWorker::unreadable_subrip_file_prints_and_ends() {
