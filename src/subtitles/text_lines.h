@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <vector>
 
 namespace nuvra {
@@ -27,22 +28,26 @@ inline std::vector<QStringView> split_text_lines(QStringView text) {
     return lines;
 }
 
-// `text` with every CR LF and lone CR turned into LF, in one pass.
+// `text` with every CR LF and lone CR turned into LF, in one pass: the runs between CRs are
+// copied whole.
 inline QString to_line_feeds(QStringView text) {
+    qsizetype cr = text.indexOf(u'\r');
+    if (cr < 0)
+        return text.toString();
     QString result(text.size(), Qt::Uninitialized);
     QChar *out = result.data();
-    const qsizetype size = text.size();
     qsizetype length = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out[length++] = QLatin1Char('\n');
-            if (i + 1 < size && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out[length++] = c;
-        }
+    qsizetype from = 0;
+    const qsizetype size = text.size();
+    while (cr >= 0) {
+        std::copy(text.data() + from, text.data() + cr, out + length);
+        length += cr - from;
+        out[length++] = QLatin1Char('\n');
+        from = cr + 1 < size && text[cr + 1] == u'\n' ? cr + 2 : cr + 1;
+        cr = text.indexOf(u'\r', from);
     }
+    std::copy(text.data() + from, text.data() + size, out + length);
+    length += size - from;
     result.truncate(length);
     return result;
 }

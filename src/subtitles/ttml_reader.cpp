@@ -171,9 +171,9 @@ double decimal_number(QStringView text) {
 
 std::optional<qint64> parse_full_time_or_throw(QStringView time_str, const TtmlRates &rates) {
     if (time_str.contains(u':')) {
-        const QList<QStringView> fields = time_str.split(u':');
-        if (fields.size() != 4)
+        if (time_str.count(u':') != 3)
             return parse_ttml_time_or_throw(time_str);
+        const QList<QStringView> fields = time_str.split(u':');
         // hh:mm:ss:ff[.subframes]
         const qint64 hours = whole_number(fields[0]);
         const qint64 minutes = whole_number(fields[1]);
@@ -287,34 +287,54 @@ bool is_xml_space(QChar c) {
 // The text of the pieces active over [from, to]: default white space collapsed to one space and
 // dropped at line ends, preserved white space kept, breaks as line feeds.
 QString text_between(const std::vector<Piece> &pieces, qint64 from, qint64 to) {
-    constexpr char16_t soft_space = 0xFDD0; // collapsible white space until the end
-    QString raw;
+    QString text;
+    bool pending_space = false; // collapsed white space, written only before more on the line
+    bool line_start = true;
+    // Appends a run of text without line feeds (or one line feed).
+    const auto put = [&](QStringView run) {
+        if (run == u"\n") {
+            line_start = true;
+        } else {
+            if (pending_space && !line_start)
+                text += QLatin1Char(' ');
+            line_start = false;
+        }
+        pending_space = false;
+        text += run;
+    };
     for (const Piece &piece : pieces) {
         if (!piece.when.active || piece.when.begin > from ||
             (piece.when.end && *piece.when.end < to))
             continue;
         if (piece.is_break) {
-            raw += QLatin1Char('\n');
-        } else if (piece.preserve) {
-            raw += piece.text;
-        } else {
-            for (QChar c : piece.text)
-                raw += is_xml_space(c) ? QChar(soft_space) : c;
-        }
-    }
-    QString text;
-    text.reserve(raw.size());
-    bool pending_space = false;
-    for (QChar c : std::as_const(raw)) {
-        if (c == soft_space) {
-            pending_space = true;
+            put(u"\n");
             continue;
         }
-        // A collapsed space is kept only between two things on the same line.
-        if (pending_space && c != u'\n' && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-            text += QLatin1Char(' ');
-        pending_space = false;
-        text += c;
+        const QStringView content(piece.text);
+        const qsizetype size = content.size();
+        qsizetype i = 0;
+        while (i < size) {
+            qsizetype j = i;
+            if (piece.preserve) {
+                while (j < size && content[j] != u'\n')
+                    ++j;
+                if (j > i)
+                    put(content.mid(i, j - i));
+                if (j < size)
+                    put(u"\n");
+                i = j + 1;
+                continue;
+            }
+            while (j < size && !is_xml_space(content[j]))
+                ++j;
+            if (j > i)
+                put(content.mid(i, j - i));
+            while (j < size && is_xml_space(content[j])) {
+                pending_space = true;
+                ++j;
+            }
+            i = j;
+        }
     }
     return text.trimmed();
 }
@@ -325,6 +345,18 @@ void add_cues(const Paragraph &paragraph, SubtitleCueList &cues) {
         return;
     const qint64 begin = paragraph.when.begin;
     const qint64 end = *paragraph.when.end;
+    // Most paragraphs are timed as a whole: one cue.
+    const bool timed_as_a_whole =
+        std::all_of(paragraph.pieces.begin(), paragraph.pieces.end(), [&](const Piece &piece) {
+            return piece.when.active && piece.when.begin <= begin && piece.when.end &&
+                   *piece.when.end >= end;
+        });
+    if (timed_as_a_whole) {
+        const QString text = text_between(paragraph.pieces, begin, end);
+        if (!text.isEmpty())
+            cues.append(SubtitleCue{begin, end, text});
+        return;
+    }
     std::vector<qint64> times{begin, end};
     for (const Piece &piece : paragraph.pieces) {
         if (!piece.when.active)
@@ -401,18 +433,17 @@ SubtitleCueList parse_ttml(const QByteArray &bytes, const std::atomic<bool> *kee
     TtmlRates rates;
     bool rates_read = false;
 
-    const auto add_piece = [&](Piece piece) {
+    const auto add_piece = [&](QStringView text, bool is_break, bool preserve,
+                               const Interval &when) {
         for (size_t index : open_paragraphs) {
             std::vector<Piece> &pieces = paragraphs[index].pieces;
             // Text next to text shown over the same interval grows one piece.
-            if (!pieces.empty() && !piece.is_break && !pieces.back().is_break &&
-                pieces.back().preserve == piece.preserve &&
-                pieces.back().when.begin == piece.when.begin &&
-                pieces.back().when.end == piece.when.end &&
-                pieces.back().when.active == piece.when.active)
-                pieces.back().text += piece.text;
+            if (!pieces.empty() && !is_break && !pieces.back().is_break &&
+                pieces.back().preserve == preserve && pieces.back().when.begin == when.begin &&
+                pieces.back().when.end == when.end && pieces.back().when.active == when.active)
+                pieces.back().text += text;
             else
-                pieces.push_back(piece);
+                pieces.push_back(Piece{text.toString(), is_break, preserve, when});
         }
     };
 
@@ -461,7 +492,7 @@ SubtitleCueList parse_ttml(const QByteArray &bytes, const std::atomic<bool> *kee
                 }
                 if (name == u"br") {
                     if (!open_paragraphs.empty())
-                        add_piece(Piece{QString(), true, element.preserve, element.when});
+                        add_piece({}, true, element.preserve, element.when);
                 } else if (name == u"p") {
                     // Each paragraph gathers the text of every paragraph inside it, so the work
                     // grows with the square of their nesting; TTML nests none, a hostile file
@@ -490,8 +521,7 @@ SubtitleCueList parse_ttml(const QByteArray &bytes, const std::atomic<bool> *kee
             break;
         case QXmlStreamReader::Characters:
             if (!open.empty() && !open.back().ignored && !open_paragraphs.empty())
-                add_piece(
-                    Piece{xml.text().toString(), false, open.back().preserve, open.back().when});
+                add_piece(xml.text(), false, open.back().preserve, open.back().when);
             break;
         default: // comments, processing instructions and the document type add no text
             break;

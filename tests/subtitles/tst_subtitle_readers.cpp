@@ -217,6 +217,9 @@ void TestSubtitleReaders::vtt_cues_data() {
     QTest::newRow("header lines and CR LF")
         << "WEBVTT - demo\r\nKind: captions\r\n\r\n00:01.000 --> 00:02.000\r\nA\r\nB\r\n"
         << SubtitleCueList{cue(1000, 2000, "A\nB")};
+    QTest::newRow("lone CR and mixed line ends")
+        << "WEBVTT\r\r00:01.000 --> 00:02.000\rA\r\nB\n\r\n00:03.000 --> 00:04.000\rC\r"
+        << SubtitleCueList{cue(1000, 2000, "A\nB"), cue(3000, 4000, "C")};
     QTest::newRow("identifiers are not text")
         << "WEBVTT\n\nintro\n00:01.000 --> 00:04.000 align:start line:0\nHello\n\n"
            "1 - start\n00:05.000 --> 00:06.000\nTwo\n\n"

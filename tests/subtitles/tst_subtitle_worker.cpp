@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -195,26 +196,35 @@ void TestSubtitleWorker::chosen_encoding_reads_the_file_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("timing");
-    QTest::newRow("SubRip") << "greek.srt" << QByteArray()
-                            << QByteArray("00:00:01,000 --> 00:00:02,000");
-    QTest::newRow("WebVTT") << "greek.vtt" << QByteArray("WEBVTT\n\n")
-                            << QByteArray("00:01.000 --> 00:02.000");
+    QTest::addColumn<QByteArray>("encoding");
+    const QByteArray srt_timing = "00:00:01,000 --> 00:00:02,000";
+    const QByteArray vtt_timing = "00:01.000 --> 00:02.000";
+    QTest::newRow("SubRip, Greek")
+        << "greek.srt" << QByteArray() << srt_timing << QByteArray("windows-1253");
+    QTest::newRow("WebVTT, Greek")
+        << "greek.vtt" << QByteArray("WEBVTT\n\n") << vtt_timing << QByteArray("windows-1253");
+    // The choice wins over detection even when detection reads the file well.
+    QTest::newRow("SubRip, read as Cyrillic")
+        << "greek.srt" << QByteArray() << srt_timing << QByteArray("windows-1251");
 }
 
 void TestSubtitleWorker::chosen_encoding_reads_the_file() {
     QFETCH(QString, name);
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, timing);
-    // A short Greek line in Windows-1253, which detection alone does not read as Greek.
-    const QString greek = QStringLiteral("Καλημέρα σας");
+    QFETCH(QByteArray, encoding);
     QStringEncoder encoder("windows-1253");
     QVERIFY(encoder.isValid());
+    const QByteArray greek = encoder.encode(QStringLiteral("Καλημέρα σας"));
+    QStringDecoder decoder(encoding.constData());
+    QVERIFY(decoder.isValid());
+    const QString expected = decoder.decode(greek);
     QTemporaryDir dir;
-    const QString path = write_file(dir, name, head + timing + "\n" + encoder.encode(greek) + "\n");
+    const QString path = write_file(dir, name, head + timing + "\n" + greek + "\n");
 
-    SubtitleWorker worker(path, "windows-1253");
+    SubtitleWorker worker(path, encoding);
     QVERIFY(start_and_load(worker));
-    QCOMPARE(worker.subtitles()->first().text, greek);
+    QCOMPARE(worker.subtitles()->first().text, expected);
     worker.stop();
 }
 
