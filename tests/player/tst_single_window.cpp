@@ -240,7 +240,7 @@ void TestSingleWindow::settings_dialog_switches_listening() {
     MediaPlayer window;
     QVERIFY(!window.hand_over_server);
     for (const bool on : {true, false}) {
-        SettingsDialog dialog(&window);
+        SettingsDialog &dialog = *window.create_settings_dialog();
         QVERIFY(dialog.open_in_running_window_check->isChecked() != on);
         dialog.open_in_running_window_check->setChecked(on);
         dialog.save_settings();
