@@ -42,10 +42,12 @@ void MediaPlayer::setup_media_player() {
             &MediaPlayer::media_status_changed);
     connect(media_player, &QMediaPlayer::errorOccurred, this, &MediaPlayer::handle_media_error);
 
+    // Runs only while the engine plays (playback_state_changed): otherwise the position moves
+    // only by seeks and stops, which the engine reports itself.
     update_timer = new QTimer(this);
+    update_timer->setInterval(100);
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::update_progress);
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::auto_save_position);
-    update_timer->start(100);
 }
 
 void MediaPlayer::start_resume_seek(const QString &file_path) {
@@ -68,6 +70,13 @@ void MediaPlayer::store_outgoing_position() {
 
 void MediaPlayer::load_into_engine(const QString &file_path) {
     current_media = file_path;
+    // The video widget swaps the engine's sink element for a new one once its window can draw,
+    // after the window is shown. A sink swapped in while no file was loaded stays out of step
+    // with the engine's pipeline: its state changes restart over and over while playing, and
+    // after a pause it goes on drawing every frame, the whole pipeline decoding behind it.
+    // Attached afresh before each file, the sink starts in step with the new pipeline.
+    media_player->setVideoOutput(nullptr);
+    media_player->setVideoOutput(video_widget);
     media_player->setSource(QUrl::fromLocalFile(file_path));
 }
 
@@ -220,6 +229,10 @@ void MediaPlayer::playback_state_changed(QMediaPlayer::PlaybackState state) {
     const bool playing = state == QMediaPlayer::PlayingState;
     is_playing = playing;
     update_play_button();
+    if (playing)
+        update_timer->start();
+    else
+        update_timer->stop();
     if (!prevent_sleep_during_playback)
         return;
     if (playing) {
