@@ -9,7 +9,7 @@ NUVRA_PACKAGES=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio
     libgl-dev libvulkan-dev libuchardet-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
-    dbus playerctl desktop-file-utils appstream
+    dbus playerctl desktop-file-utils appstream xvfb xauth
 )
 
 nuvra_install_missing() {
