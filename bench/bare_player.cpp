@@ -36,7 +36,9 @@ int main(int argc, char *argv[]) {
     bench::Probe probe({&window, window.videoSink(), &player,
                         [&window, &player](const QByteArray &way) {
                             if (way == "space") {
+                                // Shortcuts answer keys only in the active window.
                                 window.activateWindow();
+                                (void)QTest::qWaitForWindowActive(&window, 2000);
                                 QTest::keyClick(&window, Qt::Key_Space);
                             } else {
                                 player.pause();

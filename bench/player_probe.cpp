@@ -39,7 +39,9 @@ int main(int argc, char *argv[]) {
                             // As a user pauses: a key press through the window's shortcuts, or a
                             // click on the play button.
                             if (way == "space") {
+                                // Shortcuts answer keys only in the active window.
                                 window.activateWindow();
+                                (void)QTest::qWaitForWindowActive(&window, 2000);
                                 QWidget *focus = QApplication::focusWidget();
                                 QTest::keyClick(focus ? focus : &window, Qt::Key_Space);
                             } else {

@@ -169,16 +169,19 @@ void Probe::read_commands() {
 
 void Probe::run(const QByteArray &command) {
     if (command.startsWith("pause ")) {
-        // Counting starts at the pause itself: the paused frame and anything after it counts.
+        // Frames count from the pause itself, the paused frame included; the GUI thread's work
+        // from 1 s later, after the window has shown the pause (the play button's new image).
         frames_before_pause_ = frames_.load();
-        paints_ = 0;
-        updates_ = 0;
-        painted_.fill(nullptr);
-        allocations = 0;
-        counting_ = true;
-        count_allocations = true;
         hooks_.pause(command.mid(6));
         print_line("paused %lld\n", monotonic_ns());
+        QTimer::singleShot(1000, this, [this] {
+            paints_ = 0;
+            updates_ = 0;
+            painted_.fill(nullptr);
+            allocations = 0;
+            counting_ = true;
+            count_allocations = true;
+        });
     } else if (command == "report") {
         report();
     } else if (command == "quit") {

@@ -12,8 +12,8 @@
 //                   "space" (the Space key) or "button" (the play button; the bare program has
 //                   none and calls QMediaPlayer::pause);
 //   report frames=<n> paints=<n> updates=<n> allocs=<n> painted=<classes>
-//                   after the command "report": what happened since the pause: frames that
-//                   reached the sink, and on the GUI thread Paint events on widgets,
+//                   after the command "report": frames that reached the sink since the pause,
+//                   and on the GUI thread from 1 s after it, Paint events on widgets,
 //                   UpdateRequest events on windows, and calls of malloc/calloc/realloc;
 // and it reads the commands "pause WAY", "report" and "quit" on standard input (end of input quits
 // too, so that a probe never outlives its runner). With BENCH_PROBE_VERBOSE set in its
