@@ -1,19 +1,16 @@
 // The floor of the comparisons: a bare window of the media engine's own parts, a QMediaPlayer with
 // a QAudioOutput and a QVideoWidget, that plays the file given on the command line, with the same
-// benchmark probe as the player (probe.h). The window has the player's starting size.
-// With --idle-timers it also runs the two timers that the player's window keeps running while
-// paused: a 200 ms one that reads the pointer's position every third tick, as the pointer poll
-// does, and a 100 ms one that does nothing. That is the floor of the paused figures for a window
-// that has those timers at all.
-// Usage: bench_bare FILE [--idle-timers]   (run by bench_runner, with a temporary HOME)
+// benchmark probe as the player (probe.h). The window has the player's starting size; the Space
+// key pauses it, and so does the probe's "button", which it does not have.
+// Usage: bench_bare FILE   (run by bench_runner, with a temporary HOME)
 
 #include "probe.h"
 
 #include <QApplication>
 #include <QAudioOutput>
-#include <QCursor>
 #include <QMediaPlayer>
-#include <QTimer>
+#include <QShortcut>
+#include <QTest>
 #include <QUrl>
 #include <QVideoWidget>
 
@@ -33,20 +30,20 @@ int main(int argc, char *argv[]) {
     player.setAudioOutput(&audio);
     player.setVideoOutput(&window);
 
-    QTimer mouse_move_timer;
-    QTimer update_timer;
-    int ticks = 0;
-    if (arguments.size() > 2 && arguments.at(2) == QLatin1String("--idle-timers")) {
-        QObject::connect(&mouse_move_timer, &QTimer::timeout, [&ticks] {
-            if (++ticks % 3 == 0)
-                (void)QCursor::pos();
-        });
-        QObject::connect(&update_timer, &QTimer::timeout, [] {});
-        mouse_move_timer.start(200);
-        update_timer.start(100);
-    }
+    QShortcut space(QKeySequence(Qt::Key_Space), &window);
+    QObject::connect(&space, &QShortcut::activated, &player, &QMediaPlayer::pause);
 
-    bench::Probe probe({&window, window.videoSink(), &player, [&player] { player.pause(); },
+    bench::Probe probe({&window, window.videoSink(), &player,
+                        [&window, &player](const QByteArray &way) {
+                            if (way == "space") {
+                                // Shortcuts answer keys only in the active window.
+                                window.activateWindow();
+                                (void)QTest::qWaitForWindowActive(&window, 2000);
+                                QTest::keyClick(&window, Qt::Key_Space);
+                            } else {
+                                player.pause();
+                            }
+                        },
                         [&window] { window.close(); }});
     window.show();
     player.setSource(QUrl::fromLocalFile(arguments.at(1)));

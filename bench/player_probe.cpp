@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPushButton>
+#include <QTest>
 #include <QVideoWidget>
 
 int main(int argc, char *argv[]) {
@@ -33,10 +35,18 @@ int main(int argc, char *argv[]) {
 
     MediaPlayer window(file_to_open);
     bench::Probe probe({&window, window.video_widget->videoSink(), window.media_player,
-                        [&window] {
-                            // What the play button and the space key do while a file plays.
-                            if (window.media_player->playbackState() == QMediaPlayer::PlayingState)
-                                window.toggle_play();
+                        [&window](const QByteArray &way) {
+                            // As a user pauses: a key press through the window's shortcuts, or a
+                            // click on the play button.
+                            if (way == "space") {
+                                // Shortcuts answer keys only in the active window.
+                                window.activateWindow();
+                                (void)QTest::qWaitForWindowActive(&window, 2000);
+                                QWidget *focus = QApplication::focusWidget();
+                                QTest::keyClick(focus ? focus : &window, Qt::Key_Space);
+                            } else {
+                                window.play_btn->click();
+                            }
                         },
                         [&window] { window.close(); }});
     window.show();

@@ -55,11 +55,6 @@ void *realloc(void *pointer, size_t size) {
 namespace bench {
 
 namespace {
-// After the pause: the play button's new image and the engine's last reports, and every frame
-// already on its way to the sink. Paused means no frame for this long, or the cap passed.
-constexpr qint64 settle_ns = 1000000000;
-constexpr qint64 settle_cap_ns = 20000000000;
-
 void print_line(const char *format, qint64 value) {
     std::printf(format, static_cast<long long>(value));
     std::fflush(stdout);
@@ -173,21 +168,20 @@ void Probe::read_commands() {
 }
 
 void Probe::run(const QByteArray &command) {
-    if (command == "pause") {
-        hooks_.pause();
-        const qint64 paused = monotonic_ns();
-        const int frames_before = frames_.load();
-        auto *settle = new QTimer(this);
-        connect(settle, &QTimer::timeout, this, [this, settle, paused, frames_before] {
-            const qint64 now = monotonic_ns();
-            if (now - std::max(paused, last_frame_ns_.load()) < settle_ns &&
-                now - paused < settle_cap_ns)
-                return;
-            settle->stop();
-            settle->deleteLater();
-            start_counting(frames_.load() - frames_before);
+    if (command.startsWith("pause ")) {
+        // Frames count from the pause itself, the paused frame included; the GUI thread's work
+        // from 1 s later, after the window has shown the pause (the play button's new image).
+        frames_before_pause_ = frames_.load();
+        hooks_.pause(command.mid(6));
+        print_line("paused %lld\n", monotonic_ns());
+        QTimer::singleShot(1000, this, [this] {
+            paints_ = 0;
+            updates_ = 0;
+            painted_.fill(nullptr);
+            allocations = 0;
+            counting_ = true;
+            count_allocations = true;
         });
-        settle->start(100);
     } else if (command == "report") {
         report();
     } else if (command == "quit") {
@@ -195,23 +189,11 @@ void Probe::run(const QByteArray &command) {
     }
 }
 
-void Probe::start_counting(int frames_after_pause) {
-    std::printf("paused %lld frames=%d\n", static_cast<long long>(monotonic_ns()),
-                frames_after_pause);
-    std::fflush(stdout);
-    paints_ = 0;
-    updates_ = 0;
-    painted_.fill(nullptr);
-    allocations = 0;
-    counting_ = true;
-    count_allocations = true;
-}
-
 void Probe::report() {
     count_allocations = false;
     counting_ = false;
-    std::printf("report paints=%d updates=%d allocs=%ld painted=", paints_, updates_,
-                allocations.load());
+    std::printf("report frames=%d paints=%d updates=%d allocs=%ld painted=",
+                frames_.load() - frames_before_pause_, paints_, updates_, allocations.load());
     for (size_t i = 0; i < painted_.size() && painted_[i]; ++i)
         std::printf("%s%s", i ? "," : "", painted_[i]);
     std::printf("\n");

@@ -8,14 +8,14 @@
 // nanoseconds (the runner reads the same clock just before it starts the process):
 //   expose <ns>     the first expose of the top-level window while it is exposed;
 //   frame <ns>      the first valid frame emitted by the video widget's sink;
-//   paused <ns> frames=<n>
-//                   after the command "pause": playback paused and no frame reached the sink for
-//                   1 s (at most 20 s after the pause); n frames reached it after the pause;
-//   report paints=<n> updates=<n> allocs=<n> painted=<classes>
-//                   after the command "report": what happened on the GUI thread since "paused":
-//                   Paint events on widgets, UpdateRequest events on windows, and calls of
-//                   malloc/calloc/realloc;
-// and it reads the commands "pause", "report" and "quit" on standard input (end of input quits
+//   paused <ns>     after the command "pause WAY": the program was paused the way named,
+//                   "space" (the Space key) or "button" (the play button; the bare program has
+//                   none and calls QMediaPlayer::pause);
+//   report frames=<n> paints=<n> updates=<n> allocs=<n> painted=<classes>
+//                   after the command "report": frames that reached the sink since the pause,
+//                   and on the GUI thread from 1 s after it, Paint events on widgets,
+//                   UpdateRequest events on windows, and calls of malloc/calloc/realloc;
+// and it reads the commands "pause WAY", "report" and "quit" on standard input (end of input quits
 // too, so that a probe never outlives its runner). With BENCH_PROBE_VERBOSE set in its
 // environment, each counted paint and update is also written on stderr, with its time in ms.
 
@@ -44,7 +44,7 @@ public:
         QWidget *window = nullptr; // the top-level window
         QVideoSink *sink = nullptr;
         QMediaPlayer *engine = nullptr; // its reports are told on stderr in verbose mode
-        std::function<void()> pause;
+        std::function<void(const QByteArray &way)> pause;
         std::function<void()> quit;
     };
 
@@ -57,7 +57,6 @@ protected:
 private:
     void read_commands();
     void run(const QByteArray &command);
-    void start_counting(int frames_after_pause);
     void report();
 
     Hooks hooks_;
@@ -72,6 +71,7 @@ private:
     std::atomic<qint64> first_frame_ns_{0};
     std::atomic<qint64> last_frame_ns_{0};
     std::atomic<int> frames_{0};
+    int frames_before_pause_ = 0;
 };
 
 } // namespace bench

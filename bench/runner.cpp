@@ -1,6 +1,6 @@
-// Runs the benchmark suite and prints one table (see README.md): the player (bench_player), the
-// bare engine window (bench_bare) and, for the paused CPU only, the bare window with the player's
-// two idle timers, in turn on a generated clip; then bench_subtitles and bench_positions. Progress
+// Runs the benchmark suite and prints one table (see README.md): the player (bench_player) and the
+// bare engine window (bench_bare), each paused once by the Space key and once by the play button,
+// in turn on a generated clip; then bench_subtitles and bench_positions. Progress
 // goes to stderr, the table to stdout; the programs' own stderr goes to WORK/logs, emptied first.
 // Usage: bench_runner --bin DIR --clip FILE --work DIR [--runs N]
 // Needs a display (bench/run starts it under xvfb-run); every run of a program gets its own
@@ -32,9 +32,14 @@ namespace {
 // after construction and played 500 ms later.
 constexpr double player_deliberate_delay_ms = 600;
 constexpr int play_before_memory_ms = 5000;
+// The playing CPU is taken over the last 4 s of those 5, after the start-up's own work.
+constexpr int play_cpu_from_ms = 1000;
 constexpr int paused_window_ms = 10000;
 constexpr int trace_window_ms = 3000;
-constexpr double ratio_target = 1.15;
+constexpr double start_ratio_target = 1.15;
+constexpr double playing_ratio_target = 1.10;
+constexpr double paused_cpu_limit_s = 0.08;
+constexpr double paused_frames_limit = 1;
 
 qint64 monotonic_ns() {
     timespec now{};
@@ -79,28 +84,6 @@ std::optional<double> cpu_seconds_stat(qint64 pid) {
     if (fields.size() < 13)
         return std::nullopt;
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The run time of each thread of the process in seconds, to the nanosecond (schedstat).
-std::map<QString, double> thread_seconds(qint64 pid) {
-    std::map<QString, double> seconds;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        seconds[task] =
-            read_proc(tasks + '/' + task + "/schedstat").split(' ').first().toDouble() / 1e9;
-    return seconds;
-}
-
-// The run time between two samples of the threads alive at the second one (a thread that ended
-// in between is left out).
-double run_time_between(const std::map<QString, double> &begin,
-                        const std::map<QString, double> &end) {
-    double total = 0;
-    for (const auto &[thread, seconds] : end) {
-        const auto before = begin.find(thread);
-        total += seconds - (before == begin.end() ? 0 : before->second);
-    }
-    return total;
 }
 
 // One program under measurement, talking the probe's line protocol (probe.h).
@@ -208,9 +191,9 @@ struct RunResult {
     double window_ms = 0;
     double frame_ms = 0;
     double peak_mib = 0;
-    double frames_after_pause = 0;
-    double cpu_stat_percent = 0;
-    double cpu_threads_percent = 0;
+    double playing_cpu_per_s = 0; // CPU seconds per second of playback
+    double paused_cpu_s = 0;      // CPU seconds over the 10 s paused
+    double paused_frames = 0;     // frames that reached the sink from the pause on
     double paints = 0;
     double updates = 0;
     double allocations = 0;
@@ -219,11 +202,11 @@ struct RunResult {
 };
 
 struct Program {
-    QString name;
+    QString name;  // the program and the way it is paused, e.g. "player space"
+    QString group; // "player" or "bare": the rows of both ways together
     QString path;
-    QStringList extra_arguments;
+    QByteArray pause_way; // "space" or "button" (probe.h)
     double deliberate_delay_ms = 0;
-    int play_ms = play_before_memory_ms; // from the first frame to the memory reading and pause
 };
 
 class Runner {
@@ -257,9 +240,9 @@ public:
             return std::nullopt;
         QProcessEnvironment environment = environment_;
         environment.insert("HOME", home.path());
-        const QString log = work_ + "/logs/" + program.name + ".log";
+        const QString log = work_ + "/logs/" + program.group + ".log";
 
-        Child child(program.path, QStringList{clip_} + program.extra_arguments, log, environment);
+        Child child(program.path, QStringList{clip_}, log, environment);
         if (!child.start())
             return fail(program, "did not start");
         RunResult result;
@@ -273,35 +256,42 @@ public:
         result.frame_ms =
             double(frame->toLongLong() - child.started_ns()) / 1e6 - program.deliberate_delay_ms;
 
-        sleep_until(frame->toLongLong() + qint64(program.play_ms) * 1000000);
-        const auto peak = peak_memory_mib(child.pid());
-        if (!peak)
+        const qint64 pid = child.pid();
+        const qint64 play_begin = frame->toLongLong() + qint64(play_cpu_from_ms) * 1000000;
+        sleep_until(play_begin);
+        const auto play_cpu_begin = cpu_seconds_stat(pid);
+        sleep_until(frame->toLongLong() + qint64(play_before_memory_ms) * 1000000);
+        const qint64 play_end = monotonic_ns();
+        const auto play_cpu_end = cpu_seconds_stat(pid);
+        const auto peak = peak_memory_mib(pid);
+        if (!peak || !play_cpu_begin || !play_cpu_end)
             return fail(program, "ended while playing");
         result.peak_mib = *peak;
+        result.playing_cpu_per_s =
+            (*play_cpu_end - *play_cpu_begin) / (double(play_end - play_begin) / 1e9);
 
-        child.send("pause");
-        const auto paused = child.wait_for("paused", 30000);
-        if (!paused)
-            return fail(program, "did not pause");
-        result.frames_after_pause = paused->mid(paused->indexOf("frames=") + 7).toDouble();
-        const qint64 pid = child.pid();
-        const qint64 begin = monotonic_ns();
+        // From the pause on, as a system monitor sees it: the process's CPU over 10 s, and every
+        // frame that reaches the sink meanwhile (the paused frame included).
         const auto stat_begin = cpu_seconds_stat(pid);
-        const auto threads_begin = thread_seconds(pid);
+        const qint64 begin = monotonic_ns();
+        child.send("pause " + program.pause_way);
+        if (!child.wait_for("paused", 30000))
+            return fail(program, "did not pause");
         sleep_until(begin + qint64(paused_window_ms) * 1000000);
         const qint64 end = monotonic_ns();
         const auto stat_end = cpu_seconds_stat(pid);
-        const auto threads_end = thread_seconds(pid);
         child.send("report");
         const auto report = child.wait_for("report", 10000);
         if (!stat_begin || !stat_end || !report)
             return fail(program, "ended while paused");
-        const double seconds = double(end - begin) / 1e9;
-        result.cpu_stat_percent = (*stat_end - *stat_begin) / seconds * 100;
-        result.cpu_threads_percent = run_time_between(threads_begin, threads_end) / seconds * 100;
+        // Scaled to exactly 10 s; the sleep overshoots by a few microseconds.
+        result.paused_cpu_s =
+            (*stat_end - *stat_begin) * (paused_window_ms / 1000.0) / (double(end - begin) / 1e9);
         for (const QByteArray &field : report->split(' ')) {
             const QByteArray value = field.mid(field.indexOf('=') + 1);
-            if (field.startsWith("paints="))
+            if (field.startsWith("frames="))
+                result.paused_frames = value.toDouble();
+            else if (field.startsWith("paints="))
                 result.paints = value.toDouble();
             else if (field.startsWith("updates="))
                 result.updates = value.toDouble();
@@ -312,8 +302,8 @@ public:
         }
 
         if (trace) {
-            result.file_calls = traced_file_calls(pid, trace_window_ms,
-                                                  work_ + "/logs/" + program.name + ".strace", log);
+            result.file_calls = traced_file_calls(
+                pid, trace_window_ms, work_ + "/logs/" + program.group + ".strace", log);
         }
         if (!child.quit())
             return fail(program, "did not close cleanly");
@@ -332,22 +322,22 @@ public:
         for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
             if (fields.size() == 7 && fields[0] == "row") {
-                rows_[fields[1]] = {fields[4].toDouble(), fields[5].toDouble(),
-                                    fields[6].toDouble()};
-                cold_[fields[1]] = fields[3].toDouble();
+                // row, key, unit, cold, median, min, max
+                rows_[fields[1]] = {fields[3].toDouble(), fields[4].toDouble(),
+                                    fields[5].toDouble(), fields[6].toDouble()};
             }
         }
         return true;
     }
 
-    std::map<QByteArray, Timing> rows_; // `cold` unused: the first runs are in cold_
-    std::map<QByteArray, double> cold_; // the first run of each, left out of rows_
+    std::map<QByteArray, Timing> rows_; // the first, cold run of each is left out of the others
 
     const QString bin_, clip_, work_;
 
 private:
     std::optional<RunResult> fail(const Program &program, const char *what) {
-        progress(QStringLiteral("%1 %2; see %3/logs/%1.log").arg(program.name, what, work_));
+        progress(QStringLiteral("%1 %2; see %3/logs/%4.log")
+                     .arg(program.name, what, work_, program.group));
         return std::nullopt;
     }
 
@@ -405,33 +395,38 @@ int main(int argc, char *argv[]) {
                   QDir(work).absolutePath());
     if (!runner.prepare())
         return 1;
-    const Program player{"player", runner.bin_ + "/bench_player", {}, player_deliberate_delay_ms};
-    const Program bare{"bare", runner.bin_ + "/bench_bare", {}, 0};
-    // Only for the paused CPU: the bare window with the two timers the player's window keeps
-    // running, doing nothing.
-    const Program bare_timers{
-        "bare_timers", runner.bin_ + "/bench_bare", {"--idle-timers"}, 0, 1000};
+    const std::vector<Program> programs = {
+        {"player space", "player", runner.bin_ + "/bench_player", "space",
+         player_deliberate_delay_ms},
+        {"player button", "player", runner.bin_ + "/bench_player", "button",
+         player_deliberate_delay_ms},
+        {"bare space", "bare", runner.bin_ + "/bench_bare", "space", 0},
+        {"bare button", "bare", runner.bin_ + "/bench_bare", "button", 0}};
     const QByteArray load_before = read_proc("/proc/loadavg").split(' ').first();
 
-    // One warm-up run of each (caches filled; its figures are dropped, but strace watches it while
-    // paused), then the timed runs, rotating which program goes first.
+    // One warm-up run of each program (caches filled; its figures are dropped, but strace watches
+    // it while paused), then the timed runs, rotating which goes first.
     std::map<QString, std::optional<FileCalls>> file_calls;
-    for (const Program *program : {&player, &bare}) {
-        progress("warm-up: " + program->name);
+    for (const Program *program : {&programs[0], &programs[2]}) {
+        progress("warm-up: " + program->group);
         const auto result = runner.run_program(*program, true, 120000);
         if (!result)
             return 1;
-        file_calls[program->name] = result->file_calls;
+        file_calls[program->group] = result->file_calls;
     }
+    // By program ("player", "bare") and by program and way ("player space", ...).
     std::map<QString, std::vector<RunResult>> results;
     for (int run = 0; run < runs; ++run) {
-        std::vector<const Program *> order = {&player, &bare, &bare_timers};
-        std::rotate(order.begin(), order.begin() + run % 3, order.end());
+        std::vector<const Program *> order;
+        for (const Program &program : programs)
+            order.push_back(&program);
+        std::rotate(order.begin(), order.begin() + run % order.size(), order.end());
         for (const Program *program : order) {
             progress(QStringLiteral("run %1/%2: %3").arg(run + 1).arg(runs).arg(program->name));
             const auto result = runner.run_program(*program, false, 30000);
             if (!result)
                 return 1;
+            results[program->group].push_back(*result);
             results[program->name].push_back(*result);
         }
     }
@@ -450,74 +445,63 @@ int main(int argc, char *argv[]) {
         return stats_of(values);
     };
 
-    std::printf("Nuvra Media Player benchmarks: %d interleaved runs of each program on a 1920x1080 "
-                "H.264 + AAC clip; load average %s before, %s after\n",
+    std::printf("Nuvra Media Player benchmarks: %d interleaved runs of each program and way of "
+                "pausing on a 1920x1080 H.264 + AAC clip; load average %s before, %s after\n",
                 runs, load_before.constData(), load_after.constData());
     print_table_row("figure", "unit", "player: median min max", "bare: median min max", "ratio",
                     "target", "result");
 
     bool all_met = true;
+    auto verdict = [&all_met](bool met) {
+        all_met = all_met && met;
+        return QString(met ? "met" : "MISSED");
+    };
     auto compared = [&](const QString &figure, const QString &unit, double RunResult::*field,
-                        int decimals) {
+                        int decimals, double target) {
         const Timing ours = series("player", field);
         const Timing floor = series("bare", field);
         const double ratio = floor.median > 0 ? ours.median / floor.median : 0;
-        const bool met = ratio <= ratio_target;
-        all_met = all_met && met;
         print_table_row(figure, unit, triple(ours, decimals), triple(floor, decimals),
-                        number(ratio, 2) + "x", "<= 1.15x", met ? "met" : "MISSED");
+                        number(ratio, 2) + "x", "<= " + number(target, 2) + "x",
+                        verdict(ratio <= target));
     };
-    auto absolute = [&](const QString &figure, const QString &unit, double RunResult::*field,
-                        int decimals, double limit, const QString &target) {
-        const Timing ours = series("player", field);
-        const Timing floor = series("bare", field);
-        const bool met = ours.median < limit;
-        all_met = all_met && met;
+    // A limit on the player's median, for the runs of `way` ("" for all runs).
+    auto absolute = [&](const QString &figure, const QString &unit, const QString &way,
+                        double RunResult::*field, int decimals, double limit,
+                        const QString &target) {
+        const QString suffix = way.isEmpty() ? QString() : " " + way;
+        const Timing ours = series("player" + suffix, field);
+        const Timing floor = series("bare" + suffix, field);
         print_table_row(figure, unit, triple(ours, decimals), triple(floor, decimals), "", target,
-                        met ? "met" : "MISSED");
+                        verdict(ours.median <= limit));
+    };
+    auto information = [&](const QString &figure, const QString &unit, double RunResult::*field) {
+        print_table_row(figure, unit, triple(series("player", field), 0),
+                        triple(series("bare", field), 0), "", "", "");
     };
     auto single = [&](const QByteArray &key, const QString &figure, const QString &unit,
                       double limit, const QString &target) {
         const Timing s = runner.rows_[key];
-        const bool met = s.median < limit;
-        all_met = all_met && met;
-        print_table_row(figure, unit, triple(s, 2), "", "", target, met ? "met" : "MISSED");
+        print_table_row(figure, unit, triple(s, 2), "", "", target, verdict(s.median < limit));
     };
 
-    compared("start-up to window shown", "ms", &RunResult::window_ms, 1);
-    compared("start-up to first video frame (-600 ms)", "ms", &RunResult::frame_ms, 1);
-    compared("peak memory (VmHWM), 5 s of 1080p play", "MiB", &RunResult::peak_mib, 1);
-    {
-        const Timing ours = series("player", &RunResult::frames_after_pause);
-        const Timing floor = series("bare", &RunResult::frames_after_pause);
-        print_table_row("video frames shown after the pause", "count", triple(ours, 0),
-                        triple(floor, 0), "", "", "");
+    compared("start-up to window shown", "ms", &RunResult::window_ms, 1, start_ratio_target);
+    compared("start-up to first video frame (-600 ms)", "ms", &RunResult::frame_ms, 1,
+             start_ratio_target);
+    compared("peak memory (VmHWM), 5 s of 1080p play", "MiB", &RunResult::peak_mib, 1,
+             playing_ratio_target);
+    compared("CPU per second of 1080p play", "s", &RunResult::playing_cpu_per_s, 3,
+             playing_ratio_target);
+    for (const char *way : {"space", "button"}) {
+        const QString by = way == QLatin1String("space") ? "Space key" : "play button";
+        absolute("CPU in 10 s paused by the " + by, "s", way, &RunResult::paused_cpu_s, 3,
+                 paused_cpu_limit_s, "<= 0.08 s");
+        absolute("frames shown in 10 s paused by the " + by, "count", way,
+                 &RunResult::paused_frames, 0, paused_frames_limit, "<= 1");
     }
-    absolute("CPU while paused, 10 s (utime+stime)", "% core", &RunResult::cpu_stat_percent, 2, 0.3,
-             "< 0.3 %");
-    absolute("CPU while paused, 10 s (thread run time)", "% core", &RunResult::cpu_threads_percent,
-             3, 0.3, "< 0.3 %");
-    {
-        const Timing ours = series("player", &RunResult::cpu_threads_percent);
-        const Timing floor = series("bare_timers", &RunResult::cpu_threads_percent);
-        print_table_row("  the same, bare + the two idle timers", "% core", "", triple(floor, 3),
-                        number(floor.median > 0 ? ours.median / floor.median : 0, 2) + "x", "", "");
-    }
-    absolute("widget repaints while paused, 10 s", "count", &RunResult::paints, 0, 0.5, "0");
-    {
-        const Timing ours = series("player", &RunResult::updates);
-        const Timing floor = series("bare", &RunResult::updates);
-        print_table_row("window update requests while paused, 10 s", "count", triple(ours, 0),
-                        triple(floor, 0), "", "", "");
-    }
-    {
-        const Timing ours = series("player", &RunResult::allocations);
-        const Timing floor = series("bare", &RunResult::allocations);
-        print_table_row("GUI-thread allocations while paused, 10 s", "count", triple(ours, 0),
-                        triple(floor, 0), "", "", "");
-    }
-    print_table_row("  the same, bare + the two idle timers", "count", "",
-                    triple(series("bare_timers", &RunResult::allocations), 0), "", "", "");
+    absolute("widget repaints while paused, 10 s", "count", "", &RunResult::paints, 0, 0, "0");
+    information("window update requests while paused, 10 s", "count", &RunResult::updates);
+    information("GUI-thread allocations while paused, 10 s", "count", &RunResult::allocations);
     {
         auto shown = [](const std::optional<FileCalls> &calls) {
             return calls ? QStringLiteral("%1 (all threads %2)")
@@ -526,10 +510,8 @@ int main(int argc, char *argv[]) {
                          : QStringLiteral("n/a");
         };
         const std::optional<FileCalls> &ours = file_calls["player"];
-        const bool met = ours && ours->gui_thread == 0;
-        all_met = all_met && met;
         print_table_row("GUI-thread file calls while paused, 3 s", "count", shown(ours),
-                        shown(file_calls["bare"]), "", "0", met ? "met" : "MISSED");
+                        shown(file_calls["bare"]), "", "0", verdict(ours && ours->gui_thread == 0));
     }
     single("srt_parse", "SubRip parse, 50,000 cues", "ms", 150, "< 150 ms");
     single("vtt_parse", "WebVTT parse, 50,000 cues", "ms", 150, "< 150 ms");
@@ -542,8 +524,9 @@ int main(int argc, char *argv[]) {
 
     std::printf("first runs of their processes, left out above: SubRip %.1f ms, WebVTT %.1f ms, "
                 "TTML %.1f ms, lookup %.1f us, set_position %.1f ms\n",
-                runner.cold_["srt_parse"], runner.cold_["vtt_parse"], runner.cold_["ttml_parse"],
-                runner.cold_["subtitle_lookup"], runner.cold_["positions_rewrite"]);
+                runner.rows_["srt_parse"].cold, runner.rows_["vtt_parse"].cold,
+                runner.rows_["ttml_parse"].cold, runner.rows_["subtitle_lookup"].cold,
+                runner.rows_["positions_rewrite"].cold);
     for (const RunResult &result : results["player"]) {
         if (!result.painted.isEmpty()) {
             std::printf("painted while paused: %s\n", result.painted.constData());

@@ -10,7 +10,7 @@ NUVRA_PACKAGES=(
     gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio
     libgl-dev libvulkan-dev libuchardet-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
     fonts-wqy-microhei fonts-lohit-deva
-    dbus playerctl desktop-file-utils appstream locales
+    dbus playerctl desktop-file-utils appstream locales xvfb xauth
 )
 
 nuvra_install_missing() {

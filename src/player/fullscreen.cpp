@@ -16,6 +16,10 @@ constexpr int controls_hide_after_leaving_ms = 1000;
 constexpr int auto_hide_start_delay_ms = 2000;
 constexpr int movement_poll_ms = 200;
 
+QPoint pointer_position(const MediaPlayer &window) {
+    return window.global_pointer_pos ? window.global_pointer_pos() : QCursor::pos();
+}
+
 // The auto-hide counts down only in fullscreen, while playing, with the pointer off the bar.
 bool auto_hide_armed(const MediaPlayer &window) {
     return window.isFullScreen() && window.is_playing && !window.is_mouse_in_controls;
@@ -80,7 +84,6 @@ void MediaPlayer::exit_fullscreen() {
 
     show_mouse_cursor();
     show_controls();
-    mouse_move_timer->start(movement_poll_ms);
     subtitle_container->setVisible(has_subtitles && !subtitles_manually_hidden);
 }
 
@@ -94,6 +97,7 @@ void MediaPlayer::reset_mouse_state() {
 void MediaPlayer::show_controls() {
     if (controls_visible && !controls_hidden)
         return;
+    mouse_move_timer->stop();
     controls_container->show();
     controls_visible = true;
     controls_hidden = false;
@@ -109,6 +113,10 @@ void MediaPlayer::hide_controls() {
     controls_visible = false;
     controls_hidden = true;
     mouse_timer->stop();
+    // Only a hidden bar waits for the pointer to move; it moves from where it is now.
+    last_mouse_pos = pointer_position(*this);
+    mouse_move_count = 0;
+    mouse_move_timer->start(movement_poll_ms);
 }
 
 void MediaPlayer::toggle_controls() {
@@ -163,7 +171,7 @@ void MediaPlayer::check_mouse_position() {
         ++mouse_move_count;
         if (mouse_move_count % mouse_check_interval != 0)
             return;
-        const QPoint position = global_pointer_pos ? global_pointer_pos() : QCursor::pos();
+        const QPoint position = pointer_position(*this);
         if (last_mouse_pos == position)
             return;
         last_mouse_pos = position;

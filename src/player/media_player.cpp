@@ -45,8 +45,9 @@ MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &ba
     mouse_hide_timer->setSingleShot(true);
     connect(mouse_hide_timer, &QTimer::timeout, this, &MediaPlayer::hide_mouse_cursor);
     mouse_move_timer = new QTimer(this);
+    // Runs only while the controls are hidden in fullscreen (fullscreen.cpp).
+    mouse_move_timer->setInterval(200);
     connect(mouse_move_timer, &QTimer::timeout, this, &MediaPlayer::check_mouse_position);
-    mouse_move_timer->start(200);
     single_click_timer = new QTimer(this);
     single_click_timer->setSingleShot(true);
     connect(single_click_timer, &QTimer::timeout, this, &MediaPlayer::execute_single_click);

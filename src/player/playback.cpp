@@ -43,10 +43,12 @@ void MediaPlayer::setup_media_player() {
             &MediaPlayer::media_status_changed);
     connect(media_player, &QMediaPlayer::errorOccurred, this, &MediaPlayer::handle_media_error);
 
+    // Runs only while the engine plays (playback_state_changed): otherwise the position moves
+    // only by seeks and stops, which the engine reports itself.
     update_timer = new QTimer(this);
+    update_timer->setInterval(100);
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::update_progress);
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::auto_save_position);
-    update_timer->start(100);
 }
 
 void MediaPlayer::start_resume_seek(const QString &file_path) {
@@ -69,6 +71,13 @@ void MediaPlayer::store_outgoing_position() {
 
 void MediaPlayer::load_into_engine(const QString &file_path) {
     current_media = file_path;
+    // The video widget swaps the engine's sink element for a new one once its window can draw,
+    // after the window is shown. A sink swapped in while no file was loaded stays out of step
+    // with the engine's pipeline: its state changes restart over and over while playing, and
+    // after a pause it goes on drawing every frame, the whole pipeline decoding behind it.
+    // Attached afresh before each file, the sink starts in step with the new pipeline.
+    media_player->setVideoOutput(nullptr);
+    media_player->setVideoOutput(video_widget);
     media_player->setSource(QUrl::fromLocalFile(file_path));
 }
 
@@ -221,6 +230,10 @@ void MediaPlayer::playback_state_changed(QMediaPlayer::PlaybackState state) {
     const bool playing = state == QMediaPlayer::PlayingState;
     is_playing = playing;
     update_play_button();
+    if (playing)
+        update_timer->start();
+    else
+        update_timer->stop();
     if (!prevent_sleep_during_playback)
         return;
     if (playing) {
@@ -263,14 +276,17 @@ void MediaPlayer::handle_media_error(QMediaPlayer::Error, const QString &error_s
     QMessageBox::critical(this, ui_text("playback_error"),
                           ui_text("could_not_play") + " " + error_string);
     media_error_box_open = false;
-    // The engine may stay in the playing state with a file it gave up on. Stopped once it has
-    // finished its own handling of the error (stopping it from inside the report breaks the
-    // next file), its state report brings the play button and the keep-awake request back to
-    // the truth.
+    // The engine may stay in the playing state with a file it gave up on, whatever media status
+    // it reports by then. Stopped once it has finished its own handling of the error (stopping
+    // it from inside the report breaks the next file); the play button and the keep-awake
+    // request follow at once, also when the engine had stopped without a state report.
     QTimer::singleShot(0, this, [this, source = media_player->source()] {
-        if (media_player->source() == source &&
-            media_player->mediaStatus() == QMediaPlayer::InvalidMedia &&
-            media_player->playbackState() != QMediaPlayer::StoppedState)
+        if (media_player->source() != source)
+            return;
+        if (media_player->playbackState() != QMediaPlayer::StoppedState)
             media_player->stop();
+        is_playing = false;
+        update_play_button();
+        power_manager->allow_sleep();
     });
 }

@@ -5,7 +5,6 @@
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"
 
-#include <chrono>
 #include <exception>
 
 SubtitleWorker::SubtitleWorker(const QString &subtitle_file, QObject *parent)
@@ -65,8 +64,8 @@ void SubtitleWorker::run() {
     const bool loaded = load_and_publish();
     // Every way out of the thread releases the mutex last; stop() takes it after the join.
     std::unique_lock<std::mutex> lock(mutex);
-    while (loaded && is_running.load())
-        stop_requested.wait_for(lock, std::chrono::milliseconds(100));
+    if (loaded)
+        stop_requested.wait(lock, [this] { return !is_running.load(); });
 }
 
 void SubtitleWorker::update_position(qint64 position_ms) {

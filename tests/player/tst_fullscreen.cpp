@@ -135,7 +135,8 @@ void TestFullscreen::enter_and_exit_while_paused() {
     QVERIFY(!menu->isHidden());
     QVERIFY(same_icon(window->fullscreen_btn->icon(), window->fullscreen_icon));
     QVERIFY(!window->single_click_timer->isActive());
-    QVERIFY(timer_runs(window->mouse_move_timer, 200));
+    // With the bar shown there is no movement to wait for.
+    QVERIFY(!window->mouse_move_timer->isActive());
     QVERIFY(controls_shown(*window));
 }
 
@@ -161,6 +162,8 @@ void TestFullscreen::auto_hide_timeline_while_playing() {
     // About 5000 ms in, the bar hides and the cursor blanks.
     QTRY_VERIFY_WITH_TIMEOUT(controls_auto_hidden(*window), 4000);
     QVERIFY2(clock.elapsed() >= 4700, qPrintable(QString::number(clock.elapsed())));
+    // Only now does the pointer poll run.
+    QVERIFY(timer_runs(window->mouse_move_timer, 200));
     QTRY_VERIFY_WITH_TIMEOUT(!window->cursor_visible, 2000);
     QCOMPARE(window->cursor().shape(), Qt::BlankCursor);
     QVERIFY(window->isFullScreen());
@@ -172,6 +175,7 @@ void TestFullscreen::auto_hide_timeline_while_playing() {
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(timer_runs(window->mouse_timer, 3000));
     QVERIFY(timer_runs(window->mouse_hide_timer, 3000));
+    QVERIFY(!window->mouse_move_timer->isActive());
 }
 
 void TestFullscreen::movement_poll() {
@@ -330,7 +334,7 @@ void TestFullscreen::exit_restores_a_maximised_window() {
     QTRY_VERIFY(!window->isMaximized());
     QVERIFY(!window->isFullScreen());
     QVERIFY(!window->menuWidget()->isHidden());
-    QVERIFY(timer_runs(window->mouse_move_timer, 200));
+    QVERIFY(!window->mouse_move_timer->isActive());
     QVERIFY(controls_shown(*window));
 }
 

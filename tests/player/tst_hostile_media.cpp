@@ -6,6 +6,7 @@
 
 #include "media/system_power_manager.h"
 #include "player/media_player.h"
+#include "player/mpris.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,13 +86,17 @@ void TestHostileMedia::hostile_file_data() {
     QTest::addColumn<int>("outcome");
 
     const int bytes = int(Fixture::Bytes);
-    const int copy = int(Fixture::Copy); // of clip.webm
+    const int copy = int(Fixture::Copy); // of clip.webm unless `bytes` names another fixture
     const int error_box = int(Outcome::ErrorBox);
     const int playing = int(Outcome::Plays);
     QTest::newRow("zero bytes") << bytes << "empty.mp4" << QByteArray() << error_box;
     // Qt 6.4's GStreamer engine reports it playing at 0 ms for good, without an error.
     QTest::newRow("MP4 cut after its header")
         << bytes << "cut.mp4" << mp4_header_only() << int(Outcome::EngineDecides);
+    // A Matroska file whose one stream, a video, no decoder knows.
+    QTest::newRow("unknown video codec")
+        << int(Fixture::Copy) << "unknown.mkv" << QByteArray("undecodable/unknown_codec.mkv")
+        << error_box;
     QTest::newRow("random bytes named .mkv")
         << bytes << "noise.mkv" << random_bytes(256 * 1024, 42) << error_box;
     QTest::newRow("a folder") << int(Fixture::Folder) << "Films" << QByteArray() << error_box;
@@ -127,8 +132,8 @@ void TestHostileMedia::hostile_file() {
     case Fixture::Bytes:
         QVERIFY(write_file(path, bytes));
         break;
-    case Fixture::Copy:
-        QVERIFY(QFile::copy(data_file("clip.webm"), path));
+    case Fixture::Copy: // of clip.webm, or of the fixture named in `bytes`
+        QVERIFY(QFile::copy(data_file(bytes.isEmpty() ? "clip.webm" : QString(bytes)), path));
         break;
     case Fixture::Folder:
         QVERIFY(QDir().mkpath(path));
@@ -155,9 +160,13 @@ void TestHostileMedia::hostile_file() {
             QCOMPARE(box.title(), QString("Playback Error"));
             QVERIFY2(box.text().startsWith("The file could not be played. "),
                      qPrintable(box.text()));
-            // Nothing plays: neither the play button nor the keep-awake request says otherwise.
+            // Nothing plays: neither the play button, the desktop's media controls nor the
+            // keep-awake request says otherwise.
             QTRY_VERIFY_WITH_TIMEOUT(!window.is_playing, 5000);
             QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                window.mpris_service->findChild<MprisPlayerAdaptor *>()->playback_status(),
+                QString("Stopped"), 5000);
             QVERIFY(!window.power_manager->preventing_sleep);
             QCOMPARE(box.count(), 1);
             break;
