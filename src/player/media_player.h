@@ -372,6 +372,9 @@ private:
     // The engine can report one failure several times; one box per start of a file is enough.
     bool media_error_box_open = false;
     bool media_error_reported = false;
+    // Whether the engine has loaded the file last handed to it: an end reported before that
+    // belongs to the file before it.
+    bool engine_loaded_current = false;
 
     void schedule_startup_actions();
     // Shows the fixed-form "could not play" box of the two ways of starting a file.

@@ -71,6 +71,7 @@ void MediaPlayer::store_outgoing_position() {
 
 void MediaPlayer::load_into_engine(const QString &file_path) {
     current_media = file_path;
+    engine_loaded_current = false;
     // The video widget swaps the engine's sink element for a new one once its window can draw,
     // after the window is shown. A sink swapped in while no file was loaded stays out of step
     // with the engine's pipeline: its state changes restart over and over while playing, and
@@ -248,8 +249,18 @@ void MediaPlayer::playback_state_changed(QMediaPlayer::PlaybackState state) {
 }
 
 void MediaPlayer::media_status_changed(QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia ||
+        status == QMediaPlayer::BufferedMedia)
+        engine_loaded_current = true;
     if (status != QMediaPlayer::EndOfMedia)
         return;
+    // The end of the file before can reach us after the next one was handed over, on a busy
+    // machine, and the engine then stops the new file too. Every road that hands a file over
+    // starts it, so it goes on playing.
+    if (!engine_loaded_current) {
+        media_player->play();
+        return;
+    }
     if (auto_repeat) {
         media_player->setPosition(0);
         media_player->play();

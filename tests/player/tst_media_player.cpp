@@ -53,6 +53,7 @@ private slots:
     void stop_then_play_restarts_from_the_beginning();
     void end_of_media_data();
     void end_of_media();
+    void end_of_the_file_before_is_not_the_end_of_the_next();
     void undecodable_file_reports_and_stays_usable();
     void drop_makes_a_playlist_of_the_local_files();
     void drop_of_a_web_link_does_nothing();
@@ -238,6 +239,23 @@ void TestMediaPlayer::end_of_media() {
         QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
         QVERIFY(window.media_player->playbackState() != QMediaPlayer::PlayingState);
     }
+}
+
+// On a busy machine the engine can report the end of the file before after the next one was
+// handed over: the next one plays on, and the playlist does not move.
+void TestMediaPlayer::end_of_the_file_before_is_not_the_end_of_the_next() {
+    MediaPlayer window;
+    window.play_media(data_file("long.ogg")); // tone.ogg follows it in its folder
+    emit window.media_player->mediaStatusChanged(QMediaPlayer::EndOfMedia);
+    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 0, 5000);
+    QCOMPARE(window.current_media, data_file("long.ogg"));
+    QCOMPARE(window.windowTitle(), QString("long.ogg - Nuvra Media Player"));
+
+    // Once the engine has the file, its end is the end.
+    window.auto_play_next = true;
+    emit window.media_player->mediaStatusChanged(QMediaPlayer::EndOfMedia);
+    QCOMPARE(window.current_media, data_file("tone.ogg"));
 }
 
 void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {
