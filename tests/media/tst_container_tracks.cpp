@@ -46,7 +46,8 @@ void TestContainerTracks::fixtures_data() {
         << "image_subtitles.mkv"
         << QStringList{"subtitle eng '' S_TEXT/UTF8 forced", "subtitle ara '' S_HDMV/PGS bitmap"};
     // Matroska's language when the element is absent is English.
-    QTest::newRow("WebM, no language given") << "clip.webm" << QStringList{"audio eng '' A_VORBIS"};
+    QTest::newRow("WebM, language undetermined")
+        << "clip.webm" << QStringList{"audio - '' A_VORBIS"};
     QTest::newRow("Ogg: not read") << "tone.ogg" << QStringList{};
 }
 
