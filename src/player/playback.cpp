@@ -46,6 +46,8 @@ void MediaPlayer::setup_media_player() {
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::update_progress);
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::auto_save_position);
     update_timer->start(100);
+
+    setup_tracks();
 }
 
 void MediaPlayer::start_resume_seek(const QString &file_path) {

@@ -50,7 +50,8 @@ QLocale::Language language_from_tag(const QString &tag) {
 QString language_display_name(QLocale::Language language, QLocale::Language ui_language) {
     if (language == QLocale::AnyLanguage || language == QLocale::C)
         return QString();
-    if (language == ui_language) {
+    // English's own name for itself comes with a country ("American English").
+    if (language == ui_language && language != QLocale::English) {
         const QString native = QLocale(language).nativeLanguageName();
         if (!native.isEmpty())
             return native;

@@ -110,7 +110,14 @@ const QStringList translation_keys = {"app_title",
                                       "confirm_language_change",
                                       "language_change_message",
                                       "language_change_success",
-                                      "about_title"};
+                                      "about_title",
+                                      "audio_track",
+                                      "subtitle_track",
+                                      "subtitles_off",
+                                      "track_number",
+                                      "image_subtitles_unsupported",
+                                      "forced_subtitles",
+                                      "subtitle_delay"};
 
 QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
     QFile file(path);
@@ -139,7 +146,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 97);
+        QCOMPARE(translation_keys.size(), 104);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

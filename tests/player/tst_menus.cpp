@@ -172,9 +172,11 @@ void TestMenus::menu_bar() {
           "exit"}},
         {"playback_menu",
          {"stop", "-", "auto_repeat [ ]", "-", "jump_to_time", "previous_track", "next_track"}},
-        {"audio_menu", {"increase_volume", "decrease_volume", "-", "toggle_mute [ ]"}},
+        {"audio_menu",
+         {"increase_volume", "decrease_volume", "-", "toggle_mute [ ]", "-", ">audio_track"}},
         {"tools_menu", {"settings"}},
-        {"view_menu", {"fullscreen", "-", "toggle_subtitles [x]", "-", "show_playlist"}},
+        {"view_menu",
+         {"fullscreen", "-", "toggle_subtitles [x]", ">subtitle_track", "-", "show_playlist"}},
         {"help_menu", {"about"}},
     };
 
@@ -323,19 +325,37 @@ void TestMenus::context_menu() {
     const QStringList texts = context_menu_texts(window);
     QStringList expected;
     if (with_languages) {
-        expected = {first, "⏹ Stop",        third,
-                    "-",   "⛶ Full Screen",   "🔁 Auto Repeat: Off",
-                    "-",   "📁 Open File…",    "📝 Open Subtitles…",
-                    "-",   "⚙️ Settings", "📋 Show Playlist"};
+        expected = {first,
+                    "⏹ Stop",
+                    third,
+                    "-",
+                    "⛶ Full Screen",
+                    "🔁 Auto Repeat: Off",
+                    "-",
+                    "📁 Open File…",
+                    "📝 Open Subtitles…",
+                    "> Subtitle track",
+                    "-",
+                    "⚙️ Settings",
+                    "📋 Show Playlist"};
     } else {
-        expected = {first, "⏹ stop",        third,
-                    "-",   "⛶ fullscreen",    "🔁 auto_repeat: Off",
-                    "-",   "📁 open_file",     "📝 open_subtitle",
-                    "-",   "⚙️ settings", "📋 show_playlist"};
+        expected = {first,
+                    "⏹ stop",
+                    third,
+                    "-",
+                    "⛶ fullscreen",
+                    "🔁 auto_repeat: Off",
+                    "-",
+                    "📁 open_file",
+                    "📝 open_subtitle",
+                    "> subtitle_track",
+                    "-",
+                    "⚙️ settings",
+                    "📋 show_playlist"};
     }
     QCOMPARE(texts, expected);
     // The settings symbol is the gear with the emoji selector.
-    QCOMPARE(texts.at(10).left(3), QString::fromUtf8("\u2699\uFE0F "));
+    QCOMPARE(texts.at(11).left(3), QString::fromUtf8("\u2699\uFE0F "));
 }
 
 void TestMenus::repeat_from_the_context_menu_shows_everywhere() {
