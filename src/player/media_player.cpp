@@ -7,6 +7,7 @@
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
+#include "storage/track_choice_store.h"
 #include "subtitles/subtitle_worker.h"
 
 #include <QCloseEvent>

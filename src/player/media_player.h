@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dialogs/dialog_host.h"
+#include "media/container_tracks.h"
+#include "subtitles/subtitle_sources.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -110,6 +112,9 @@ public:
     QAction *playlist_shortcut_action = nullptr;
     QAction *media_info_action = nullptr;
     QAction *jump_to_time_action = nullptr;
+    QAction *subtitles_earlier_action = nullptr;
+    QAction *subtitles_later_action = nullptr;
+    QAction *subtitle_delay_reset_action = nullptr;
     // The Ctrl+H action until the menu bar puts the View menu's subtitles item here.
     QAction *toggle_subtitles_action = nullptr;
 
@@ -157,6 +162,39 @@ public:
     // The live worker of the loaded subtitle file, at most one (subtitles/subtitle_worker.h).
     std::unique_ptr<class SubtitleWorker> subtitle_worker;
     QByteArray subtitle_encoding; // chosen by the user for the current media; empty for Auto
+
+    // ---- Audio and subtitle tracks, subtitle delay (tracks.cpp) ----
+    void setup_tracks();
+    // Reads what the new file offers beside and inside it and applies its remembered choice and
+    // delay; false when it has no remembered subtitle choice.
+    bool restore_track_choice(const QString &file_path);
+    void start_forced_embedded_track();
+    void tracks_changed();
+    void start_pending_subtitle_track();
+    void choose_audio_track(int index);
+    // The user's choice: "off", "file:<path>" or "track:<index>"; remembered for the file.
+    void choose_subtitle(const QString &choice);
+    void apply_subtitle_choice(const QString &choice);
+    void leave_embedded_subtitles();
+    void engine_subtitle_changed(const QString &text);
+    void subtitles_earlier();
+    void subtitles_later();
+    void reset_subtitle_delay();
+    void change_subtitle_delay(qint64 delay_ms);
+    QMenu *add_audio_track_menu(QMenu *parent);
+    QMenu *add_subtitle_track_menu(QMenu *parent);
+    void fill_audio_track_menu(QMenu *menu);
+    void fill_subtitle_track_menu(QMenu *menu);
+    // fields
+    std::unique_ptr<class TrackChoiceStore> track_choices;
+    QList<SidecarSubtitle> sidecar_subtitles;        // beside the current file
+    QList<ContainerTrack> container_tracks;          // declared in the current file
+    QString active_subtitle = QStringLiteral("off"); // what the band shows now
+    QString chosen_subtitle;         // the user's choice for the current file; empty: never chosen
+    int pending_subtitle_track = -1; // embedded track to start once the engine lists it
+    qint64 subtitle_delay_ms = 0;    // positive: subtitles come later
+    QMenu *audio_track_menu = nullptr;    // the Audio menu's submenu
+    QMenu *subtitle_track_menu = nullptr; // the View menu's submenu
 
     // ---- Subtitle dialog (subtitle_dialog.cpp) ----
     void open_subtitle_dialog();

@@ -89,6 +89,8 @@ void MediaPlayer::update_ui_language() {
     add(audio_menu, "decrease_volume", &MediaPlayer::volume_down);
     audio_menu->addSeparator();
     add_checkable(audio_menu, "toggle_mute", &MediaPlayer::toggle_mute, is_muted);
+    audio_menu->addSeparator();
+    audio_track_menu = add_audio_track_menu(audio_menu);
 
     tools_menu = bar->addMenu(ui_text("tools_menu"));
     add(tools_menu, "settings", &MediaPlayer::open_settings);
@@ -99,6 +101,7 @@ void MediaPlayer::update_ui_language() {
     // From here on the field means this item; the Ctrl+H shortcut keeps its own action.
     toggle_subtitles_action = add_checkable(view_menu, "toggle_subtitles",
                                             &MediaPlayer::toggle_subtitles_visibility, true);
+    subtitle_track_menu = add_subtitle_track_menu(view_menu);
     view_menu->addMenu(create_subtitle_encoding_menu(view_menu));
     view_menu->addSeparator();
     add(view_menu, "show_playlist", &MediaPlayer::show_playlist_dialog);
@@ -162,6 +165,7 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
     menu.addSeparator();
     add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);
     add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);
+    add_subtitle_track_menu(&menu);
     menu.addMenu(create_subtitle_encoding_menu(&menu));
     menu.addSeparator();
     add(settings_symbol + ui_text("settings"), &MediaPlayer::open_settings);

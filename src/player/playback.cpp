@@ -49,6 +49,8 @@ void MediaPlayer::setup_media_player() {
     update_timer->setInterval(100);
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::update_progress);
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::auto_save_position);
+
+    setup_tracks();
 }
 
 void MediaPlayer::start_resume_seek(const QString &file_path) {

@@ -48,4 +48,7 @@ void MediaPlayer::setup_shortcuts() {
     media_info_action = bind(this, "Ctrl+I", &MediaPlayer::show_media_info);
     jump_to_time_action = bind(this, "Ctrl+J", &MediaPlayer::jump_to_specific_time);
     toggle_subtitles_action = bind(this, "Ctrl+H", &MediaPlayer::toggle_subtitles_visibility);
+    subtitles_earlier_action = bind(this, "Z", &MediaPlayer::subtitles_earlier);
+    subtitles_later_action = bind(this, "X", &MediaPlayer::subtitles_later);
+    subtitle_delay_reset_action = bind(this, "Shift+Z", &MediaPlayer::reset_subtitle_delay);
 }

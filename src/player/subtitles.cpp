@@ -8,6 +8,7 @@
 #include "storage/settings_keys.h"
 #include "subtitles/cue_markup.h"
 #include "subtitles/srt_reader.h"
+#include "subtitles/subtitle_sources.h"
 #include "subtitles/subtitle_style.h"
 #include "subtitles/subtitle_worker.h"
 
@@ -35,20 +36,6 @@ const char *const subtitle_encodings[] = {
     "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-9",
     "ISO-8859-15",  "KOI8-R",       "Big5",         "GB18030",      "Shift_JIS",    "EUC-KR"};
 
-// Tried in this order beside a media file.
-const char *const subtitle_extensions[] = {".srt", ".vtt", ".ass",  ".sub", ".ssa",
-                                           ".smi", ".txt", ".ttml", ".xml"};
-
-// The file name without its last extension; a name without a dot, or whose only dots lead it,
-// is taken whole.
-QString base_name_of(const QString &file_name) {
-    qsizetype first = 0;
-    while (first < file_name.size() && file_name[first] == QLatin1Char('.'))
-        ++first;
-    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
-    return dot > first ? file_name.left(dot) : file_name;
-}
-
 // The View menu's subtitles item; before the menu bar is built the field holds the plain Ctrl+H
 // action, which carries no check mark.
 void set_check_mark(QAction *action, bool checked) {
@@ -58,21 +45,20 @@ void set_check_mark(QAction *action, bool checked) {
 
 } // namespace
 
+// The file's remembered choice first; else the exact-name file, a file in the interface
+// language, one in English (tracks.cpp finds them), or an embedded track marked forced.
 void MediaPlayer::auto_detect_subtitles(const QString &file_path) {
     // An encoding chosen for the previous file's subtitles says nothing about this one's.
     subtitle_encoding.clear();
+    if (restore_track_choice(file_path))
+        return;
     if (!app_settings->get_all_settings().value(settings_keys::auto_subtitles).toBool())
         return;
-    const QFileInfo media(file_path);
-    const QDir folder = media.dir();
-    const QString base_name = base_name_of(media.fileName());
-    for (const char *extension : subtitle_extensions) {
-        const QString candidate = folder.filePath(base_name + QLatin1String(extension));
-        if (QFileInfo::exists(candidate)) {
-            load_subtitle_file(candidate);
-            return;
-        }
-    }
+    const qsizetype chosen = default_sidecar(sidecar_subtitles, language_from_name(language));
+    if (chosen >= 0)
+        load_subtitle_file(sidecar_subtitles[chosen].path);
+    else
+        start_forced_embedded_track();
 }
 
 // Ends the worker of the outgoing file, waiting for its thread, and drops it.
@@ -83,10 +69,11 @@ void MediaPlayer::stop_subtitle_worker() {
     subtitle_worker.reset();
 }
 
-// Hands a position report of the engine to the worker, which emits the text when it changes.
+// Hands a position report of the engine to the worker, shifted by the subtitle delay; the worker
+// emits the text when it changes.
 void MediaPlayer::update_subtitle_position(qint64 position) {
     if (subtitle_worker)
-        subtitle_worker->update_position(position);
+        subtitle_worker->update_position(position - subtitle_delay_ms);
 }
 
 void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
@@ -94,6 +81,8 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
         return;
     try {
         stop_subtitle_worker();
+        leave_embedded_subtitles();
+        active_subtitle = QStringLiteral("file:") + subtitle_path;
         current_subtitle_file = subtitle_path;
         subtitle_label->setText(QString());
 

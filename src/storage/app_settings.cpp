@@ -2,6 +2,7 @@
 
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
+#include "storage/track_choice_store.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -185,7 +186,8 @@ bool AppSettings::reset_to_defaults() {
     }
 
     const QString positions_path = FileManager::get_positions_path();
-    for (const QString &path : {settings_path, positions_path}) {
+    const QString choices_path = TrackChoiceStore::default_path();
+    for (const QString &path : {settings_path, positions_path, choices_path}) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
             return false;
     }

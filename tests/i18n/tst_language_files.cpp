@@ -115,7 +115,14 @@ const QStringList translation_keys = {"app_title",
                                       "playlist_entries_skipped",
                                       "could_not_open_playlist",
                                       "subtitle_encoding",
-                                      "encoding_auto"};
+                                      "encoding_auto",
+                                      "audio_track",
+                                      "subtitle_track",
+                                      "subtitles_off",
+                                      "track_number",
+                                      "image_subtitles_unsupported",
+                                      "forced_subtitles",
+                                      "subtitle_delay"};
 
 QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
     QFile file(path);
@@ -144,7 +151,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 102);
+        QCOMPARE(translation_keys.size(), 109);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

@@ -90,7 +90,8 @@ void TestOpenPaths::several_files_become_the_playlist_in_order() {
     QCOMPARE(window.current_playlist_index, 0);
     QCOMPARE(window.current_media, path("c.ogg"));
     QCOMPARE(window.current_subtitle_file, path("c.srt"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.subtitle_label->text().contains("Given cue"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window.subtitle_label), QString("Given cue"),
+                              5000);
 
     // Next walks the given list and keeps it.
     window.play_next();

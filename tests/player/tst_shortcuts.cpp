@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <iterator>
 
 using nuvra::test::data_file;
 
@@ -103,6 +104,9 @@ const Binding bindings[] = {
     {&MediaPlayer::media_info_action, "Ctrl+I"},
     {&MediaPlayer::jump_to_time_action, "Ctrl+J"},
     {&MediaPlayer::toggle_subtitles_action, "Ctrl+H"},
+    {&MediaPlayer::subtitles_earlier_action, "Z"},
+    {&MediaPlayer::subtitles_later_action, "X"},
+    {&MediaPlayer::subtitle_delay_reset_action, "Shift+Z"},
 };
 
 } // namespace
@@ -113,21 +117,21 @@ class TestShortcuts : public QObject {
 private slots:
     void init() { nuvra::test::home().wipe(); }
 
-    void binds_twenty_five_window_actions_in_order();
+    void binds_the_window_actions_in_order();
     void keys_reach_their_operations_data();
     void keys_reach_their_operations();
     void modal_dialog_blocks_every_shortcut();
 };
 
-void TestShortcuts::binds_twenty_five_window_actions_in_order() {
+void TestShortcuts::binds_the_window_actions_in_order() {
     MediaPlayer window;
     QList<QAction *> shortcut_actions;
     for (QAction *action : window.actions()) {
         if (!action->shortcut().isEmpty())
             shortcut_actions << action;
     }
-    QCOMPARE(shortcut_actions.size(), 25);
-    for (int i = 0; i < 25; ++i) {
+    QCOMPARE(shortcut_actions.size(), int(std::size(bindings)));
+    for (int i = 0; i < int(std::size(bindings)); ++i) {
         const Binding &binding = bindings[i];
         QAction *action = shortcut_actions.at(i);
         QCOMPARE(action->shortcut(), QKeySequence(binding.keys));

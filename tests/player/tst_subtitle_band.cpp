@@ -41,9 +41,7 @@ int band_state(const MediaPlayer &window) {
 
 // The band's text as plain text, its line breaks as LF.
 QString shown_text(const MediaPlayer &window) {
-    QTextDocument document;
-    document.setHtml(window.subtitle_label->text());
-    return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return nuvra::test::shown_text(window.subtitle_label);
 }
 
 // The action of a menu whose text is `text`, or null.
@@ -146,7 +144,10 @@ void TestSubtitleBand::detection_data() {
         << "Movie.mkv" << QStringList{"Movie.xml", "Movie.ttml"} << "Movie.ttml";
     QTest::newRow("xml alone, read as TTML")
         << "Movie.mkv" << QStringList{"Movie.xml"} << "Movie.xml";
-    QTest::newRow("language suffix not tried") << "Movie.mkv" << QStringList{"Movie.en.srt"} << "";
+    QTest::newRow("language-named file in English")
+        << "Movie.mkv" << QStringList{"Movie.en.srt"} << "Movie.en.srt";
+    QTest::newRow("exact name before a language-named file")
+        << "Movie.mkv" << QStringList{"Movie.en.srt", "Movie.vtt"} << "Movie.vtt";
     QTest::newRow("other names not tried")
         << "Movie.mkv" << QStringList{"Movie.mkv.srt", "movie2.srt", "Other.srt"} << "";
     QTest::newRow("only the last extension goes")

@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -164,6 +166,12 @@ PrivateSessionBus::~PrivateSessionBus() {
         daemon_.kill();
         daemon_.waitForFinished(5000);
     }
+}
+
+QString shown_text(const QLabel *label) {
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
 } // namespace nuvra::test

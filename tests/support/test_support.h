@@ -98,6 +98,9 @@ private:
     QString address_;
 };
 
+// What a rich-text label shows, as plain text with its line breaks as LF.
+QString shown_text(const class QLabel *label);
+
 } // namespace nuvra::test
 
 // main() of a test executable: isolated HOME first, then the application and the test object.

@@ -1,0 +1,362 @@
+#include "media/container_tracks.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+// Enough for the header of any ordinary file; a track list further in is not looked for.
+constexpr qint64 matroska_head_size = 4 * 1024 * 1024;
+constexpr qint64 max_movie_box_size = 32 * 1024 * 1024;
+
+// ---- Matroska (EBML) ----
+
+constexpr quint32 ebml_header_id = 0x1A45DFA3;
+constexpr quint32 segment_id = 0x18538067;
+constexpr quint32 tracks_id = 0x1654AE6B;
+constexpr quint32 cluster_id = 0x1F43B675;
+constexpr quint32 track_entry_id = 0xAE;
+constexpr quint32 track_type_id = 0x83;
+constexpr quint32 codec_id_id = 0x86;
+constexpr quint32 language_id = 0x22B59C;
+constexpr quint32 language_ietf_id = 0x22B59D;
+constexpr quint32 name_id = 0x536E;
+constexpr quint32 flag_forced_id = 0x55AA;
+constexpr quint64 unknown_size = ~quint64(0);
+
+class EbmlReader {
+public:
+    EbmlReader(const QByteArray &data, qsizetype begin, qsizetype end)
+        : data_(data), pos_(begin), end_(end) {}
+
+    bool at_end() const { return pos_ >= end_; }
+
+    // The next element's id and the span of its content; false at the end or on damage.
+    bool next(quint32 &id, qsizetype &content, qsizetype &content_end) {
+        const std::optional<quint64> raw_id = vint(true);
+        if (!raw_id || *raw_id > 0xFFFFFFFF)
+            return false;
+        const std::optional<quint64> size = vint(false);
+        if (!size)
+            return false;
+        id = static_cast<quint32>(*raw_id);
+        content = pos_;
+        // An unknown size runs to the end of the parent.
+        if (*size == unknown_size || *size > quint64(end_ - pos_))
+            content_end = end_;
+        else
+            content_end = pos_ + static_cast<qsizetype>(*size);
+        return true;
+    }
+
+    void skip_to(qsizetype position) { pos_ = position; }
+
+private:
+    // A variable-length integer; an id keeps its marker bit, a size loses it (all ones:
+    // unknown_size).
+    std::optional<quint64> vint(bool keep_marker) {
+        if (pos_ >= end_)
+            return std::nullopt;
+        const auto first = static_cast<quint8>(data_[pos_]);
+        int length = 1;
+        while (length <= 8 && !(first & (0x80 >> (length - 1))))
+            ++length;
+        if (length > 8 || pos_ + length > end_)
+            return std::nullopt;
+        quint64 value = keep_marker ? first : first & (0xFF >> length);
+        bool all_ones = value == quint64(0xFF >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto byte = static_cast<quint8>(data_[pos_ + i]);
+            value = (value << 8) | byte;
+            all_ones = all_ones && byte == 0xFF;
+        }
+        pos_ += length;
+        if (!keep_marker && all_ones)
+            return unknown_size;
+        return value;
+    }
+
+    const QByteArray &data_;
+    qsizetype pos_;
+    qsizetype end_;
+};
+
+quint64 ebml_uint(const QByteArray &data, qsizetype begin, qsizetype end) {
+    quint64 value = 0;
+    for (qsizetype i = begin; i < end && i < begin + 8; ++i)
+        value = (value << 8) | static_cast<quint8>(data[i]);
+    return value;
+}
+
+QString ebml_string(const QByteArray &data, qsizetype begin, qsizetype end) {
+    QByteArray bytes = data.mid(begin, end - begin);
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromUtf8(bytes).trimmed();
+}
+
+bool is_bitmap_codec(const QString &codec) {
+    return codec == QLatin1String("S_HDMV/PGS") || codec == QLatin1String("S_VOBSUB") ||
+           codec == QLatin1String("S_DVBSUB") || codec == QLatin1String("S_IMAGE/BMP") ||
+           codec == QLatin1String("S_HDMV/TEXTST") || codec == QLatin1String("subp") ||
+           codec == QLatin1String("dvbsub");
+}
+
+std::optional<ContainerTrack> read_track_entry(const QByteArray &data, qsizetype begin,
+                                               qsizetype end) {
+    ContainerTrack track;
+    quint64 type = 0;
+    // Matroska's default language when the element is absent.
+    QString language = QStringLiteral("eng");
+    QString language_ietf;
+    EbmlReader reader(data, begin, end);
+    quint32 id = 0;
+    qsizetype content = 0;
+    qsizetype content_end = 0;
+    while (reader.next(id, content, content_end)) {
+        switch (id) {
+        case track_type_id:
+            type = ebml_uint(data, content, content_end);
+            break;
+        case codec_id_id:
+            track.codec = ebml_string(data, content, content_end);
+            break;
+        case language_id:
+            language = ebml_string(data, content, content_end);
+            break;
+        case language_ietf_id:
+            language_ietf = ebml_string(data, content, content_end);
+            break;
+        case name_id:
+            track.title = ebml_string(data, content, content_end);
+            break;
+        case flag_forced_id:
+            track.forced = ebml_uint(data, content, content_end) != 0;
+            break;
+        default:
+            break;
+        }
+        reader.skip_to(content_end);
+    }
+    if (type == 2)
+        track.kind = ContainerTrack::Audio;
+    else if (type == 0x11)
+        track.kind = ContainerTrack::Subtitle;
+    else
+        return std::nullopt;
+    track.language = language_ietf.isEmpty() ? language : language_ietf;
+    if (track.language == QLatin1String("und"))
+        track.language.clear();
+    track.bitmap = track.kind == ContainerTrack::Subtitle && is_bitmap_codec(track.codec);
+    return track;
+}
+
+QList<ContainerTrack> parse_matroska(const QByteArray &data) {
+    QList<ContainerTrack> tracks;
+    EbmlReader top(data, 0, data.size());
+    quint32 id = 0;
+    qsizetype content = 0;
+    qsizetype content_end = 0;
+    if (!top.next(id, content, content_end) || id != ebml_header_id)
+        return tracks;
+    top.skip_to(content_end);
+    if (!top.next(id, content, content_end) || id != segment_id)
+        return tracks;
+
+    EbmlReader segment(data, content, content_end);
+    while (segment.next(id, content, content_end)) {
+        if (id == cluster_id)
+            break; // the track list comes before the first cluster, or is not looked for
+        if (id == tracks_id) {
+            EbmlReader entries(data, content, content_end);
+            quint32 entry_id = 0;
+            qsizetype entry = 0;
+            qsizetype entry_end = 0;
+            while (entries.next(entry_id, entry, entry_end)) {
+                if (entry_id == track_entry_id) {
+                    if (const auto track = read_track_entry(data, entry, entry_end))
+                        tracks.append(*track);
+                }
+                entries.skip_to(entry_end);
+            }
+            return tracks;
+        }
+        segment.skip_to(content_end);
+    }
+    return tracks;
+}
+
+// ---- MP4 / QuickTime boxes ----
+
+quint32 be32(const QByteArray &data, qsizetype at) {
+    return (quint32(quint8(data[at])) << 24) | (quint32(quint8(data[at + 1])) << 16) |
+           (quint32(quint8(data[at + 2])) << 8) | quint32(quint8(data[at + 3]));
+}
+
+// Calls `visit(type, content, content_end)` for each box in [begin, end); stops on damage.
+template <typename Visit>
+void for_each_box(const QByteArray &data, qsizetype begin, qsizetype end, Visit visit) {
+    qsizetype pos = begin;
+    while (pos + 8 <= end) {
+        quint64 size = be32(data, pos);
+        const QByteArray type = data.mid(pos + 4, 4);
+        qsizetype header = 8;
+        if (size == 1) {
+            if (pos + 16 > end)
+                return;
+            size = (quint64(be32(data, pos + 8)) << 32) | be32(data, pos + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(end - pos);
+        }
+        if (size < quint64(header) || size > quint64(end - pos))
+            return;
+        visit(type, pos + header, pos + static_cast<qsizetype>(size));
+        pos += static_cast<qsizetype>(size);
+    }
+}
+
+std::optional<ContainerTrack> read_trak(const QByteArray &data, qsizetype begin, qsizetype end) {
+    QByteArray handler;
+    QString language;
+    QString codec;
+    for_each_box(data, begin, end, [&](const QByteArray &type, qsizetype content, qsizetype stop) {
+        if (type != "mdia")
+            return;
+        for_each_box(data, content, stop, [&](const QByteArray &inner, qsizetype at, qsizetype to) {
+            if (inner == "hdlr" && to - at >= 12) {
+                handler = data.mid(at + 8, 4);
+            } else if (inner == "mdhd" && to - at >= 4) {
+                const qsizetype offset = data[at] == 1 ? 4 + 28 : 4 + 16;
+                if (to - at >= offset + 2) {
+                    const quint16 packed = static_cast<quint16>((quint8(data[at + offset]) << 8) |
+                                                                quint8(data[at + offset + 1]));
+                    for (int shift : {10, 5, 0})
+                        language += QChar(char(((packed >> shift) & 0x1F) + 0x60));
+                }
+            } else if (inner == "minf") {
+                // minf/stbl/stsd: the first sample entry's format is the codec.
+                for_each_box(data, at, to, [&](const QByteArray &b, qsizetype c, qsizetype e) {
+                    if (b != "stbl")
+                        return;
+                    for_each_box(data, c, e, [&](const QByteArray &s, qsizetype d, qsizetype f) {
+                        if (s == "stsd" && f - d >= 16)
+                            codec = QString::fromLatin1(data.mid(d + 12, 4));
+                    });
+                });
+            }
+        });
+    });
+
+    ContainerTrack track;
+    if (handler == "soun")
+        track.kind = ContainerTrack::Audio;
+    else if (handler == "sbtl" || handler == "text" || handler == "subt" || handler == "subp")
+        track.kind = ContainerTrack::Subtitle;
+    else
+        return std::nullopt;
+    track.codec = codec;
+    if (language != QLatin1String("und") && language.size() == 3 && language.at(0).isLower() &&
+        language.at(1).isLower() && language.at(2).isLower())
+        track.language = language;
+    track.bitmap = track.kind == ContainerTrack::Subtitle &&
+                   (handler == "subp" || is_bitmap_codec(codec) || codec == QLatin1String("mp4s"));
+    return track;
+}
+
+QList<ContainerTrack> parse_mp4(const QByteArray &data) {
+    QList<ContainerTrack> tracks;
+    for_each_box(data, 0, data.size(), [&](const QByteArray &type, qsizetype begin, qsizetype end) {
+        if (type != "moov")
+            return;
+        for_each_box(data, begin, end, [&](const QByteArray &inner, qsizetype at, qsizetype to) {
+            if (inner == "trak") {
+                if (const auto track = read_trak(data, at, to))
+                    tracks.append(*track);
+            }
+        });
+    });
+    return tracks;
+}
+
+bool looks_like_mp4(const QByteArray &head) {
+    if (head.size() < 8)
+        return false;
+    const QByteArray type = head.mid(4, 4);
+    return type == "ftyp" || type == "moov" || type == "mdat" || type == "free" || type == "wide" ||
+           type == "skip";
+}
+
+} // namespace
+
+QList<ContainerTrack> parse_container_tracks(const QByteArray &head) {
+    if (head.startsWith("\x1A\x45\xDF\xA3"))
+        return parse_matroska(head);
+    if (looks_like_mp4(head))
+        return parse_mp4(head);
+    return {};
+}
+
+QList<ContainerTrack> read_container_tracks(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.peek(16);
+    if (head.startsWith("\x1A\x45\xDF\xA3"))
+        return parse_matroska(file.read(matroska_head_size));
+    if (!looks_like_mp4(head))
+        return {};
+
+    // The movie box may sit after the media data: walk the top-level boxes by their headers.
+    qint64 pos = 0;
+    const qint64 size = file.size();
+    while (pos + 8 <= size && file.seek(pos)) {
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            break;
+        quint64 box_size = be32(header, 0);
+        if (box_size == 1 && header.size() >= 16)
+            box_size = (quint64(be32(header, 8)) << 32) | be32(header, 12);
+        else if (box_size == 0)
+            box_size = quint64(size - pos);
+        if (box_size < 8 || box_size > quint64(size - pos))
+            break;
+        if (header.mid(4, 4) == "moov") {
+            if (box_size > quint64(max_movie_box_size) || !file.seek(pos))
+                break;
+            return parse_mp4(file.read(static_cast<qint64>(box_size)));
+        }
+        pos += static_cast<qint64>(box_size);
+    }
+    return {};
+}
+
+QList<ContainerTrack> tracks_of_kind(const QList<ContainerTrack> &tracks,
+                                     ContainerTrack::Kind kind) {
+    QList<ContainerTrack> result;
+    for (const ContainerTrack &track : tracks) {
+        if (track.kind == kind)
+            result.append(track);
+    }
+    return result;
+}
+
+QList<int> engine_subtitle_indexes(const QList<ContainerTrack> &subtitles, int engine_count) {
+    QList<int> indexes(subtitles.size(), -1);
+    qsizetype text_tracks = 0;
+    for (const ContainerTrack &track : subtitles)
+        text_tracks += track.bitmap ? 0 : 1;
+    if (subtitles.size() == engine_count) {
+        for (qsizetype i = 0; i < subtitles.size(); ++i)
+            indexes[i] = subtitles[i].bitmap ? -1 : int(i);
+    } else if (text_tracks == engine_count) {
+        int next = 0;
+        for (qsizetype i = 0; i < subtitles.size(); ++i) {
+            if (!subtitles[i].bitmap)
+                indexes[i] = next++;
+        }
+    }
+    return indexes;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The audio and subtitle tracks a Matroska/WebM or MP4/MOV file declares in its header, read
+// without the media engine: the engine lists the tracks but loses their language, their
+// "forced" mark, and the image-based subtitle tracks it cannot show.
+struct ContainerTrack {
+    enum Kind { Audio, Subtitle };
+    Kind kind = Audio;
+    QString language; // as the file writes it ("eng", "pt-BR"); empty when not given
+    QString title;
+    QString codec;       // the container's codec name ("S_TEXT/UTF8", "tx3g", "A_OPUS")
+    bool forced = false; // subtitles meant to show by themselves (foreign dialogue, signs)
+    bool bitmap = false; // image subtitles (PGS, DVB, VobSub)
+};
+
+// The tracks in file order; empty for other formats, for files whose track list lies beyond the
+// part that is read, and for damaged headers.
+QList<ContainerTrack> read_container_tracks(const QString &path);
+// The same from the first bytes of a Matroska file, or from MP4 top-level boxes that include the
+// movie header ("moov").
+QList<ContainerTrack> parse_container_tracks(const QByteArray &head);
+
+// The tracks of one kind, in file order.
+QList<ContainerTrack> tracks_of_kind(const QList<ContainerTrack> &tracks,
+                                     ContainerTrack::Kind kind);
+
+// For each of the file's subtitle tracks (`subtitles`, in file order), the engine's index of it,
+// or -1. The engine lists only the text tracks it can show, in file order: when it lists as many
+// tracks as the file has subtitle tracks they pair one to one; when it lists as many as the file
+// has text tracks, the text tracks pair in order and image tracks get -1; when neither count
+// agrees, nothing pairs (the header was not read, or describes the file differently).
+QList<int> engine_subtitle_indexes(const QList<ContainerTrack> &subtitles, int engine_count);

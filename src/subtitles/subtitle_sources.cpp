@@ -1,0 +1,137 @@
+#include "subtitles/subtitle_sources.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+const QStringList &subtitle_extensions() {
+    static const QStringList extensions = {".srt", ".vtt", ".ass",  ".sub", ".ssa",
+                                           ".smi", ".txt", ".ttml", ".xml"};
+    return extensions;
+}
+
+QString media_base_name(const QString &file_name) {
+    qsizetype first = 0;
+    while (first < file_name.size() && file_name[first] == QLatin1Char('.'))
+        ++first;
+    const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+    return dot > first ? file_name.left(dot) : file_name;
+}
+
+QLocale::Language language_from_name(const QString &name) {
+    if (name.isEmpty())
+        return QLocale::AnyLanguage;
+    for (int value = QLocale::AnyLanguage + 1; value <= QLocale::LastLanguage; ++value) {
+        const auto language = static_cast<QLocale::Language>(value);
+        if (QLocale::languageToString(language).compare(name, Qt::CaseInsensitive) == 0)
+            return language;
+    }
+    return QLocale::AnyLanguage;
+}
+
+QLocale::Language language_from_tag(const QString &tag) {
+    QString code = tag.trimmed();
+    const qsizetype separator = code.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    if (separator > 0)
+        code = code.left(separator);
+    code = code.toLower();
+    if (code.size() == 2 || code.size() == 3) {
+        if (code == QLatin1String("und") || code == QLatin1String("mul") ||
+            code == QLatin1String("zxx") || code == QLatin1String("mis"))
+            return QLocale::AnyLanguage;
+        const QLocale::Language language = QLocale::codeToLanguage(
+            code, QLocale::ISO639Part1 | QLocale::ISO639Part2B | QLocale::ISO639Part2T);
+        if (language != QLocale::AnyLanguage)
+            return language;
+    }
+    return language_from_name(tag.trimmed());
+}
+
+QString language_display_name(QLocale::Language language, QLocale::Language ui_language) {
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return QString();
+    // English's own name for itself comes with a country ("American English").
+    if (language == ui_language && language != QLocale::English) {
+        const QString native = QLocale(language).nativeLanguageName();
+        if (!native.isEmpty())
+            return native;
+    }
+    return QLocale::languageToString(language);
+}
+
+QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
+    QList<SidecarSubtitle> found;
+    const QFileInfo media(media_path);
+    const QDir folder = media.dir();
+    const QString base_name = media_base_name(media.fileName());
+
+    for (const QString &extension : subtitle_extensions()) {
+        const QString candidate = folder.filePath(base_name + extension);
+        if (QFileInfo::exists(candidate)) {
+            found.append({candidate, QString(), QLocale::AnyLanguage, false});
+            break;
+        }
+    }
+
+    // Listed whole and filtered here: a film's name may hold wildcard characters ("[2020]").
+    const QString prefix = base_name + QLatin1Char('.');
+    const QStringList names = folder.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('.'));
+        if (parts.size() < 2 || parts.size() > 3)
+            continue;
+        if (!subtitle_extensions().contains(QLatin1Char('.') + parts.last().toLower()))
+            continue;
+        SidecarSubtitle file;
+        file.path = folder.filePath(name);
+        file.tags = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
+        bool empty_tag = false;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            const QString &tag = parts[i];
+            empty_tag = empty_tag || tag.isEmpty();
+            if (tag.compare(QLatin1String("forced"), Qt::CaseInsensitive) == 0)
+                file.forced = true;
+            else if (file.language == QLocale::AnyLanguage)
+                file.language = language_from_tag(tag);
+        }
+        if (!empty_tag)
+            found.append(file);
+    }
+    return found;
+}
+
+qsizetype default_sidecar(const QList<SidecarSubtitle> &files, QLocale::Language ui_language) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (files[i].exact_name())
+            return i;
+    }
+    for (const QLocale::Language wanted : {ui_language, QLocale::English}) {
+        if (wanted == QLocale::AnyLanguage)
+            continue;
+        qsizetype forced_match = -1;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (files[i].language != wanted)
+                continue;
+            if (!files[i].forced)
+                return i;
+            if (forced_match < 0)
+                forced_match = i;
+        }
+        if (forced_match >= 0)
+            return forced_match;
+    }
+    return -1;
+}
+
+QString track_display_name(QLocale::Language language, const QString &title,
+                           QLocale::Language ui_language) {
+    QStringList parts;
+    const QString name = language_display_name(language, ui_language);
+    if (!name.isEmpty())
+        parts << name;
+    if (!title.trimmed().isEmpty() && title.trimmed() != name)
+        parts << title.trimmed();
+    return parts.join(QStringLiteral(" - "));
+}

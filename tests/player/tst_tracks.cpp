@@ -1,0 +1,265 @@
+// A film's languages in the main window: the audio and subtitle track submenus, embedded subtitle
+// text in the band, the delay keys, and the choice and delay remembered for the file.
+
+#include "test_support.h"
+
+#include "player/media_player.h"
+#include "subtitles/subtitle_worker.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMediaMetaData>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+using nuvra::test::data_file;
+
+namespace {
+
+// The submenu's entries as "text" with " [x]" when checked and " (disabled)" when disabled;
+// separators left out.
+QStringList entries(MediaPlayer &window, QMenu *menu, bool audio) {
+    if (audio)
+        window.fill_audio_track_menu(menu);
+    else
+        window.fill_subtitle_track_menu(menu);
+    QStringList lines;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        lines << action->text() + (action->isChecked() ? " [x]" : "") +
+                     (action->isEnabled() ? "" : " (disabled)");
+    }
+    return lines;
+}
+
+QAction *entry(QMenu *menu, const QString &text) {
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+bool tracks_listed(MediaPlayer &window, int subtitles) {
+    return QTest::qWaitFor(
+        [&] { return window.media_player->subtitleTracks().size() == subtitles; }, 10000);
+}
+
+bool band_shows(MediaPlayer &window, const QString &text) {
+    return QTest::qWaitFor([&] { return nuvra::test::shown_text(window.subtitle_label) == text; },
+                           10000);
+}
+
+} // namespace
+
+class TestTracks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { nuvra::test::home().wipe(); }
+
+    void tracks_listed_with_names();
+    void audio_switch_keeps_the_position();
+    void embedded_text_goes_to_the_band_only();
+    void image_subtitles_listed_disabled_and_forced_track_starts();
+    void sidecars_in_the_menu_and_off();
+    void delay_keys_shift_the_cue();
+    void choice_and_delay_restored_on_the_next_play();
+};
+
+void TestTracks::tracks_listed_with_names() {
+    MediaPlayer window;
+    QVERIFY(!window.audio_track_menu->menuAction()->isEnabled()); // nothing playing
+    window.play_media(data_file("tracks.mkv"));
+    QVERIFY(tracks_listed(window, 2));
+
+    QCOMPARE(entries(window, window.audio_track_menu, true),
+             QStringList({"English [x]", "French - Commentaire"}));
+    QVERIFY(window.audio_track_menu->menuAction()->isEnabled());
+    QCOMPARE(entries(window, window.subtitle_track_menu, false),
+             QStringList({"Off [x]", "English", "Arabic"}));
+
+    // In Arabic the Arabic track takes its own name; the others stay in English.
+    window.language = "Arabic";
+    QCOMPARE(entries(window, window.subtitle_track_menu, false).last(), QString("العربية"));
+
+    // One audio track: the submenu is disabled.
+    window.play_media(data_file("movtext.mp4"));
+    QVERIFY(tracks_listed(window, 1));
+    QVERIFY(QTest::qWaitFor([&] { return window.media_player->audioTracks().size() == 1; }));
+    window.fill_audio_track_menu(window.audio_track_menu);
+    QVERIFY(!window.audio_track_menu->menuAction()->isEnabled());
+}
+
+void TestTracks::audio_switch_keeps_the_position() {
+    MediaPlayer window;
+    window.play_media(data_file("tracks.mkv"));
+    QVERIFY(QTest::qWaitFor([&] { return window.media_player->position() >= 1500; }, 10000));
+    const qint64 before = window.media_player->position();
+
+    window.fill_audio_track_menu(window.audio_track_menu);
+    entry(window.audio_track_menu, "French - Commentaire")->trigger();
+    QCOMPARE(window.media_player->activeAudioTrack(), 1);
+    QTest::qWait(300);
+    QCOMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
+    QVERIFY2(window.media_player->position() >= before,
+             qPrintable(QString::number(window.media_player->position())));
+    QCOMPARE(entries(window, window.audio_track_menu, true),
+             QStringList({"English", "French - Commentaire [x]"}));
+}
+
+void TestTracks::embedded_text_goes_to_the_band_only() {
+    MediaPlayer window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.play_media(data_file("tracks.mkv"));
+    QVERIFY(tracks_listed(window, 2));
+    QVERIFY(window.subtitle_container->isHidden()); // embedded tracks start off
+
+    window.fill_subtitle_track_menu(window.subtitle_track_menu);
+    entry(window.subtitle_track_menu, "English")->trigger();
+    QVERIFY(!window.subtitle_container->isHidden());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return nuvra::test::shown_text(window.subtitle_label).startsWith("English"); },
+        10000));
+    // The video widget is left nothing to draw itself.
+    QVERIFY(!window.video_widget->videoSink()->subtitleText().contains("English"));
+
+    window.fill_subtitle_track_menu(window.subtitle_track_menu);
+    entry(window.subtitle_track_menu, "Arabic")->trigger();
+    QCOMPARE(window.media_player->activeSubtitleTrack(), 1);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return nuvra::test::shown_text(window.subtitle_label).startsWith("عربي"); }, 10000));
+    QVERIFY(!window.video_widget->videoSink()->subtitleText().contains("عربي"));
+
+    // Ctrl+H hides the band whatever its source.
+    window.toggle_subtitles_visibility();
+    QVERIFY(window.subtitle_container->isHidden());
+
+    // An MP4's mov_text track comes through the same way.
+    window.play_media(data_file("movtext.mp4"));
+    QVERIFY(tracks_listed(window, 1));
+    QCOMPARE(entries(window, window.subtitle_track_menu, false),
+             QStringList({"Off [x]", "English"}));
+    entry(window.subtitle_track_menu, "English")->trigger();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return nuvra::test::shown_text(window.subtitle_label).startsWith("English"); },
+        10000));
+}
+
+void TestTracks::image_subtitles_listed_disabled_and_forced_track_starts() {
+    MediaPlayer window;
+    window.play_media(data_file("image_subtitles.mkv"));
+    // The forced English track starts by itself; the engine does not list the image track.
+    QCOMPARE(window.active_subtitle, QString("track:0"));
+    QVERIFY(!window.subtitle_container->isHidden());
+    QVERIFY(tracks_listed(window, 1));
+    QVERIFY(QTest::qWaitFor([&] { return window.media_player->activeSubtitleTrack() == 0; }));
+    QCOMPARE(entries(window, window.subtitle_track_menu, false),
+             QStringList({"Off", "English (forced) [x]",
+                          "Arabic (image subtitles not supported) (disabled)"}));
+}
+
+void TestTracks::sidecars_in_the_menu_and_off() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(data_file("clip.webm"), dir.filePath("Film.webm")));
+    const QByteArray cue = "1\n00:00:00,000 --> 00:00:09,000\nCue\n";
+    for (const char *name : {"Film.fr.srt", "Film.ar.srt", "Film.English.vtt"})
+        QVERIFY(nuvra::test::write_file(dir.filePath(name), cue));
+
+    MediaPlayer window;
+    window.language = "French";
+    window.play_media(dir.filePath("Film.webm"));
+    // The file in the interface language starts.
+    QCOMPARE(window.current_subtitle_file, dir.filePath("Film.fr.srt"));
+    QCOMPARE(entries(window, window.subtitle_track_menu, false),
+             QStringList({"Désactivés", "English", "Arabic", "français [x]"}));
+
+    entry(window.subtitle_track_menu, "Désactivés")->trigger();
+    QVERIFY(!window.subtitle_worker);
+    QVERIFY(window.subtitle_container->isHidden());
+    QVERIFY(!window.has_subtitles);
+    QCOMPARE(entries(window, window.subtitle_track_menu, false).first(), QString("Désactivés [x]"));
+
+    window.fill_subtitle_track_menu(window.subtitle_track_menu);
+    entry(window.subtitle_track_menu, "Arabic")->trigger();
+    QCOMPARE(window.subtitle_worker->subtitle_file(), dir.filePath("Film.ar.srt"));
+    QVERIFY(!window.subtitle_container->isHidden());
+}
+
+void TestTracks::delay_keys_shift_the_cue() {
+    QTemporaryDir dir;
+    QVERIFY(nuvra::test::write_file(dir.filePath("Film.srt"),
+                                    "1\n00:00:01,000 --> 00:00:02,000\nCue\n"));
+    MediaPlayer window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.auto_detect_subtitles(dir.filePath("Film.mkv"));
+    QVERIFY(QTest::qWaitFor([&] { return !window.subtitle_worker->subtitles()->isEmpty(); }));
+
+    struct Step {
+        QKeySequence keys;
+        qint64 position;
+        QString shown;
+        QString message;
+    };
+    const Step steps[] = {
+        {QKeySequence(), 950, "", ""},
+        // Z: earlier, so 950 ms already shows the cue that starts at 1 s.
+        {QKeySequence("Z"), 950, "Cue", "Subtitle delay: -0.1 s"},
+        {QKeySequence("Z"), 850, "Cue", "Subtitle delay: -0.2 s"},
+        {QKeySequence("Shift+Z"), 850, "", "Subtitle delay: 0.0 s"},
+        // X three times: later, so the cue ends 300 ms late.
+        {QKeySequence("X"), 2250, "", "Subtitle delay: +0.1 s"},
+        {QKeySequence("X"), 2250, "", "Subtitle delay: +0.2 s"},
+        {QKeySequence("X"), 2250, "Cue", "Subtitle delay: +0.3 s"},
+    };
+    for (const Step &step : steps) {
+        if (!step.keys.isEmpty())
+            QTest::keySequence(&window, step.keys);
+        window.update_subtitle_position(step.position);
+        QCOMPARE(nuvra::test::shown_text(window.subtitle_label), step.shown);
+        if (!step.message.isEmpty()) {
+            QVERIFY(window.temp_seek_label);
+            QCOMPARE(window.temp_seek_label->text(), step.message);
+        }
+    }
+}
+
+void TestTracks::choice_and_delay_restored_on_the_next_play() {
+    QTemporaryDir dir;
+    const QString film = dir.filePath("Film.mkv");
+    QVERIFY(QFile::copy(data_file("tracks.mkv"), film));
+    QVERIFY(nuvra::test::write_file(dir.filePath("Film.srt"),
+                                    "1\n00:00:00,000 --> 00:00:09,000\nFile cue\n"));
+    {
+        MediaPlayer window;
+        window.play_media(film);
+        QCOMPARE(window.active_subtitle, "file:" + dir.filePath("Film.srt")); // exact name
+        QVERIFY(tracks_listed(window, 2));
+        window.fill_subtitle_track_menu(window.subtitle_track_menu);
+        entry(window.subtitle_track_menu, "Arabic")->trigger();
+        window.subtitles_later();
+        window.subtitles_later();
+
+        // Another file: its own defaults.
+        window.play_media(data_file("tone.ogg"));
+        QCOMPARE(window.subtitle_delay_ms, qint64(0));
+        QCOMPARE(window.active_subtitle, QString("off"));
+    }
+    MediaPlayer window; // a new run
+    window.play_media(film);
+    QCOMPARE(window.subtitle_delay_ms, qint64(200));
+    QCOMPARE(window.active_subtitle, QString("track:1"));
+    QVERIFY(!window.subtitle_worker); // the exact-name file no longer wins
+    QVERIFY(band_shows(window, "عربي واحد") ||
+            nuvra::test::shown_text(window.subtitle_label) == "عربي اثنان");
+}
+
+NUVRA_TEST_MAIN(TestTracks)
+#include "tst_tracks.moc"

@@ -1,0 +1,131 @@
+// Finding subtitle files beside a film, by exact name and by language tag, and the rule for which
+// one starts by itself.
+
+#include "subtitles/subtitle_sources.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+class TestSubtitleSources : public QObject {
+    Q_OBJECT
+
+private slots:
+    void language_tags_data();
+    void language_tags();
+    void sidecars_found_and_named();
+    void default_choice_data();
+    void default_choice();
+    void display_names();
+};
+
+void TestSubtitleSources::language_tags_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::newRow("ISO 639-1") << "en" << QLocale::English;
+    QTest::newRow("ISO 639-2/T") << "fra" << QLocale::French;
+    QTest::newRow("ISO 639-2/B") << "fre" << QLocale::French;
+    QTest::newRow("upper case") << "ARA" << QLocale::Arabic;
+    QTest::newRow("English name") << "English" << QLocale::English;
+    QTest::newRow("name, lower case") << "german" << QLocale::German;
+    QTest::newRow("region") << "pt-BR" << QLocale::Portuguese;
+    QTest::newRow("script, underscore") << "zh_Hans" << QLocale::Chinese;
+    QTest::newRow("undetermined") << "und" << QLocale::AnyLanguage;
+    QTest::newRow("not a language") << "forced" << QLocale::AnyLanguage;
+    QTest::newRow("film year") << "2020" << QLocale::AnyLanguage;
+    QTest::newRow("empty") << "" << QLocale::AnyLanguage;
+}
+
+void TestSubtitleSources::language_tags() {
+    QFETCH(QString, tag);
+    QFETCH(QLocale::Language, language);
+    QCOMPARE(language_from_tag(tag), language);
+}
+
+void TestSubtitleSources::sidecars_found_and_named() {
+    QTemporaryDir dir;
+    const QStringList present = {"Film [2020].en.srt",
+                                 "Film [2020].vtt",
+                                 "Film [2020].srt",
+                                 "Film [2020].eng.srt",
+                                 "Film [2020].English.srt",
+                                 "Film [2020].pt-BR.vtt",
+                                 "Film [2020].forced.en.srt",
+                                 "Film [2020].a.b.c.srt",
+                                 "Film [2020].en.mkv",
+                                 "Film [2020]..srt",
+                                 "Other.en.srt",
+                                 "Film [2020].mkv"};
+    for (const QString &name : present)
+        QVERIFY(
+            nuvra::test::write_file(dir.filePath(name), "1\n00:00:01,000 --> 00:00:02,000\nx\n"));
+
+    const QList<SidecarSubtitle> found = find_sidecar_subtitles(dir.filePath("Film [2020].mkv"));
+    QStringList names;
+    for (const SidecarSubtitle &file : found)
+        names << QFileInfo(file.path).fileName() + "|" + QLocale::languageToString(file.language) +
+                     (file.forced ? "|forced" : "");
+    // The exact-name file first (.srt before .vtt), then the tagged files in name order; three
+    // tags, an empty tag, a media extension and other names are not subtitle files of this film.
+    QCOMPARE(names, QStringList({"Film [2020].srt|Default", "Film [2020].English.srt|English",
+                                 "Film [2020].en.srt|English", "Film [2020].eng.srt|English",
+                                 "Film [2020].forced.en.srt|English|forced",
+                                 "Film [2020].pt-BR.vtt|Portuguese"}));
+    QVERIFY(found.first().exact_name());
+    QCOMPARE(found[4].tags, QString("forced.en"));
+
+    QVERIFY(find_sidecar_subtitles(dir.filePath("missing/Film.mkv")).isEmpty());
+}
+
+void TestSubtitleSources::default_choice_data() {
+    QTest::addColumn<QStringList>("files"); // tags per file; "" is the exact-name file
+    QTest::addColumn<QString>("ui_language");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("exact name wins") << QStringList{"", "ar", "en"} << "Arabic" << 0;
+    QTest::newRow("interface language") << QStringList{"en", "fr", "ar"} << "Arabic" << 2;
+    QTest::newRow("else English") << QStringList{"fr", "eng", "de"} << "Arabic" << 1;
+    QTest::newRow("else none") << QStringList{"fr", "de"} << "Arabic" << -1;
+    QTest::newRow("unforced preferred") << QStringList{"forced.en", "en"} << "English" << 1;
+    QTest::newRow("forced when alone") << QStringList{"fr", "forced.en"} << "English" << 1;
+    QTest::newRow("interface language before English")
+        << QStringList{"en", "Spanish"} << "Spanish" << 1;
+    QTest::newRow("nothing") << QStringList{} << "English" << -1;
+}
+
+void TestSubtitleSources::default_choice() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, ui_language);
+    QFETCH(int, chosen);
+
+    QList<SidecarSubtitle> sidecars;
+    for (const QString &tags : files) {
+        SidecarSubtitle file;
+        file.path = "Film." + (tags.isEmpty() ? QString() : tags + ".") + "srt";
+        file.tags = tags;
+        for (const QString &tag : tags.split('.', Qt::SkipEmptyParts)) {
+            if (tag == "forced")
+                file.forced = true;
+            else
+                file.language = language_from_tag(tag);
+        }
+        sidecars << file;
+    }
+    QCOMPARE(default_sidecar(sidecars, language_from_name(ui_language)), chosen);
+}
+
+void TestSubtitleSources::display_names() {
+    // In another interface language the English name; in its own language the native one.
+    QCOMPARE(language_display_name(QLocale::French, QLocale::English), QString("French"));
+    QCOMPARE(language_display_name(QLocale::Arabic, QLocale::Arabic), QString("العربية"));
+    QCOMPARE(language_display_name(QLocale::AnyLanguage, QLocale::English), QString());
+    QCOMPARE(track_display_name(QLocale::French, "Commentaire", QLocale::English),
+             QString("French - Commentaire"));
+    QCOMPARE(track_display_name(QLocale::AnyLanguage, "Director", QLocale::English),
+             QString("Director"));
+    QCOMPARE(track_display_name(QLocale::AnyLanguage, " ", QLocale::English), QString());
+}
+
+NUVRA_TEST_MAIN(TestSubtitleSources)
+#include "tst_subtitle_sources.moc"
