@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -99,7 +100,7 @@ private:
 };
 
 // What a rich-text label shows, as plain text with its line breaks as LF.
-QString shown_text(const class QLabel *label);
+QString shown_text(const QLabel *label);
 
 } // namespace nuvra::test
 
