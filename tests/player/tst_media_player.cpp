@@ -244,18 +244,22 @@ void TestMediaPlayer::end_of_media() {
 // On a busy machine the engine can report the end of the file before after the next one was
 // handed over: the next one plays on, and the playlist does not move.
 void TestMediaPlayer::end_of_the_file_before_is_not_the_end_of_the_next() {
+    QTemporaryDir folder;
+    const QString first = folder.filePath("a.ogg");
+    const QString second = folder.filePath("b.ogg");
+    QVERIFY(QFile::copy(data_file("long.ogg"), first));
+    QVERIFY(QFile::copy(data_file("tone.ogg"), second));
     MediaPlayer window;
-    window.play_media(data_file("long.ogg")); // tone.ogg follows it in its folder
+    window.play_media(first);
     emit window.media_player->mediaStatusChanged(QMediaPlayer::EndOfMedia);
     QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
     QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 0, 5000);
-    QCOMPARE(window.current_media, data_file("long.ogg"));
-    QCOMPARE(window.windowTitle(), QString("long.ogg - Nuvra Media Player"));
+    QCOMPARE(window.current_media, first);
+    QCOMPARE(window.windowTitle(), QString("a.ogg - Nuvra Media Player"));
 
     // Once the engine has the file, its end is the end.
-    window.auto_play_next = true;
     emit window.media_player->mediaStatusChanged(QMediaPlayer::EndOfMedia);
-    QCOMPARE(window.current_media, data_file("tone.ogg"));
+    QCOMPARE(window.current_media, second);
 }
 
 void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {

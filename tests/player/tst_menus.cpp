@@ -358,7 +358,7 @@ void TestMenus::context_menu() {
     }
     QCOMPARE(texts, expected);
     // The settings symbol is the gear with the emoji selector.
-    QCOMPARE(texts.at(11).left(3), QString::fromUtf8("\u2699\uFE0F "));
+    QCOMPARE(texts.at(12).left(3), QString::fromUtf8("\u2699\uFE0F "));
 }
 
 void TestMenus::repeat_from_the_context_menu_shows_everywhere() {
