@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -106,52 +107,57 @@ bool write_file(const QString &path, const QString &text) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Runs `parse` once cold and `runs` times more, in milliseconds; false when a run does not give
-// every cue.
-// Converts the line ends of a 20 MB CR LF text once cold and `runs` times more, in milliseconds.
-bool time_line_feeds(int runs, Timing &timing) {
-    const QString line = QStringLiteral("A line of subtitle text, forty-odd chars\r\n");
-    const QString text = line.repeated(20'000'000 / line.size());
+double elapsed_ms(const QElapsedTimer &timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs `step` once cold and `runs` times more; each run times its own work in milliseconds, or
+// gives nothing when its result was wrong, which ends the benchmark.
+bool time_runs(int runs, Timing &timing, const std::function<std::optional<double>()> &step) {
     double cold = 0;
     std::vector<double> times;
     for (int run = 0; run <= runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString converted = nuvra::to_line_feeds(text);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (converted.size() != text.size() - text.size() / line.size()) {
-            std::fprintf(stderr, "the line-end conversion lost text\n");
+        const std::optional<double> ms = step();
+        if (!ms)
             return false;
-        }
         if (run == 0)
-            cold = ms;
+            cold = *ms;
         else
-            times.push_back(ms);
+            times.push_back(*ms);
     }
     timing = summarise(cold, times);
     return true;
 }
 
+// Converts the line ends of a 20 MB CR LF text.
+bool time_line_feeds(int runs, Timing &timing) {
+    const QString line = QStringLiteral("A line of subtitle text, forty-odd chars\r\n");
+    const QString text = line.repeated(20'000'000 / line.size());
+    return time_runs(runs, timing, [&]() -> std::optional<double> {
+        QElapsedTimer timer;
+        timer.start();
+        const QString converted = nuvra::to_line_feeds(text);
+        const double ms = elapsed_ms(timer);
+        if (converted.size() == text.size() - text.size() / line.size())
+            return ms;
+        std::fprintf(stderr, "the line-end conversion lost text\n");
+        return std::nullopt;
+    });
+}
+
+// Runs `parse`; a run that does not give every cue is wrong.
 bool time_parse(const std::function<SubtitleCueList()> &parse, int runs, Timing &timing) {
-    double cold = 0;
-    std::vector<double> times;
-    for (int run = 0; run <= runs; ++run) {
+    return time_runs(runs, timing, [&]() -> std::optional<double> {
         QElapsedTimer timer;
         timer.start();
         const SubtitleCueList cues = parse();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (cues.size() != cue_count || cues.last().start != cue_start(cue_count - 1)) {
-            std::fprintf(stderr, "a parse gave %lld cues instead of %d\n",
-                         static_cast<long long>(cues.size()), cue_count);
-            return false;
-        }
-        if (run == 0)
-            cold = ms;
-        else
-            times.push_back(ms);
-    }
-    timing = summarise(cold, times);
-    return true;
+        const double ms = elapsed_ms(timer);
+        if (cues.size() == cue_count && cues.last().start == cue_start(cue_count - 1))
+            return ms;
+        std::fprintf(stderr, "a parse gave %lld cues instead of %d\n",
+                     static_cast<long long>(cues.size()), cue_count);
+        return std::nullopt;
+    });
 }
 
 // The cost of one update_position at the last cue, in microseconds: each call scans the whole
