@@ -7,7 +7,8 @@
 #      so the Depends alone must be enough to play), starts the installed player under Xvfb on a
 #      bundled clip, checks over its desktop media controls (MPRIS, on a private session bus) that
 #      it plays, asks it to quit the same way and expects exit code 0.
-# Needs root (for the Debian root) and network access to deb.debian.org.
+# Needs root (for the Debian root) and network access to Debian's archive (mmdebstrap's default
+# mirror, with the updates and security suites it adds for a stable release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -142,10 +143,7 @@ mmdebstrap --variant=minbase --include=xvfb,xauth,dbus-daemon,dbus-bin \
     --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/check/nuvra-media-player.deb' \
     --customize-hook="chroot \"\$1\" apt-cache show $recommended >/dev/null" \
     --customize-hook='chroot "$1" env HOME=/tmp/check/home dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" /tmp/check/play.sh' \
-    bookworm /dev/null \
-    "deb http://deb.debian.org/debian bookworm main" \
-    "deb http://deb.debian.org/debian bookworm-updates main" \
-    "deb http://deb.debian.org/debian-security bookworm-security main"
+    bookworm /dev/null
 
 step ""
 echo "== package check passed in $((SECONDS - total_start)) s"
