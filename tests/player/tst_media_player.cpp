@@ -258,6 +258,9 @@ void TestMediaPlayer::end_of_the_file_before_is_not_the_end_of_the_next() {
     QCOMPARE(window.windowTitle(), QString("a.ogg - Nuvra Media Player"));
 
     // Once the engine has the file, its end is the end.
+    QTRY_VERIFY_WITH_TIMEOUT(window.media_player->mediaStatus() == QMediaPlayer::LoadedMedia ||
+                                 window.media_player->mediaStatus() == QMediaPlayer::BufferedMedia,
+                             10000);
     emit window.media_player->mediaStatusChanged(QMediaPlayer::EndOfMedia);
     QCOMPARE(window.current_media, second);
 }

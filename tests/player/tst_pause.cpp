@@ -216,7 +216,11 @@ void TestPause::end_of_media_stands_still() {
 int main(int argc, char **argv) {
     const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
     const QString xvfb_run = QStandardPaths::findExecutable("xvfb-run");
-    if (offscreen && !xvfb_run.isEmpty() && !qEnvironmentVariableIsSet("NUVRA_TEST_ON_XVFB")) {
+    // Under AddressSanitizer the software OpenGL driver draws far too slowly for playback, and
+    // the X libraries trip its strict string checks: the test stays offscreen there.
+    const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS");
+    if (offscreen && !sanitized && !xvfb_run.isEmpty() &&
+        !qEnvironmentVariableIsSet("NUVRA_TEST_ON_XVFB")) {
         QStringList arguments{"-a", "-s", "-screen 0 1280x800x24", QString::fromLocal8Bit(argv[0])};
         for (int i = 1; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
