@@ -1,0 +1,56 @@
+#include "engine/media_engine.h"
+
+#include "engine/qt_media_engine.h"
+#include "platform/engine_default.h"
+#ifdef NUVRA_HAVE_GSTREAMER_ENGINE
+#include "engine/gstreamer_engine.h"
+#endif
+
+#include <QtGlobal>
+
+namespace nuvra {
+
+bool EngineTrack::operator==(const EngineTrack &other) const {
+    return kind == other.kind && language == other.language && title == other.title &&
+           codec == other.codec && is_default == other.is_default && forced == other.forced &&
+           image == other.image;
+}
+
+bool EngineChapter::operator==(const EngineChapter &other) const {
+    return title == other.title && start_ms == other.start_ms;
+}
+
+MediaEngine::~MediaEngine() = default;
+
+QStringList available_media_engines() {
+    QStringList engines{QStringLiteral("qt")};
+#ifdef NUVRA_HAVE_GSTREAMER_ENGINE
+    engines.append(QStringLiteral("gstreamer"));
+#endif
+    // The platform's default first.
+    const QString preferred = default_media_engine();
+    if (engines.removeOne(preferred))
+        engines.prepend(preferred);
+    return engines;
+}
+
+std::unique_ptr<MediaEngine> create_media_engine(const QString &name) {
+    if (name == QLatin1String("qt"))
+        return std::make_unique<QtMediaEngine>();
+#ifdef NUVRA_HAVE_GSTREAMER_ENGINE
+    if (name == QLatin1String("gstreamer"))
+        return std::make_unique<GStreamerEngine>();
+#endif
+    return nullptr;
+}
+
+std::unique_ptr<MediaEngine> create_media_engine() {
+    const QString wanted = qEnvironmentVariable("NUVRA_ENGINE").trimmed().toLower();
+    if (!wanted.isEmpty()) {
+        if (auto engine = create_media_engine(wanted))
+            return engine;
+    }
+    return create_media_engine(available_media_engines().constFirst());
+}
+
+} // namespace nuvra

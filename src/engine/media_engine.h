@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QVideoSink;
+
+// The media engine behind the window: one small interface, two implementations (GStreamer used
+// directly, and Qt Multimedia's QMediaPlayer). The window, the desktop media controls and the
+// tests talk to this interface only.
+//
+// No call blocks its caller for more than a few milliseconds: opening a file, changing state and
+// seeking are asynchronous, and every change is reported by a signal on the thread that owns the
+// engine (the GUI thread).
+namespace nuvra {
+
+// One audio or subtitle stream of the open media.
+struct EngineTrack {
+    enum Kind { Audio, Subtitle };
+    Kind kind = Audio;
+    QString language; // the code the file gives ("en", "fre", "pt-BR"); empty when not given
+    QString title;    // empty when not given
+    QString codec;    // a short name for the media information ("opus", "subrip", "pgs", ...)
+    bool is_default = false;
+    bool forced = false; // subtitles meant to show by themselves (foreign dialogue, signs)
+    bool image = false;  // bitmap subtitles (PGS, VobSub, DVB), drawn over the picture
+
+    bool operator==(const EngineTrack &other) const;
+};
+
+// A chapter of the open media, in the order of its start.
+struct EngineChapter {
+    QString title; // empty when the file gives none
+    qint64 start_ms = 0;
+
+    bool operator==(const EngineChapter &other) const;
+};
+
+// A text subtitle cue of an embedded track, in media time with the subtitle offset applied.
+// `end_ms` is -1 when the engine does not know when the cue ends.
+struct EngineCue {
+    qint64 start_ms = 0;
+    qint64 end_ms = -1;
+    QString text; // lines separated by line feeds, markup as the track carries it
+};
+
+class MediaEngine : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { Stopped, Playing, Paused };
+    enum class Status {
+        NoMedia,   // nothing opened
+        Loading,   // opening the media
+        Loaded,    // opened, ready to play
+        Stalled,   // waiting for data while it should play
+        Buffering, // filling its buffer, can go on playing
+        Buffered,  // playing or ready with a full buffer
+        EndOfMedia,
+        Invalid // the media cannot be played (an error is reported as well)
+    };
+    enum class Error { None, Resource, Format, Network, AccessDenied };
+    enum class SeekMode {
+        Accurate, // to the exact position
+        Fast      // to the key frame at or before it
+    };
+
+    using QObject::QObject;
+    ~MediaEngine() override;
+
+    // "gstreamer" or "qt".
+    virtual QString name() const = 0;
+
+    // Where video frames are delivered; nullptr delivers none. Kept across media.
+    virtual void set_video_sink(QVideoSink *sink) = 0;
+
+    // Replaces the current media with `url` (a local file or a stream); the engine starts loading
+    // it and stays stopped until play(). An empty URL unloads the current media.
+    virtual void open(const QUrl &url) = 0;
+    virtual QUrl source() const = 0;
+
+    // Both report their state at once; the media starts or pauses once it is loaded.
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Back to the start of the media, which stays loaded.
+    virtual void stop() = 0;
+
+    virtual State state() const = 0;
+    virtual Status status() const = 0;
+    virtual qint64 duration() const = 0; // milliseconds; 0 when unknown or live
+    virtual qint64 position() const = 0; // milliseconds
+    virtual bool is_seekable() const = 0;
+    virtual bool has_video() const = 0;
+    virtual void seek(qint64 position_ms, SeekMode mode = SeekMode::Accurate) = 0;
+    // While paused: shows the next (forward) or the previous frame. False when the engine or the
+    // media cannot step frames.
+    virtual bool step_frame(bool forward) = 0;
+
+    virtual double rate() const = 0;
+    virtual void set_rate(double rate) = 0;
+    virtual float volume() const = 0; // 0.0 to 1.0
+    virtual void set_volume(float volume) = 0;
+    virtual bool is_muted() const = 0;
+    virtual void set_muted(bool muted) = 0;
+
+    virtual QList<EngineTrack> audio_tracks() const = 0;
+    virtual QList<EngineTrack> subtitle_tracks() const = 0;
+    virtual int active_audio_track() const = 0;    // index in audio_tracks(), -1 for none
+    virtual int active_subtitle_track() const = 0; // index in subtitle_tracks(), -1 for off
+    virtual void set_active_audio_track(int index) = 0;
+    // -1 turns embedded subtitles off. Text tracks arrive through subtitle_cue_changed; image
+    // tracks are drawn over the picture by the engine.
+    virtual void set_active_subtitle_track(int index) = 0;
+
+    // Positive: the subtitles (or the sound) come later against the picture. False when the
+    // engine cannot move them.
+    virtual bool set_subtitle_offset(qint64 offset_ms) = 0;
+    virtual bool set_audio_offset(qint64 offset_ms) = 0;
+
+    virtual QList<EngineChapter> chapters() const = 0;
+
+    // The media's own tags (title, artist, album, ...), keyed by lower-case names.
+    virtual QVariantMap tags() const = 0;
+
+signals:
+    void state_changed(nuvra::MediaEngine::State state);
+    void status_changed(nuvra::MediaEngine::Status status);
+    void duration_changed(qint64 duration_ms);
+    void position_changed(qint64 position_ms);
+    void seekable_changed(bool seekable);
+    void has_video_changed(bool has_video);
+    // `reason` is the engine's own description of the failure.
+    void error_occurred(nuvra::MediaEngine::Error error, const QString &reason);
+    // Buffering progress of a stream, 0 to 100.
+    void buffer_progress_changed(int percent);
+    void tracks_changed();
+    void active_tracks_changed();
+    void chapters_changed();
+    void tags_changed();
+    // The embedded text subtitle now due: emitted when a cue starts (on the playback clock) and
+    // with an empty text when it ends or the track is turned off.
+    void subtitle_cue_changed(const nuvra::EngineCue &cue);
+};
+
+// The engines this build has, the platform's default first ("gstreamer", "qt").
+QStringList available_media_engines();
+// The engine named by the NUVRA_ENGINE environment variable when this build has it, else the
+// platform's default.
+std::unique_ptr<MediaEngine> create_media_engine();
+// A named engine; nullptr when this build does not have it.
+std::unique_ptr<MediaEngine> create_media_engine(const QString &name);
+
+} // namespace nuvra
+
+Q_DECLARE_METATYPE(nuvra::EngineCue)
