@@ -303,9 +303,6 @@ struct GStreamerEngine::Pipeline {
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_text_sample(GstAppSink *sink, gpointer data);
     void take_video_sample(GstSample *sample);
-    // The first video stream and the media's default audio stream, no subtitles: the choice
-    // made as soon as the media's streams are known, before anything is decoded.
-    void select_initial_streams(GstStreamCollection *collection) const;
 };
 
 GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
@@ -357,15 +354,8 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
                                                           gpointer data) {
     auto *self = static_cast<Pipeline *>(data);
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_STREAM_COLLECTION: {
-        GstStreamCollection *collection = nullptr;
-        gst_message_parse_stream_collection(message, &collection);
-        if (collection) {
-            self->select_initial_streams(collection);
-            gst_object_unref(collection);
-        }
+    case GST_MESSAGE_STREAM_COLLECTION:
         break;
-    }
     case GST_MESSAGE_STATE_CHANGED:
         if (GST_MESSAGE_SRC(message) != GST_OBJECT(self->playbin))
             return GST_BUS_DROP;
@@ -394,32 +384,6 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
         },
         Qt::QueuedConnection);
     return GST_BUS_DROP;
-}
-
-void GStreamerEngine::Pipeline::select_initial_streams(GstStreamCollection *collection) const {
-    GList *ids = nullptr;
-    bool have_video = false;
-    const char *audio = nullptr;
-    const guint count = gst_stream_collection_get_size(collection);
-    for (guint i = 0; i < count; ++i) {
-        GstStream *stream = gst_stream_collection_get_stream(collection, i);
-        const GstStreamType type = gst_stream_get_stream_type(stream);
-        const char *id = gst_stream_get_stream_id(stream);
-        if (!id)
-            continue;
-        if ((type & GST_STREAM_TYPE_VIDEO) && !have_video) {
-            ids = g_list_append(ids, const_cast<char *>(id));
-            have_video = true;
-        } else if (type & GST_STREAM_TYPE_AUDIO) {
-            if (!audio || (gst_stream_get_stream_flags(stream) & GST_STREAM_FLAG_SELECT))
-                audio = id;
-        }
-    }
-    if (audio)
-        ids = g_list_append(ids, const_cast<char *>(audio));
-    if (ids)
-        gst_element_send_event(playbin, gst_event_new_select_streams(ids));
-    g_list_free(ids);
 }
 
 GstFlowReturn GStreamerEngine::Pipeline::on_video_preroll(GstAppSink *sink, gpointer data) {
@@ -586,6 +550,7 @@ void GStreamerEngine::reset_media_state() {
     wanted_audio_ = -1;
     subtitles_wanted_ = false;
     wanted_subtitle_ = -1;
+    selection_pending_ = false;
     if (had_tracks)
         emit tracks_changed();
     if (had_active)
@@ -775,6 +740,10 @@ void GStreamerEngine::seek(qint64 position_ms, SeekMode mode) {
 }
 
 void GStreamerEngine::send_seek(qint64 position_ms, SeekMode mode) {
+    // Paused across the seek and played again once it is done, so that every sink, the text sink
+    // that takes no part in prerolling included, waits for the new start on the clock.
+    if (state_ == State::Playing && prerolled_)
+        pipeline_->set_state(GST_STATE_PAUSED);
     int flags = GST_SEEK_FLAG_FLUSH;
     if (mode == SeekMode::Accurate)
         flags |= GST_SEEK_FLAG_ACCURATE;
@@ -840,6 +809,12 @@ void GStreamerEngine::set_active_audio_track(int index) {
         return;
     wanted_audio_ = index;
     send_stream_selection();
+    // GStreamer switches when the data of the new track flows (at once while playing, at play
+    // while paused); the choice is reported now and confirmed then.
+    if (active_audio_ != index) {
+        active_audio_ = index;
+        emit active_tracks_changed();
+    }
 }
 
 void GStreamerEngine::set_active_subtitle_track(int index) {
@@ -850,13 +825,31 @@ void GStreamerEngine::set_active_subtitle_track(int index) {
     if (index < 0)
         clear_cue();
     send_stream_selection();
+    if (active_subtitle_ != index) {
+        active_subtitle_ = index;
+        emit active_tracks_changed();
+    }
 }
 
 void GStreamerEngine::send_stream_selection() {
+    // Before the media is loaded GStreamer 1.22's decodebin3 may not know every stream it is told
+    // about yet: the choice waits for the end of loading.
+    if (!prerolled_ || (audio_streams_.isEmpty() && video_streams_.isEmpty()))
+        return;
     QList<QByteArray> ids;
     if (!video_streams_.isEmpty())
         ids.append(video_streams_.constFirst().id.toUtf8());
-    const int audio = wanted_audio_ >= 0 ? wanted_audio_ : active_audio_;
+    int audio = wanted_audio_ >= 0 ? wanted_audio_ : active_audio_;
+    if (audio < 0 && !audio_streams_.isEmpty()) {
+        // The media's default audio track, else its first.
+        audio = 0;
+        for (qsizetype i = 0; i < audio_streams_.size(); ++i) {
+            if (audio_streams_[i].track.is_default) {
+                audio = int(i);
+                break;
+            }
+        }
+    }
     if (audio >= 0 && audio < audio_streams_.size())
         ids.append(audio_streams_.at(audio).id.toUtf8());
     if (subtitles_wanted_ && wanted_subtitle_ >= 0 && wanted_subtitle_ < subtitle_streams_.size())
@@ -864,8 +857,10 @@ void GStreamerEngine::send_stream_selection() {
     GList *list = nullptr;
     for (const QByteArray &id : ids)
         list = g_list_append(list, const_cast<char *>(id.constData()));
-    if (list)
+    if (list) {
+        selection_pending_ = true;
         gst_element_send_event(pipeline_->playbin, gst_event_new_select_streams(list));
+    }
     g_list_free(list);
 }
 
@@ -889,6 +884,11 @@ void GStreamerEngine::show_cue(qint64 start_ms, qint64 end_ms, const QString &te
     cue.start_ms = start_ms + subtitle_offset_ms_;
     cue.end_ms = end_ms >= 0 ? end_ms + subtitle_offset_ms_ : -1;
     cue.text = text;
+    // A track switch may hand over a cue again, or one that is over by the time it comes.
+    if (cue_shown_ && cue.start_ms == current_cue_.start_ms && cue.text == current_cue_.text)
+        return;
+    if (cue.end_ms >= 0 && position() >= cue.end_ms)
+        return;
     current_cue_ = cue;
     cue_shown_ = true;
     cue_end_timer_.stop();
@@ -1016,6 +1016,9 @@ void GStreamerEngine::handle_async_done() {
     if (!prerolled_) {
         prerolled_ = true;
         query_duration_and_seeking();
+        // playbin3 picks a subtitle track of its own: embedded subtitles stay off until one is
+        // chosen, and what was chosen while loading applies now.
+        send_stream_selection();
         if (!buffering_)
             set_status(Status::Loaded);
         if (pending_seek_ms_ >= 0 || rate_ != 1.0) {
@@ -1033,6 +1036,8 @@ void GStreamerEngine::handle_async_done() {
         seeking_ = false;
         emit_position();
     }
+    if (state_ == State::Playing && !buffering_ && status_ != Status::EndOfMedia)
+        pipeline_->set_state(GST_STATE_PLAYING);
 }
 
 void GStreamerEngine::handle_buffering(int percent) {
@@ -1103,8 +1108,11 @@ void GStreamerEngine::handle_collection(void *data) {
     video_streams_ = video;
     audio_streams_ = audio;
     subtitle_streams_ = subtitles;
-    if (changed)
-        emit tracks_changed();
+    if (!changed)
+        return;
+    if (prerolled_)
+        send_stream_selection();
+    emit tracks_changed();
 }
 
 void GStreamerEngine::handle_selected(void *data) {
@@ -1130,6 +1138,13 @@ void GStreamerEngine::handle_selected(void *data) {
         gst_object_unref(stream);
     }
     set_has_video(video);
+    if (selection_pending_) {
+        // An earlier selection, still on its way: the chosen one is reported already.
+        const int wanted_subtitle = subtitles_wanted_ ? wanted_subtitle_ : -1;
+        if ((wanted_audio_ >= 0 && audio != wanted_audio_) || subtitle != wanted_subtitle)
+            return;
+        selection_pending_ = false;
+    }
     if (audio != active_audio_ || subtitle != active_subtitle_) {
         active_audio_ = audio;
         active_subtitle_ = subtitle;

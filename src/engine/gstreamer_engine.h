@@ -137,6 +137,8 @@ private:
     // What the user chose, applied to each media collection; -1 for the media's own default.
     int wanted_audio_ = -1;
     bool subtitles_wanted_ = false;
+    // A chosen selection GStreamer has not confirmed yet.
+    bool selection_pending_ = false;
     int wanted_subtitle_ = -1;
 
     QList<EngineChapter> chapters_;
