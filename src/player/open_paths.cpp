@@ -124,7 +124,15 @@ void MediaPlayer::receive_handed_over_paths(const QStringList &paths) {
         showNormal();
     raise();
     activateWindow();
-    open_paths(paths);
+    // A path that is not there (a typo in the second start) is named, and what plays goes on.
+    QStringList found;
+    QStringList missing;
+    for (const QString &path : paths)
+        (QFileInfo::exists(path) ? found : missing).append(path);
+    open_paths(found);
+    if (!missing.isEmpty())
+        QMessageBox::warning(this, ui_text("app_title"),
+                             ui_text("files_not_found") + "\n\n" + missing.join('\n'));
 }
 
 void MediaPlayer::update_hand_over_server() {
