@@ -370,9 +370,9 @@ void TestSingleWindow::folder_open_to_others_is_never_used() {
     Player second({tone}, {}, changes);
     QTRY_COMPARE_WITH_TIMEOUT(stored_recent_files(), QStringList{tone}, 15000);
     QVERIFY(second.running());
-    QTRY_VERIFY(second.output().contains("Files from a second start cannot be taken"));
     QVERIFY(!stranger.waitForNewConnection(0));
     QVERIFY(!stranger.hasPendingConnections());
+    QTRY_VERIFY(second.output().contains("Files from a second start cannot be taken"));
 }
 
 // Whoever answers at the place must run as this user: the seam is the owner the place names,
@@ -438,14 +438,18 @@ void TestSingleWindow::windows_started_together_leave_one_serving() {
 }
 
 void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on_data() {
+    QTest::addColumn<QStringList>("missing");
     QTest::addColumn<bool>("with_a_found_file");
-    QTest::newRow("only missing paths") << false;
-    QTest::newRow("missing paths among a found file") << true;
+    QTest::newRow("a typo") << QStringList{"flim.ogg"} << false;
+    QTest::newRow("two missing paths") << QStringList{"flim.ogg", "nothing/here.ogg"} << false;
+    QTest::newRow("missing paths among a found file")
+        << QStringList{"flim.ogg", "nothing/here.ogg"} << true;
 }
 
 // A typo in a second start: the window names what it could not find, in one message, and goes on
 // playing what it played, or plays what was found.
 void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
+    QFETCH(QStringList, missing);
     QFETCH(bool, with_a_found_file);
     set_option(true);
     const QString film = media->filePath("long.ogg");
@@ -457,7 +461,8 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
     QTRY_COMPARE_WITH_TIMEOUT(window.media_player->playbackState(), QMediaPlayer::PlayingState,
                               15000);
 
-    const QStringList missing = {media->filePath("flim.ogg"), media->filePath("nothing/here.ogg")};
+    for (QString &path : missing)
+        path = media->filePath(path);
     QStringList arguments = missing;
     if (with_a_found_file)
         arguments.insert(1, tone);
