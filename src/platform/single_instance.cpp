@@ -5,35 +5,69 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace nuvra {
 
 namespace {
 constexpr int header_size = 4;
 constexpr char ack_byte = '\x06';
+// A local socket's path holds at most 107 bytes on Linux (108 with the closing NUL).
+constexpr qsizetype max_socket_path = 107;
+
+// The folder the socket and its lock live in (not yet checked), or an empty text with the reason
+// in `problem`.
+QString place_folder(UserId user, QString &problem) {
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty()) {
+        if (!QDir::isAbsolutePath(runtime)) {
+            problem = "XDG_RUNTIME_DIR is not an absolute path: " + runtime;
+            return {};
+        }
+        return runtime;
+    }
+    // Named after the user, so that each user of the machine has a folder of their own.
+    const QString folder =
+        QDir(QDir::tempPath()).filePath("nuvra-media-player-" + QString::number(user));
+    problem = create_private_folder(folder);
+    return problem.isEmpty() ? folder : QString();
+}
 } // namespace
 
-QString hand_over_server_name(const QString &data_folder) {
-#ifdef Q_OS_UNIX
-    const QByteArray user = QByteArray::number(qulonglong(::getuid()));
-#else
-    const QByteArray user = QDir::homePath().toUtf8();
-#endif
-    const QByteArray key = user + '\0' + QDir::cleanPath(data_folder).toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("nuvra-media-player-") + QString::fromLatin1(hash.left(24));
+std::optional<HandOverPlace> hand_over_place(const QString &data_folder, QString *problem) {
+    QString why;
+    std::optional<HandOverPlace> place;
+    if (const std::optional<UserId> user = current_user_id()) {
+        const QString folder = place_folder(*user, why);
+        if (!folder.isEmpty())
+            why = private_folder_problem(folder, *user);
+        if (why.isEmpty()) {
+            const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(data_folder).toUtf8(),
+                                                             QCryptographicHash::Sha256)
+                                        .toHex();
+            const QString base = QDir(folder).filePath(QStringLiteral("nuvra-media-player-") +
+                                                       QString::fromLatin1(hash.left(16)));
+            place = HandOverPlace{base + ".socket", base + ".lock", *user};
+            if (QFile::encodeName(place->socket_path).size() > max_socket_path) {
+                why = "the socket's path is too long: " + place->socket_path;
+                place.reset();
+            }
+        }
+    } else {
+        why = "this system does not tell which user runs a program";
+    }
+    if (problem)
+        *problem = why;
+    return place;
 }
 
 QByteArray encode_hand_over(const QStringList &paths) {
@@ -61,7 +95,7 @@ std::optional<QStringList> decode_hand_over(const QByteArray &body) {
     return paths;
 }
 
-HandOverResult hand_over_to_running_window(const QString &name, const QStringList &paths) {
+HandOverResult hand_over_to_running_window(const HandOverPlace &place, const QStringList &paths) {
     QStringList absolute;
     for (const QString &path : paths)
         absolute.append(QFileInfo(path).absoluteFilePath());
@@ -71,9 +105,14 @@ HandOverResult hand_over_to_running_window(const QString &name, const QStringLis
 
     const QDeadlineTimer deadline(hand_over_timeout_ms);
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(place.socket_path);
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return HandOverResult::NoWindow;
+    // Only a window of the same user gets the paths.
+    if (peer_user_id(socket.socketDescriptor()) != place.owner) {
+        socket.abort();
+        return HandOverResult::Refused;
+    }
     socket.write(message);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1))) ||
@@ -89,27 +128,33 @@ HandOverResult hand_over_to_running_window(const QString &name, const QStringLis
 
 HandOverServer::HandOverServer(QObject *parent) : QObject(parent) {}
 
-HandOverServer::~HandOverServer() = default;
-
-bool HandOverServer::listen(const QString &name) {
+HandOverServer::~HandOverServer() {
     close();
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &HandOverServer::accept_connections);
-    if (server_->listen(name))
-        return true;
-    if (server_->serverError() == QAbstractSocket::AddressInUseError) {
-        // Either a live window listens there, or a player that crashed left its socket behind.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(hand_over_timeout_ms)) {
-            probe.abort();
-        } else {
-            QLocalServer::removeServer(name);
-            if (server_->listen(name))
-                return true;
-        }
+}
+
+bool HandOverServer::listen(const HandOverPlace &place) {
+    close();
+    // The window holding the lock serves; a lock whose window has ended is taken over (its
+    // process is gone), however old, and a live one never is, however old.
+    lock_ = std::make_unique<QLockFile>(place.lock_path);
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        print_line(lock_->error() == QLockFile::LockFailedError
+                       ? QStringLiteral("Another window already takes files from second starts")
+                       : "Could not take the lock for files from a second start: " +
+                             place.lock_path);
+        lock_.reset();
+        return false;
     }
+    // Every live window that listens holds the lock: a socket there now was left by a window
+    // that ended without closing.
+    QFile::remove(place.socket_path);
+    // The folder is the user's alone, so the socket needs no access option of its own (which
+    // would make Qt create it elsewhere and rename it over whatever is there).
+    server_ = new QLocalServer(this);
+    connect(server_, &QLocalServer::newConnection, this, &HandOverServer::accept_connections);
+    if (server_->listen(place.socket_path))
+        return true;
     print_line("Could not listen for files from a second start: " + server_->errorString());
     close();
     return false;
@@ -120,11 +165,13 @@ bool HandOverServer::is_listening() const {
 }
 
 void HandOverServer::close() {
-    if (!server_)
-        return;
-    server_->close();
-    delete server_;
-    server_ = nullptr;
+    // The socket goes first (closing the server removes it), while the lock still says it is ours.
+    if (server_) {
+        server_->close();
+        delete server_;
+        server_ = nullptr;
+    }
+    lock_.reset(); // gives the lock up
 }
 
 void HandOverServer::accept_connections() {

@@ -231,7 +231,7 @@ public:
     // `paths` becomes the playlist and its first entry plays, with `subtitle_path` when given.
     void play_list(const QStringList &paths, const QString &subtitle_path = QString());
     void receive_handed_over_paths(const QStringList &paths);
-    // Listens for second starts while the setting asks for it.
+    // Listens for second starts while the setting asks for it and no other window serves.
     void update_hand_over_server();
     // A second start: true when the running window took `paths` (the setting is on and a
     // window answered), so this process has nothing more to do.

@@ -5,6 +5,7 @@
 
 #include "media/folder_playlist.h"
 #include "media/playlist_file.h"
+#include "platform/app_environment.h"
 #include "platform/single_instance.h"
 #include "storage/app_settings.h"
 #include "storage/file_manager.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -26,8 +29,8 @@ bool is_subtitle_file(const QString &path) {
     return false;
 }
 
-QString hand_over_name() {
-    return nuvra::hand_over_server_name(FileManager::get_app_data_path());
+std::optional<nuvra::HandOverPlace> hand_over_place(QString *problem = nullptr) {
+    return nuvra::hand_over_place(FileManager::get_app_data_path(), problem);
 }
 
 } // namespace
@@ -124,7 +127,15 @@ void MediaPlayer::receive_handed_over_paths(const QStringList &paths) {
         showNormal();
     raise();
     activateWindow();
-    open_paths(paths);
+    // A path that is not there (a typo in the second start) is named, and what plays goes on.
+    QStringList found;
+    QStringList missing;
+    for (const QString &path : paths)
+        (QFileInfo::exists(path) ? found : missing).append(path);
+    open_paths(found);
+    if (!missing.isEmpty())
+        QMessageBox::warning(this, ui_text("app_title"),
+                             ui_text("files_not_found") + "\n\n" + missing.join('\n'));
 }
 
 void MediaPlayer::update_hand_over_server() {
@@ -139,13 +150,20 @@ void MediaPlayer::update_hand_over_server() {
     }
     if (hand_over_server && hand_over_server->is_listening())
         return;
+    QString problem;
+    const std::optional<nuvra::HandOverPlace> place = hand_over_place(&problem);
+    if (!place) {
+        nuvra::print_line("Files from a second start cannot be taken: " + problem);
+        return;
+    }
     if (!hand_over_server) {
         hand_over_server = new nuvra::HandOverServer(this);
         // Queued: opening may show a box, which must not run inside the socket's own handler.
         connect(hand_over_server, &nuvra::HandOverServer::paths_received, this,
                 &MediaPlayer::receive_handed_over_paths, Qt::QueuedConnection);
     }
-    hand_over_server->listen(hand_over_name());
+    // Another window may serve already; this one then opens only what it is given itself.
+    hand_over_server->listen(*place);
 }
 
 bool MediaPlayer::hand_over_to_running_window(const QStringList &paths) {
@@ -153,6 +171,14 @@ bool MediaPlayer::hand_over_to_running_window(const QStringList &paths) {
                             .load_setting(settings_keys::open_in_running_window,
                                           settings_keys::open_in_running_window_default)
                             .toBool();
-    return wanted && nuvra::hand_over_to_running_window(hand_over_name(), paths) ==
-                         nuvra::HandOverResult::Delivered;
+    if (!wanted)
+        return false;
+    const std::optional<nuvra::HandOverPlace> place = hand_over_place();
+    if (!place)
+        return false; // the window this start opens says why
+    const nuvra::HandOverResult result = nuvra::hand_over_to_running_window(*place, paths);
+    if (result == nuvra::HandOverResult::Refused)
+        nuvra::print_line("The window taking files from second starts runs as another user: "
+                          "opening a window of our own");
+    return result == nuvra::HandOverResult::Delivered;
 }
