@@ -486,12 +486,12 @@ void SettingsDialog::reset_settings() {
         return;
 
     if (!AppSettings().reset_to_defaults()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), text("reset_error"));
+        QMessageBox::critical(this, text("error_title"), text("reset_error"));
         return;
     }
     // The restart must begin from the defaults: the window stores nothing more from now on.
     emit reset_succeeded();
-    QMessageBox::information(this, QStringLiteral("Success"), text("reset_success"));
+    QMessageBox::information(this, text("success_title"), text("reset_success"));
     // Closed at once: an OK in the second before the restart would store the old values again.
     reject();
     QTimer::singleShot(restart_delay_ms, this, &SettingsDialog::restart_application);

@@ -1,6 +1,7 @@
 #include "dialogs/subtitle_dialog.h"
 
 #include "dialogs/dialog_host.h"
+#include "media/media_utils.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,8 +11,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-const char *const SubtitleDialog::subtitle_filter =
-    "Subtitle files (*.srt *.vtt *.ass *.sub *.ssa *.smi *.txt *.ttml *.xml);;All files (*)";
+const char *const SubtitleDialog::subtitle_patterns =
+    "*.srt *.vtt *.ass *.sub *.ssa *.smi *.txt *.ttml *.xml";
 
 SubtitleDialog::SubtitleDialog(QWidget *parent) : ModernDialog(parent) {
     setup_ui();
@@ -54,8 +55,11 @@ void SubtitleDialog::update_display() {
 }
 
 void SubtitleDialog::open_subtitle_file() {
-    const QString path = QFileDialog::getOpenFileName(this, text("choose_subtitle_file"), QString(),
-                                                      QLatin1String(subtitle_filter));
+    const QString filter =
+        MediaUtils::file_filter(text("subtitle_files_filter"), QLatin1String(subtitle_patterns)) +
+        ";;" + MediaUtils::file_filter(text("subtitle_all_files_filter"), "*");
+    const QString path =
+        QFileDialog::getOpenFileName(this, text("choose_subtitle_file"), QString(), filter);
     if (path.isEmpty())
         return;
     emit subtitle_file_chosen(path);

@@ -15,8 +15,8 @@ class SubtitleDialog : public ModernDialog {
 public:
     explicit SubtitleDialog(QWidget *parent = nullptr);
 
-    // The file-dialog filter, the same in every language.
-    static const char *const subtitle_filter;
+    // The patterns of the file dialog's subtitle filter.
+    static const char *const subtitle_patterns;
 
     void setup_ui();
     // The subtitle file in use (empty for none), shown by its file name.

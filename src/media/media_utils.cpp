@@ -42,12 +42,24 @@ QMap<QString, QStringList> MediaUtils::get_supported_formats() {
 }
 
 QMap<QString, QString> MediaUtils::get_file_filters() {
+    const QMap<QString, QString> patterns = get_file_filter_patterns();
+    return {{"audio", file_filter("Audio Files", patterns.value("audio"))},
+            {"video", file_filter("Video Files", patterns.value("video"))},
+            {"all_media", file_filter("All Media Files", patterns.value("all_media"))},
+            {"all_files", file_filter("All Files", patterns.value("all_files"))}};
+}
+
+QMap<QString, QString> MediaUtils::get_file_filter_patterns() {
     const QString audio = patterns(audio_extensions);
     const QString video = patterns(video_extensions);
-    return {{"audio", "Audio Files (" + audio + ")"},
-            {"video", "Video Files (" + video + ")"},
-            {"all_media", "All Media Files (" + audio + " " + video + ")"},
-            {"all_files", "All Files (*.*)"}};
+    return {{"audio", audio},
+            {"video", video},
+            {"all_media", audio + " " + video},
+            {"all_files", QStringLiteral("*.*")}};
+}
+
+QString MediaUtils::file_filter(const QString &description, const QString &patterns) {
+    return description + " (" + patterns + ")";
 }
 
 QString MediaUtils::format_file_size(qint64 size_bytes) {

@@ -12,8 +12,14 @@ public:
 
     // "audio", "video" and "subtitles": lower-case extensions without the dot, in a fixed order.
     static QMap<QString, QStringList> get_supported_formats();
-    // "audio", "video", "all_media" and "all_files" filter strings for the file dialog.
+    // "audio", "video", "all_media" and "all_files" filter strings for the file dialog, with
+    // English descriptions.
     static QMap<QString, QString> get_file_filters();
+    // The patterns of the same four filters ("*.mp3 *.wav ...", "*.*"), to go after a
+    // description in the user's language.
+    static QMap<QString, QString> get_file_filter_patterns();
+    // "<description> (<patterns>)": one file-dialog filter.
+    static QString file_filter(const QString &description, const QString &patterns);
     // "1.50 KB": two decimals and the largest fitting unit up to GB; "0 B" for nothing.
     static QString format_file_size(qint64 size_bytes);
     // name, path, size, extension and duration of a file; name and error when its size cannot

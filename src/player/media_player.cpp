@@ -13,8 +13,75 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+
+namespace {
+
+const char deferred_startup_name[] = "deferred_startup";
+
+// What the window's first picture does not need, started once the window has drawn it: the
+// desktop media controls (MPRIS) and the hand-over server for second starts. It runs once: soon
+// after the first expose of the window has been handled, at once (from the event loop) for a
+// window that is never shown, and at the latest when a start-up action needs it or after
+// `latest_ms` (a window that is mapped but not exposed, on another workspace). Closing the
+// window before that cancels it.
+class DeferredStartup : public QObject {
+public:
+    static constexpr int latest_ms = 1000;
+
+    explicit DeferredStartup(MediaPlayer &window) : QObject(&window), window_(window) {
+        setObjectName(deferred_startup_name);
+        window.installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!window_.isVisible())
+                run();
+        });
+        QTimer::singleShot(latest_ms, this, &DeferredStartup::run);
+    }
+
+    void run() {
+        if (done_)
+            return;
+        done_ = true;
+        window_.removeEventFilter(this);
+        if (QWindow *handle = window_.windowHandle())
+            handle->removeEventFilter(this);
+        window_.mpris_service = new MprisService(&window_);
+        window_.update_hand_over_server();
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (done_)
+            return false;
+        if (watched == &window_ && event->type() == QEvent::Show) {
+            // The native window exists from the first show on.
+            if (QWindow *handle = window_.windowHandle())
+                handle->installEventFilter(this);
+        } else if (event->type() == QEvent::Expose && watched == window_.windowHandle() &&
+                   window_.windowHandle()->isExposed()) {
+            // Queued: the expose is painted when its handling goes on after this filter.
+            QTimer::singleShot(0, this, &DeferredStartup::run);
+        }
+        return false;
+    }
+
+private:
+    MediaPlayer &window_;
+    bool done_ = false;
+};
+
+// Runs the deferred start-up step now if it has not run yet.
+void finish_deferred_startup(MediaPlayer &window) {
+    if (QObject *pending =
+            window.findChild<QObject *>(deferred_startup_name, Qt::FindDirectChildrenOnly))
+        static_cast<DeferredStartup *>(pending)->run();
+}
+
+} // namespace
 
 MediaPlayer::MediaPlayer(const QString &file_to_open_arg, const QString &base_path_arg)
     : MediaPlayer(file_to_open_arg.isEmpty() ? QStringList() : QStringList{file_to_open_arg},
@@ -64,9 +131,8 @@ MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &ba
     centralWidget()->setMouseTracking(true);
 
     setup_context_menu();
-    mpris_service = new MprisService(this);
-    update_hand_over_server();
     schedule_startup_actions();
+    new DeferredStartup(*this);
 }
 
 MediaPlayer::~MediaPlayer() = default;
@@ -79,10 +145,17 @@ void MediaPlayer::schedule_startup_actions() {
     const bool any_exists =
         std::any_of(files_to_open.cbegin(), files_to_open.cend(),
                     [](const QString &path) { return QFileInfo::exists(path); });
+    // A second start may hand over paths while the first file loads: the server listens before.
     if (files_to_open.size() == 1 && any_exists) {
-        QTimer::singleShot(100, this, [this] { open_external_file(file_to_open); });
+        QTimer::singleShot(100, this, [this] {
+            finish_deferred_startup(*this);
+            open_external_file(file_to_open);
+        });
     } else if (any_exists) {
-        QTimer::singleShot(100, this, [this] { open_external_paths(files_to_open); });
+        QTimer::singleShot(100, this, [this] {
+            finish_deferred_startup(*this);
+            open_external_paths(files_to_open);
+        });
     } else if (remember_last_file) {
         QTimer::singleShot(2000, this, &MediaPlayer::load_last_media);
     }
@@ -107,6 +180,8 @@ void MediaPlayer::auto_enter_fullscreen() {
 }
 
 void MediaPlayer::closeEvent(QCloseEvent *event) {
+    // A window closed before it was drawn starts nothing more.
+    delete findChild<QObject *>(deferred_startup_name, Qt::FindDirectChildrenOnly);
     mouse_timer->stop();
     mouse_move_timer->stop();
     update_timer->stop();

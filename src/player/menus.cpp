@@ -127,7 +127,7 @@ void MediaPlayer::update_tooltips() {
     describe(prev_btn, ui_text("previous"), "(Ctrl+Left)");
     describe(stop_btn, ui_text("stop"), "(S)");
     // The state goes in the description: a name that changes with each press confuses readers.
-    const QString repeat_state = auto_repeat ? "Enabled" : "Disabled";
+    const QString repeat_state = ui_text(auto_repeat ? "repeat_enabled" : "repeat_disabled");
     repeat_btn->setToolTip(ui_text("auto_repeat") + " (R) - " + repeat_state);
     repeat_btn->setAccessibleName(ui_text("auto_repeat"));
     repeat_btn->setAccessibleDescription(repeat_state);
@@ -160,7 +160,8 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
         &MediaPlayer::toggle_mute);
     menu.addSeparator();
     add(fullscreen_symbol + ui_text("fullscreen"), &MediaPlayer::toggle_fullscreen);
-    add(repeat_symbol + ui_text("auto_repeat") + ": " + (auto_repeat ? "On" : "Off"),
+    add(repeat_symbol + ui_text("auto_repeat") + ": " +
+            ui_text(auto_repeat ? "repeat_on" : "repeat_off"),
         &MediaPlayer::toggle_repeat);
     menu.addSeparator();
     add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);

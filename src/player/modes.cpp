@@ -104,7 +104,7 @@ void MediaPlayer::change_playback_speed(const QString &speed_text) {
 
 void MediaPlayer::jump_to_specific_time() {
     if (current_media.isEmpty()) {
-        QMessageBox::information(this, "Info", ui_text("no_media_playing"));
+        QMessageBox::information(this, ui_text("info_title"), ui_text("no_media_playing"));
         return;
     }
     // The playlist can move on while the dialog is open: the typed time belongs to this file.
@@ -121,11 +121,11 @@ void MediaPlayer::jump_to_specific_time() {
 
     const std::optional<qint64> target = nuvra::parse_time_input(text);
     if (!target) {
-        QMessageBox::warning(this, "Error", ui_text("invalid_time"));
+        QMessageBox::warning(this, ui_text("error_title"), ui_text("invalid_time"));
         return;
     }
     if (*target < 0 || *target > engine->duration()) {
-        QMessageBox::warning(this, "Error", ui_text("time_out_of_range"));
+        QMessageBox::warning(this, ui_text("error_title"), ui_text("time_out_of_range"));
         return;
     }
     engine->seek(*target);

@@ -77,7 +77,8 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     else if (!subtitle.isEmpty())
         load_subtitle_file(subtitle);
     if (skipped > 0)
-        QMessageBox::information(this, "Info", ui_text("playlist_entries_skipped").arg(skipped));
+        QMessageBox::information(this, ui_text("info_title"),
+                                 ui_text("playlist_entries_skipped").arg(skipped));
 }
 
 // The command line's road: the files start shortly after the window is up.
@@ -96,17 +97,17 @@ void MediaPlayer::open_external_paths(const QStringList &paths) {
 void MediaPlayer::open_playlist_file(const QString &path) {
     const nuvra::PlaylistFileEntries entries = nuvra::read_playlist_file(path);
     if (!entries.ok) {
-        QMessageBox::critical(this, "Error",
+        QMessageBox::critical(this, ui_text("error_title"),
                               ui_text("could_not_open_playlist") + " " + entries.error);
         return;
     }
     if (!entries.paths.isEmpty())
         play_list(entries.paths);
     if (entries.skipped > 0)
-        QMessageBox::information(this, "Info",
+        QMessageBox::information(this, ui_text("info_title"),
                                  ui_text("playlist_entries_skipped").arg(entries.skipped));
     else if (entries.paths.isEmpty())
-        QMessageBox::information(this, "Info", ui_text("no_playlist"));
+        QMessageBox::information(this, ui_text("info_title"), ui_text("no_playlist"));
 }
 
 void MediaPlayer::play_list(const QStringList &paths, const QString &subtitle_path) {

@@ -143,19 +143,24 @@ void MediaPlayer::play_media_without_adding_to_recent(QString file_path) {
 
 void MediaPlayer::show_play_failure(const QString &description) {
     if (language == QLatin1String("Arabic"))
-        QMessageBox::critical(this, "خطأ", "تعذر تشغيل الملف: " + description);
+        QMessageBox::critical(this, ui_text("error_title"), "تعذر تشغيل الملف: " + description);
     else
-        QMessageBox::critical(this, "Error", "Could not play file: " + description);
+        QMessageBox::critical(this, ui_text("error_title"), "Could not play file: " + description);
 }
 
 void MediaPlayer::open_file() {
-    const QMap<QString, QString> filters = MediaUtils::get_file_filters();
+    const QMap<QString, QString> patterns = MediaUtils::get_file_filter_patterns();
+    const auto filter = [&](const char *key, const QString &pattern) {
+        return MediaUtils::file_filter(ui_text(QLatin1String(key)), pattern);
+    };
     const QString filter_text =
-        QStringList{filters.value("all_media"), filters.value("audio"), filters.value("video"),
-                    QStringLiteral("Playlists (*.m3u *.m3u8 *.pls)"), filters.value("all_files")}
+        QStringList{filter("all_media_files_filter", patterns.value("all_media")),
+                    filter("audio_files_filter", patterns.value("audio")),
+                    filter("video_files_filter", patterns.value("video")),
+                    filter("playlists_filter", "*.m3u *.m3u8 *.pls"),
+                    filter("all_files_filter", patterns.value("all_files"))}
             .join(";;");
-    const QString title = language == QLatin1String("Arabic") ? QStringLiteral("اختر ملف وسائط")
-                                                              : QStringLiteral("Choose media file");
+    const QString title = ui_text("choose_media_file");
     const QString path = QFileDialog::getOpenFileName(this, title, QString(), filter_text);
     if (path.isEmpty())
         return;

@@ -5,6 +5,7 @@
 
 #include "dialogs/playlist_dialog.h"
 #include "media/folder_playlist.h"
+#include "media/media_utils.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -137,23 +138,25 @@ void MediaPlayer::clear_playlist() {
 
 void MediaPlayer::save_playlist_to_file() {
     if (playlist.isEmpty()) {
-        QMessageBox::information(this, "Info", ui_text("no_playlist"));
+        QMessageBox::information(this, ui_text("info_title"), ui_text("no_playlist"));
         return;
     }
-    const QString path =
-        QFileDialog::getSaveFileName(this, "Save Playlist", QString(),
-                                     "Playlist Files (*.m3u);;Text Files (*.txt);;All Files (*)");
+    const QString path = QFileDialog::getSaveFileName(
+        this, ui_text("save_playlist_title"), QString(),
+        MediaUtils::file_filter(ui_text("playlist_files_filter"), "*.m3u") + ";;" +
+            MediaUtils::file_filter(ui_text("text_files_filter"), "*.txt") + ";;" +
+            MediaUtils::file_filter(ui_text("all_files_filter"), "*"));
     if (path.isEmpty())
         return;
     QString error;
     if (nuvra::save_playlist_file(path, playlist, &error))
-        QMessageBox::information(this, "Success", ui_text("playlist_saved"));
+        QMessageBox::information(this, ui_text("success_title"), ui_text("playlist_saved"));
     else
-        QMessageBox::critical(this, "Error", "Could not save playlist: " + error);
+        QMessageBox::critical(this, ui_text("error_title"), "Could not save playlist: " + error);
 }
 
 void MediaPlayer::open_folder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, "Select Folder");
+    const QString folder = QFileDialog::getExistingDirectory(this, ui_text("select_folder_title"));
     if (!folder.isEmpty())
         open_folder_path(folder);
 }
@@ -162,7 +165,8 @@ void MediaPlayer::open_folder() {
 void MediaPlayer::open_folder_path(const QString &folder) {
     nuvra::FolderListing listing = nuvra::list_media_files(folder);
     if (!listing.ok) {
-        QMessageBox::critical(this, "Error", "Error opening folder: " + listing.error);
+        QMessageBox::critical(this, ui_text("error_title"),
+                              "Error opening folder: " + listing.error);
         return;
     }
     QStringList &paths = listing.paths;
@@ -171,7 +175,7 @@ void MediaPlayer::open_folder_path(const QString &folder) {
     const bool arabic = language == QLatin1String("Arabic");
     const QString count = QString::number(paths.size());
     if (paths.isEmpty()) {
-        QMessageBox::information(this, arabic ? "معلومة" : "Info",
+        QMessageBox::information(this, ui_text("info_title"),
                                  arabic ? "لم يتم العثور على ملفات وسائط في المجلد المحدد"
                                         : "No media files found in the selected folder");
         return;
@@ -189,5 +193,5 @@ void MediaPlayer::open_folder_path(const QString &folder) {
     else
         text = arabic ? "تم تشغيل الملف الأول فقط (" + count + " ملف في المجلد)"
                       : "Playing first file only (" + count + " files in folder)";
-    QMessageBox::information(this, arabic ? "نجاح" : "Success", text);
+    QMessageBox::information(this, ui_text("success_title"), text);
 }

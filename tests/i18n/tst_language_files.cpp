@@ -123,7 +123,53 @@ const QStringList translation_keys = {"app_title",
                                       "image_subtitles_unsupported",
                                       "forced_subtitles",
                                       "subtitle_delay",
-                                      "files_not_found"};
+                                      "files_not_found",
+                                      "repeat_on",
+                                      "repeat_off",
+                                      "repeat_enabled",
+                                      "repeat_disabled",
+                                      "info_title",
+                                      "success_title",
+                                      "error_title",
+                                      "choose_media_file",
+                                      "save_playlist_title",
+                                      "select_folder_title",
+                                      "all_media_files_filter",
+                                      "audio_files_filter",
+                                      "video_files_filter",
+                                      "playlists_filter",
+                                      "all_files_filter",
+                                      "playlist_files_filter",
+                                      "text_files_filter",
+                                      "subtitle_files_filter",
+                                      "subtitle_all_files_filter"};
+
+// The short words of message-box titles, file dialogs and the repeat state, with the English text
+// each had before it was looked up. These must never stay English in another language.
+const QList<QPair<const char *, const char *>> dialog_words = {
+    {"repeat_on", "On"},
+    {"repeat_off", "Off"},
+    {"repeat_enabled", "Enabled"},
+    {"repeat_disabled", "Disabled"},
+    {"info_title", "Info"},
+    {"success_title", "Success"},
+    {"error_title", "Error"},
+    {"choose_media_file", "Choose media file"},
+    {"save_playlist_title", "Save Playlist"},
+    {"select_folder_title", "Select Folder"},
+    {"all_media_files_filter", "All Media Files"},
+    {"audio_files_filter", "Audio Files"},
+    {"video_files_filter", "Video Files"},
+    {"playlists_filter", "Playlists"},
+    {"all_files_filter", "All Files"},
+    {"playlist_files_filter", "Playlist Files"},
+    {"text_files_filter", "Text Files"},
+    {"subtitle_files_filter", "Subtitle files"},
+    {"subtitle_all_files_filter", "All files"},
+};
+
+// Words that are spelled the same in English and in the language ("file.json/key").
+const QStringList same_as_english = {"es.json/error_title"};
 
 QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
     QFile file(path);
@@ -152,7 +198,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 110);
+        QCOMPARE(translation_keys.size(), 129);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");
@@ -183,6 +229,30 @@ private slots:
         }
         // A few words really are the same ("Audio", "Volume", "Pause"); more means untranslated.
         QVERIFY2(same.size() <= 6, qPrintable(same.join(", ")));
+    }
+
+    void dialog_words_are_translated_data() { every_file_is_complete_data(); }
+    void dialog_words_are_translated() {
+        QFETCH(QString, file);
+        const QJsonObject object = read_object(QDir(languages_folder()).filePath(file));
+        for (const auto &[key, english] : dialog_words) {
+            const QString value = object.value(key).toString();
+            QVERIFY2(!value.trimmed().isEmpty(), key);
+            // A file filter's description goes before its patterns, in parentheses of its own.
+            if (QString(key).endsWith("_filter"))
+                QVERIFY2(!value.contains('(') && !value.contains(')'), key);
+            if (file == "en.json")
+                QCOMPARE(value, QString(english));
+            else if (!same_as_english.contains(file + '/' + key))
+                QVERIFY2(value.compare(english, Qt::CaseInsensitive) != 0, key);
+        }
+        // The texts Arabic had of its own before they came from the file.
+        if (file == "ar.json") {
+            QCOMPARE(object.value("info_title").toString(), QString("معلومة"));
+            QCOMPARE(object.value("success_title").toString(), QString("نجاح"));
+            QCOMPARE(object.value("error_title").toString(), QString("خطأ"));
+            QCOMPARE(object.value("choose_media_file").toString(), QString("اختر ملف وسائط"));
+        }
     }
 
     void all_fourteen_load_in_order() {

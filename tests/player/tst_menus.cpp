@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "i18n/translation_manager.h"
+#include "media/media_utils.h"
 #include "player/media_player.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -119,6 +121,8 @@ private slots:
     void context_menu();
     void repeat_from_the_context_menu_shows_everywhere();
     void context_menu_follows_the_theme_and_lives_only_while_open();
+    void short_words_follow_the_language_data();
+    void short_words_follow_the_language();
 
     // tooltips
     void tooltips_data();
@@ -345,7 +349,7 @@ void TestMenus::context_menu() {
                     third,
                     "-",
                     "⛶ fullscreen",
-                    "🔁 auto_repeat: Off",
+                    "🔁 auto_repeat: repeat_off",
                     "-",
                     "📁 open_file",
                     "📝 open_subtitle",
@@ -401,6 +405,79 @@ void TestMenus::context_menu_follows_the_theme_and_lives_only_while_open() {
     });
     emit window.video_widget->customContextMenuRequested(QPoint(3, 3));
     QVERIFY(opened);
+}
+
+void TestMenus::short_words_follow_the_language_data() {
+    QTest::addColumn<QString>("language");
+    for (const auto &row : TranslationManager::supported_languages())
+        QTest::newRow(row.key) << QString::fromLatin1(row.key);
+}
+
+// The repeat state, the message-box titles and the open dialog's title and filters are in the
+// window's language; the filters' patterns stay as they are.
+void TestMenus::short_words_follow_the_language() {
+    QFETCH(QString, language);
+    AppSettings().save_setting(settings_keys::language, language);
+    MediaPlayer window;
+    QCOMPARE(window.language, language);
+    const TranslationManager texts;
+    const auto t = [&](const char *key) { return texts.get_string(language, key); };
+    const bool english = language == "English";
+
+    const QString repeat_off = context_menu_texts(window).value(5);
+    QCOMPARE(repeat_off, "🔁 " + t("auto_repeat") + ": " + t("repeat_off"));
+    QCOMPARE(window.repeat_btn->accessibleDescription(), t("repeat_disabled"));
+    window.toggle_repeat();
+    const QString repeat_on = context_menu_texts(window).value(5);
+    QCOMPARE(repeat_on, "🔁 " + t("auto_repeat") + ": " + t("repeat_on"));
+    QCOMPARE(window.repeat_btn->toolTip(), t("auto_repeat") + " (R) - " + t("repeat_enabled"));
+    if (!english) {
+        QVERIFY2(!repeat_off.endsWith("Off"), qPrintable(repeat_off)); // "자동 반복: Off" before
+        QVERIFY2(!repeat_on.endsWith("On"), qPrintable(repeat_on));
+        QVERIFY(!window.repeat_btn->toolTip().contains("Enabled"));
+    }
+
+    nuvra::test::ModalWatcher box;
+    window.jump_to_specific_time(); // nothing open
+    QVERIFY(box.wait());
+    QCOMPARE(box.title(), t("info_title"));
+
+    QString title;
+    QStringList filters;
+    QTimer::singleShot(0, &window, [&] {
+        QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    window.open_file();
+    QCOMPARE(title, t("choose_media_file"));
+    const QStringList keys = {"all_media_files_filter", "audio_files_filter", "video_files_filter",
+                              "playlists_filter", "all_files_filter"};
+    QCOMPARE(filters.size(), keys.size());
+    const QStringList english_descriptions = {"All Media Files", "Audio Files", "Video Files",
+                                              "Playlists", "All Files"};
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString description = t(qPrintable(keys[i]));
+        QVERIFY2(filters[i].startsWith(description + " ("), qPrintable(filters[i]));
+        if (!english)
+            QVERIFY2(!filters[i].startsWith(english_descriptions[i]), qPrintable(filters[i]));
+    }
+    const QMap<QString, QString> patterns = MediaUtils::get_file_filter_patterns();
+    QVERIFY(patterns.value("audio").startsWith("*.mp3 *.wav *.flac"));
+    QVERIFY(filters[0].endsWith(" (" + patterns.value("all_media") + ")"));
+    QVERIFY(filters[1].endsWith(" (" + patterns.value("audio") + ")"));
+    QVERIFY(filters[2].endsWith(" (" + patterns.value("video") + ")"));
+    QVERIFY(filters[3].endsWith(" (*.m3u *.m3u8 *.pls)"));
+    QVERIFY(filters[4].endsWith(" (*.*)"));
+    if (english) {
+        const QMap<QString, QString> english_filters = MediaUtils::get_file_filters();
+        QCOMPARE(filters,
+                 QStringList({english_filters.value("all_media"), english_filters.value("audio"),
+                              english_filters.value("video"), "Playlists (*.m3u *.m3u8 *.pls)",
+                              "All Files (*.*)"}));
+    }
 }
 
 // ---- tooltips ----

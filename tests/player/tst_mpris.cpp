@@ -122,6 +122,8 @@ private slots:
         if (QStandardPaths::findExecutable("playerctl").isEmpty())
             QSKIP("playerctl is not installed: no real client to drive the player with");
         MediaPlayer window;
+        // The controls register once the event loop runs, after the window's first picture.
+        QTRY_VERIFY(window.mpris_service);
         QCOMPARE(playerctl({"status"}), QString("Stopped")); // nothing loaded yet
         QCOMPARE(playerctl({"metadata", "xesam:title"}), QString());
 

@@ -18,7 +18,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QMediaPlayer>
+#include "engine/media_engine.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -458,7 +458,7 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
     MediaPlayer window;
     QVERIFY(window.hand_over_server && window.hand_over_server->is_listening());
     window.play_media(film);
-    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->playbackState(), QMediaPlayer::PlayingState,
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing,
                               15000);
 
     for (QString &path : missing)
@@ -477,9 +477,9 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
 
     const QString playing = with_a_found_file ? tone : film;
     QCOMPARE(window.current_media, playing);
-    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->playbackState(), QMediaPlayer::PlayingState,
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing,
                               10000);
-    QCOMPARE(window.media_player->source(), QUrl::fromLocalFile(playing));
+    QCOMPARE(window.engine->source(), QUrl::fromLocalFile(playing));
     QCOMPARE(boxes.count(), 1);
 }
 

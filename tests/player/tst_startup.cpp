@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "platform/single_instance.h"
 #include "player/media_player.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
@@ -49,6 +50,8 @@ private slots:
     void auto_fullscreen_enters_through_enter_fullscreen();
     void closing_in_fullscreen_starts_normal_next_time_data();
     void closing_in_fullscreen_starts_normal_next_time();
+    void desktop_controls_and_hand_over_wait_for_the_first_picture_data();
+    void desktop_controls_and_hand_over_wait_for_the_first_picture();
 
 private:
     QTemporaryDir media_dir;
@@ -173,6 +176,50 @@ void TestStartup::closing_in_fullscreen_starts_normal_next_time() {
     second->exit_fullscreen();
     QVERIFY(second->menuWidget()->isVisible());
     QVERIFY(same_icon(second->fullscreen_btn->icon(), second->fullscreen_icon));
+}
+
+// The desktop media controls and the hand-over server are not needed for the window's first
+// picture: they start once it has been drawn (or, for a window never shown, once the event loop
+// runs), in time for the command-line file; a window closed at once starts neither.
+void TestStartup::desktop_controls_and_hand_over_wait_for_the_first_picture_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("shown") << "shown";
+    QTest::newRow("never shown") << "never shown";
+    QTest::newRow("command-line file") << "command-line file";
+    QTest::newRow("closed at once") << "closed at once";
+}
+
+void TestStartup::desktop_controls_and_hand_over_wait_for_the_first_picture() {
+    QFETCH(QString, way);
+    AppSettings().save_setting(settings_keys::open_in_running_window, true);
+    const QString file = way == "command-line file" ? copy_of("tone.ogg", "a") : QString();
+    MediaPlayer window(file);
+    QVERIFY(!window.mpris_service);
+    QVERIFY(!window.hand_over_server);
+
+    const auto started = [&] {
+        return window.mpris_service && window.hand_over_server &&
+               window.hand_over_server->is_listening();
+    };
+    if (way == "never shown") {
+        QTRY_VERIFY(started());
+        return;
+    }
+    window.show();
+    QVERIFY(!window.mpris_service); // not before the window is drawn
+    if (way == "closed at once") {
+        window.close();
+        QTest::qWait(1500); // past the latest moment it would have started
+        QVERIFY(!window.mpris_service);
+        QVERIFY(!window.hand_over_server);
+        return;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(started());
+    if (way == "command-line file") {
+        QVERIFY(window.current_media.isEmpty()); // listening before the file is opened
+        QTRY_VERIFY_WITH_TIMEOUT(plays(window, file), 10000);
+    }
 }
 
 NUVRA_TEST_MAIN(TestStartup)
