@@ -230,16 +230,20 @@ void TestSubtitleReaders::vtt_cues_data() {
         << "WEBVTT\n\n00:01.000 --> 00:04.000line:40%\nA\n\n"
            "00:05.000 --> 00:06.000align:start size:50%\nB\n"
         << SubtitleCueList{cue(1000, 4000, "A"), cue(5000, 6000, "B")};
-    QTest::newRow("digit line dropped") << "WEBVTT\n\n00:01.000 --> 00:04.000\nIn\n1995\n"
-                                        << SubtitleCueList{cue(1000, 4000, "In")};
-    QTest::newRow("SubRip commas give zero times")
-        << "WEBVTT\n\n00:00:01,000 --> 00:00:04,000\nHi\n"
-        << SubtitleCueList{cue(0, 0, "Hi")};
+    QTest::newRow("digit-only lines are text")
+        << "WEBVTT\n\n00:01.000 --> 00:04.000\nIn\n1995\n\n7\n00:05.000 --> 00:06.000\n10\n"
+        << SubtitleCueList{cue(1000, 4000, "In\n1995"), cue(5000, 6000, "10")};
+    QTest::newRow("header ends at the first timing line")
+        << "WEBVTT\nKind: captions\n00:01.000 --> 00:02.000\nKept\n"
+        << SubtitleCueList{cue(1000, 2000, "Kept")};
+    QTest::newRow("timing line inside the text starts the next cue")
+        << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> 00:04.000\nB\n"
+        << SubtitleCueList{cue(1000, 2000, "A"), cue(3000, 4000, "B")};
     QTest::newRow("NOTE, STYLE and empty cues give nothing")
         << "WEBVTT\n\nNOTE a comment\nmore\n\nSTYLE\n::cue { color: red }\n\n"
            "7\n00:01.000 --> 00:02.000\n\n00:03.000 --> 00:04.000\nKept\n"
         << SubtitleCueList{cue(3000, 4000, "Kept")};
-    QTest::newRow("last timing line counts")
+    QTest::newRow("a timing line without text gives nothing")
         << "WEBVTT\n\n00:01.000 --> 00:02.000\n00:05.000 --> 00:06.000\nText\n"
         << SubtitleCueList{cue(5000, 6000, "Text")};
     QTest::newRow("three line feeds start the next block with an identifier")
@@ -247,12 +251,26 @@ void TestSubtitleReaders::vtt_cues_data() {
         << SubtitleCueList{cue(1000, 2000, "A"), cue(3000, 4000, "B")};
     QTest::newRow("a line of spaces does not separate blocks")
         << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n  \n00:03.000 --> 00:04.000\nB\n"
-        << SubtitleCueList{cue(3000, 4000, "A\n  \nB")};
+        << SubtitleCueList{cue(1000, 2000, "A\n  "), cue(3000, 4000, "B")};
     QTest::newRow("file order, no sorting")
         << "WEBVTT\n\n00:05.000 --> 00:06.000\nLate\n\n00:01.000 --> 00:02.000\nEarly\n"
         << SubtitleCueList{cue(5000, 6000, "Late"), cue(1000, 2000, "Early")};
-    QTest::newRow("one-line blocks skipped") << "WEBVTT\n\n00:01.000 --> 00:02.000\n\nalone\n"
-                                             << SubtitleCueList{};
+    QTest::newRow("one-line blocks skipped")
+        << "WEBVTT\n\n00:01.000 --> 00:02.000\n\nalone\n"
+        << SubtitleCueList{}; // A timing line that is not valid loses its cue; the next cue reads.
+    const auto invalid = [](const char *name, const char *timing) {
+        QTest::newRow(name) << QStringLiteral(
+                                   "WEBVTT\n\n%1\nLost\n\n00:05.000 --> 00:06.000\nKept\n")
+                                   .arg(QLatin1String(timing))
+                            << SubtitleCueList{cue(5000, 6000, "Kept")};
+    };
+    invalid("minutes over 59", "00:60:00.000 --> 00:61:00.000");
+    invalid("seconds over 59", "00:00:60.000 --> 00:01:10.000");
+    invalid("minutes of one digit", "00:1:02.000 --> 00:1:03.000");
+    invalid("fraction of one digit", "00:01.5 --> 00:02.500");
+    invalid("SubRip commas", "00:00:01,000 --> 00:00:04,000");
+    invalid("longer arrow", "00:01.000 ---> 00:02.000");
+    invalid("vertical tab around the arrow", "00:01.000\v-->\v00:02.000");
 }
 
 void TestSubtitleReaders::vtt_cues() {
