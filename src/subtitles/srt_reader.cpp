@@ -116,14 +116,23 @@ std::optional<qint64> parse_srt_time(QStringView text) {
             milliseconds *= 10;
     }
 
-    const QList<QStringView> fields = clock.split(QLatin1Char(':'));
-    if (fields.size() < 2 || fields.size() > 3)
+    // Two or three fields separated by ":".
+    const qsizetype first_colon = clock.indexOf(QLatin1Char(':'));
+    if (first_colon < 0)
         return std::nullopt;
-    const qsizetype n = fields.size();
-    const auto hours = n == 3 ? read_digits(fields[0], 9) : std::optional<qint64>(0);
+    const qsizetype second_colon = clock.indexOf(QLatin1Char(':'), first_colon + 1);
+    if (second_colon >= 0 && clock.indexOf(QLatin1Char(':'), second_colon + 1) >= 0)
+        return std::nullopt;
+    const bool has_hours = second_colon >= 0;
+    const auto hours =
+        has_hours ? read_digits(clock.first(first_colon), 9) : std::optional<qint64>(0);
+    const QStringView minutes_text =
+        has_hours ? clock.mid(first_colon + 1, second_colon - first_colon - 1)
+                  : clock.first(first_colon);
+    const QStringView seconds_text = clock.mid(has_hours ? second_colon + 1 : first_colon + 1);
     // One to three digits, as other players forgive "00:00:013,567".
-    const auto minutes = read_digits(fields[n - 2], 3);
-    const auto seconds = read_digits(fields[n - 1], 3);
+    const auto minutes = read_digits(minutes_text, 3);
+    const auto seconds = read_digits(seconds_text, 3);
     if (!hours || !minutes || !seconds)
         return std::nullopt;
     return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + milliseconds;
@@ -201,17 +210,20 @@ SubtitleCueList parse_srt(const QString &text, const std::atomic<bool> *keep_rea
         }
         const auto times = parse_timing_line(lines[i]);
         ++i;
-        QString cue_text;
-        bool first = true;
+        const size_t first = i;
         for (; i < count && !lines[i].trimmed().isEmpty() && !opens_item(i); ++i) {
-            if (!first)
-                cue_text += QLatin1Char('\n');
-            cue_text += lines[i];
-            first = false;
         }
         // An unreadable timing line loses its item only.
-        if (times)
-            cues.append(SubtitleCue{times->first, times->second, cue_text});
+        if (!times)
+            continue;
+        // The text lines follow each other in `text`: one slice, with its line ends made LF.
+        QString cue_text;
+        if (i > first) {
+            const QStringView last = lines[i - 1];
+            const QStringView slice(lines[first].data(), last.data() + last.size());
+            cue_text = slice.contains(u'\r') ? to_line_feeds(slice) : slice.toString();
+        }
+        cues.append(SubtitleCue{times->first, times->second, std::move(cue_text)});
     }
     return cues;
 }
