@@ -340,25 +340,6 @@ qreal laid_out_height(QTextDocument &document, const QString &rich_text) {
 
 } // namespace
 
-void append_plain_text(QString &cue, QStringView text) {
-    qsizetype from = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        const char *reference = c == u'<'   ? "&lt;"
-                                : c == u'>' ? "&gt;"
-                                : c == u'&' ? "&amp;"
-                                : c == u'{' ? "&#123;"
-                                            : nullptr;
-        if (!reference)
-            continue;
-        cue += text.mid(from, i - from);
-        cue += QLatin1String(reference);
-        from = i + 1;
-    }
-    cue += text.mid(from);
-}
-
 CueText convert_cue(QStringView cue) {
     return Converter(cue).run();
 }

@@ -21,11 +21,6 @@ inline constexpr int max_cue_lines = 12;
 // max_cue_lines lines are kept; a cut ends in "…".
 QString cue_to_rich_text(QStringView cue);
 
-// Appends plain `text` to the cue markup `cue` so that the band shows it as it stands: the
-// characters that cue_to_rich_text reads as markup ("<", ">", "&", "{") go in as character
-// references. For readers whose text is already decoded (TTML).
-void append_plain_text(QString &cue, QStringView text);
-
 // The rich text of a cue and the words it shows, with line feeds between its lines.
 struct CueText {
     QString rich;

@@ -2,7 +2,6 @@
 
 #include "platform/app_environment.h"
 #include "subtitles/checked_math.h"
-#include "subtitles/cue_markup.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace nuvra {
@@ -357,6 +357,37 @@ bool is_music_namespace(QStringView uri) {
     return uri.contains(u"apple.com/lyric-ttml") || uri.endsWith(u"/ns/amll");
 }
 
+// The attributes the TTML model reads on every element, found in one pass.
+struct TimingAttributes {
+    QStringView begin;
+    QStringView end;
+    QStringView dur;
+    QStringView time_container;
+    QStringView xml_space;
+    QStringView display; // tts:display
+};
+
+TimingAttributes timing_attributes(const XmlAttributes &attributes) {
+    TimingAttributes found;
+    for (const XmlAttribute &entry : attributes) {
+        if (entry.space.isEmpty()) {
+            if (entry.name == u"begin")
+                found.begin = entry.value;
+            else if (entry.name == u"end")
+                found.end = entry.value;
+            else if (entry.name == u"dur")
+                found.dur = entry.value;
+            else if (entry.name == u"timeContainer")
+                found.time_container = entry.value;
+        } else if (entry.name == u"space" && entry.space == xml_namespace) {
+            found.xml_space = entry.value;
+        } else if (entry.name == u"display" && entry.space == styling_namespace) {
+            found.display = entry.value;
+        }
+    }
+    return found;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The TTML model: one pass over the elements builds the paragraphs, each with the pieces of text
 // it shows and when.
@@ -394,18 +425,20 @@ private:
         size_t end_piece = 0; // one past its last piece, once its end tag has come
     };
 
-    Interval interval_of(const XmlAttributes &attributes, const Interval &parent,
-                         qint64 base) const;
+    Interval interval_of(const TimingAttributes &timing, const Interval &parent, qint64 base) const;
     std::optional<qint64> time_of(QStringView text) const;
     void add_piece(QStringView text, bool is_break, bool preserve, const Interval &when);
     void add_cues(const Paragraph &paragraph, SubtitleCueList &cues) const;
     QString text_between(const Paragraph &paragraph, qint64 from, qint64 to) const;
 
+    // The paragraphs since no paragraph was open, and their pieces.
     std::vector<Paragraph> paragraphs;
     std::vector<Piece> pieces;
     std::vector<Open> open;
     std::vector<size_t> open_paragraphs; // the paragraphs whose end tag has not come yet
     std::deque<QString> copies;          // text that the XML reader does not keep
+    SubtitleCueList made;                // the cues of the paragraphs read whole
+    mutable std::u16string scratch;      // text_between's text, kept for its capacity
     Open document;                       // stands for the parent of the root element
     TtmlRates rates;
     bool root_read = false;
@@ -426,13 +459,13 @@ std::optional<qint64> TtmlModel::time_of(QStringView text) const {
 // The interval of an element with these timing attributes inside `parent`; `base` is where its
 // times count from (the parent's begin, or the end of the previous child in a sequence). A time
 // that cannot be read leaves the element inactive; so does an interval that ends where it begins.
-Interval TtmlModel::interval_of(const XmlAttributes &attributes, const Interval &parent,
+Interval TtmlModel::interval_of(const TimingAttributes &timing, const Interval &parent,
                                 qint64 base) const {
     if (!parent.active)
         return Interval{0, 0, false, false};
-    const QStringView begin_text = attribute(attributes, {}, u"begin");
-    const QStringView end_text = attribute(attributes, {}, u"end");
-    const QStringView dur_text = attribute(attributes, {}, u"dur");
+    const QStringView begin_text = timing.begin;
+    const QStringView end_text = timing.end;
+    const QStringView dur_text = timing.dur;
     std::optional<qint64> begin = base;
     if (!begin_text.isEmpty()) {
         const auto offset = time_of(begin_text);
@@ -485,7 +518,8 @@ TtmlModel::Step TtmlModel::start_element(QStringView space, QStringView name,
     element.ignored = parent.ignored || space == metadata_namespace ||
                       (in_ttml && (name == u"head" || name == u"metadata")) ||
                       (!in_ttml && !open_paragraphs.empty());
-    const QStringView xml_space = attribute(attributes, xml_namespace, u"space");
+    const TimingAttributes timing = timing_attributes(attributes);
+    const QStringView xml_space = timing.xml_space;
     if (xml_space == u"preserve")
         element.preserve = true;
     else if (xml_space == u"default")
@@ -493,10 +527,9 @@ TtmlModel::Step TtmlModel::start_element(QStringView space, QStringView name,
     if (in_ttml && !element.ignored && name == u"set") {
         // <set tts:display="auto"/> shows a hidden parent over the set's own interval.
         element.ignored = true;
-        const QStringView display = attribute(attributes, styling_namespace, u"display");
+        const QStringView display = timing.display;
         if (parent.hidden && !display.isEmpty() && trimmed_xml(display) != u"none") {
-            const Interval shown =
-                interval_of(attributes, parent.shown_when, parent.shown_when.begin);
+            const Interval shown = interval_of(timing, parent.shown_when, parent.shown_when.begin);
             if (shown.active) {
                 parent.when = shown;
                 if (parent.is_paragraph)
@@ -507,11 +540,11 @@ TtmlModel::Step TtmlModel::start_element(QStringView space, QStringView name,
         if (music && !open_paragraphs.empty()) {
             // The words of a line: the line is shown whole.
         } else if (music) {
-            element.when = interval_of(attributes, parent.when, 0);
+            element.when = interval_of(timing, parent.when, 0);
         } else {
             const qint64 base = parent.sequence ? parent.next_begin : parent.when.begin;
-            element.when = interval_of(attributes, parent.when, base);
-            element.sequence = attribute(attributes, {}, u"timeContainer") == u"seq";
+            element.when = interval_of(timing, parent.when, base);
+            element.sequence = timing.time_container == u"seq";
             element.next_begin = element.when.begin;
             if (parent.sequence && element.when.readable && parent.when.active) {
                 // The next sibling starts where this one ends; after one without an end, never.
@@ -521,7 +554,7 @@ TtmlModel::Step TtmlModel::start_element(QStringView space, QStringView name,
                     parent.when.active = false;
             }
         }
-        if (trimmed_xml(attribute(attributes, styling_namespace, u"display")) == u"none") {
+        if (trimmed_xml(timing.display) == u"none") {
             element.hidden = true;
             element.shown_when = element.when;
             element.when.active = false;
@@ -550,6 +583,15 @@ void TtmlModel::end_element() {
     if (open.back().is_paragraph) {
         paragraphs[open_paragraphs.back()].end_piece = pieces.size();
         open_paragraphs.pop_back();
+        // Once no paragraph is open, the paragraphs read so far are complete: their cues are made
+        // now, and their pieces make room for the next ones while still in the cache.
+        if (open_paragraphs.empty()) {
+            for (const Paragraph &paragraph : paragraphs)
+                add_cues(paragraph, made);
+            paragraphs.clear();
+            pieces.clear();
+            copies.clear();
+        }
     }
     open.pop_back();
 }
@@ -570,27 +612,40 @@ void TtmlModel::characters(QStringView text, bool lasting) {
 
 // The text of the paragraph's pieces active over [from, to] as cue markup that shows it as
 // written: default white space collapsed to one space and dropped at line ends, preserved white
-// space kept, breaks as line feeds.
+// space kept, breaks as line feeds. The XML reader has decoded the text: the characters that the
+// band's markup converter reads ("<", ">", "&", "{") go in as character references, so that the
+// band shows them as written.
 QString TtmlModel::text_between(const Paragraph &paragraph, qint64 from, qint64 to) const {
-    QString text;
-    qsizetype size_hint = 0;
-    for (size_t i = paragraph.first_piece; i < paragraph.end_piece; ++i)
-        size_hint += pieces[i].text.size() + 1;
-    text.reserve(size_hint);
+    std::u16string &out = scratch;
+    out.clear();
     bool pending_space = false; // collapsed white space, written only before more on the line
     bool line_start = true;
-    // Appends a run of text without line feeds (or one line feed).
-    const auto put = [&](QStringView run) {
-        if (run == u"\n") {
-            line_start = true;
-        } else {
-            if (pending_space && !line_start)
-                text += QLatin1Char(' ');
-            line_start = false;
-        }
+    const auto put = [&](char16_t c) {
+        if (pending_space && !line_start)
+            out += u' ';
         pending_space = false;
-        // The XML reader has decoded the text: it goes to the band as it stands.
-        append_plain_text(text, run);
+        line_start = false;
+        switch (c) {
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'{':
+            out += u"&#123;";
+            break;
+        default:
+            out += c;
+        }
+    };
+    const auto line_feed = [&] {
+        out += u'\n';
+        line_start = true;
+        pending_space = false;
     };
     for (size_t index = paragraph.first_piece; index < paragraph.end_piece; ++index) {
         const Piece &piece = pieces[index];
@@ -598,36 +653,27 @@ QString TtmlModel::text_between(const Paragraph &paragraph, qint64 from, qint64 
             (piece.when.end && *piece.when.end < to))
             continue;
         if (piece.is_break) {
-            put(u"\n");
+            line_feed();
             continue;
         }
-        const QStringView content = piece.text;
-        const qsizetype size = content.size();
-        qsizetype i = 0;
-        while (i < size) {
-            qsizetype j = i;
-            if (piece.preserve) {
-                while (j < size && content[j] != u'\n')
-                    ++j;
-                if (j > i)
-                    put(content.mid(i, j - i));
-                if (j < size)
-                    put(u"\n");
-                i = j + 1;
-                continue;
-            }
-            while (j < size && !is_xml_space(content[j]))
-                ++j;
-            if (j > i)
-                put(content.mid(i, j - i));
-            while (j < size && is_xml_space(content[j])) {
+        for (QChar character : piece.text) {
+            const char16_t c = character.unicode();
+            if (piece.preserve && c == u'\n')
+                line_feed();
+            else if (!piece.preserve && is_xml_space(c))
                 pending_space = true;
-                ++j;
-            }
-            i = j;
+            else
+                put(c);
         }
     }
-    return text.trimmed();
+    // Without white space at either end.
+    size_t first = 0;
+    size_t last = out.size();
+    while (first < last && QChar(out[first]).isSpace())
+        ++first;
+    while (last > first && QChar(out[last - 1]).isSpace())
+        --last;
+    return QString(reinterpret_cast<const QChar *>(out.data() + first), qsizetype(last - first));
 }
 
 // The cues of one paragraph: one for each stretch of its interval over which the same text shows.
@@ -679,11 +725,7 @@ void TtmlModel::add_cues(const Paragraph &paragraph, SubtitleCueList &cues) cons
 }
 
 SubtitleCueList TtmlModel::cues() const {
-    SubtitleCueList cues;
-    cues.reserve(qsizetype(paragraphs.size()));
-    for (const Paragraph &paragraph : paragraphs)
-        add_cues(paragraph, cues);
-    return cues;
+    return made;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -785,11 +827,15 @@ bool is_xml_char(char16_t c) {
 // white space made spaces; false when it holds something that is not well-formed.
 bool QuickXml::decode(QStringView raw, QStringView &decoded, bool attribute_value) {
     bool plain = true;
-    for (QChar c : raw) {
-        const char16_t u = c.unicode();
+    const qsizetype raw_size = raw.size();
+    for (qsizetype i = 0; i < raw_size; ++i) {
+        const char16_t u = raw[i].unicode();
         if (u == u'&' || u == u'\r' || (attribute_value && (u == u'\n' || u == u'\t')) ||
             u == u'<') {
             plain = false;
+        } else if (u == u'>' && !attribute_value && i >= 2 && raw[i - 1] == u']' &&
+                   raw[i - 2] == u']') {
+            return false; // "]]>" may not stand in text
         } else if (!is_xml_char(u)) {
             return false;
         }
@@ -849,6 +895,8 @@ bool QuickXml::decode(QStringView raw, QStringView &decoded, bool attribute_valu
                 out += decoded_char;
             i = semicolon;
         } else {
+            if (c == u'>' && !attribute_value && out.endsWith(QLatin1String("]]")))
+                return false; // "]]>" may not stand in text
             out += QChar(c);
         }
     }
@@ -889,8 +937,6 @@ bool QuickXml::read_text(qsizetype end) {
         return true;
     if (elements.empty()) // outside the root element only white space
         return trimmed_xml(raw).isEmpty();
-    if (raw.contains(u"]]>"))
-        return false;
     QStringView text;
     if (!decode(raw, text, false))
         return false;
