@@ -109,7 +109,7 @@ private:
 };
 
 bool has_arrow(QStringView line) {
-    return line.contains(u"-->");
+    return find_arrow(line) >= 0;
 }
 
 } // namespace
