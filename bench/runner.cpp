@@ -513,11 +513,11 @@ int main(int argc, char *argv[]) {
         print_table_row("GUI-thread file calls while paused, 3 s", "count", shown(ours),
                         shown(file_calls["bare"]), "", "0", verdict(ours && ours->gui_thread == 0));
     }
-    single("srt_parse", "SubRip parse, 50,000 cues", "ms", 150, "< 150 ms");
-    single("vtt_parse", "WebVTT parse, 50,000 cues", "ms", 150, "< 150 ms");
-    single("ttml_parse", "TTML parse, 50,000 cues", "ms", 150, "< 150 ms");
-    single("vtt_crlf_parse", "WebVTT parse, 50,000 cues, CR LF", "ms", 100, "< 100 ms");
-    single("ttml_nested_parse", "TTML parse, 50,000 cues, dur, nested", "ms", 100, "< 100 ms");
+    single("srt_parse", "SubRip parse, 50,000 cues", "ms", 20, "< 20 ms");
+    single("vtt_parse", "WebVTT parse, 50,000 cues", "ms", 40, "< 40 ms");
+    single("ttml_parse", "TTML parse, 50,000 cues", "ms", 80, "< 80 ms");
+    single("vtt_crlf_parse", "WebVTT parse, 50,000 cues, CR LF", "ms", 40, "< 40 ms");
+    single("ttml_nested_parse", "TTML parse, 50,000 cues, dur, nested", "ms", 80, "< 80 ms");
     single("line_feeds_20mb", "CR LF to LF, 20 MB text", "ms", 100, "< 100 ms");
     single("subtitle_lookup", "subtitle lookup at the last of 50,000 cues", "us", 100, "< 100 us");
     single("positions_rewrite", "set_position, 10,000-entry file rewritten", "ms", 20, "< 20 ms");

@@ -95,19 +95,22 @@ std::optional<qint64> read_digits(QStringView text, qsizetype max_digits) {
 // [h...:]m:s[,.fraction] in milliseconds; the fraction is a decimal fraction of a second, of which
 // the first three digits count.
 std::optional<qint64> parse_srt_time(QStringView text) {
-    QStringView clock = text;
-    QStringView fraction;
-    const qsizetype mark = text.indexOf(QLatin1Char(','));
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    const qsizetype separator = mark >= 0 ? mark : dot;
-    if (separator >= 0) {
-        clock = text.left(separator);
-        fraction = text.mid(separator + 1);
-        if (fraction.isEmpty())
-            return std::nullopt;
+    // One pass finds the decimal mark (the first comma, else the first dot) and the colons.
+    qsizetype mark = -1;
+    qsizetype dot = -1;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size && mark < 0; ++i) {
+        if (text[i] == u',')
+            mark = i;
+        else if (text[i] == u'.' && dot < 0)
+            dot = i;
     }
+    const qsizetype separator = mark >= 0 ? mark : dot;
+    QStringView clock = text;
     qint64 milliseconds = 0;
-    if (!fraction.isEmpty()) {
+    if (separator >= 0) {
+        clock = text.first(separator);
+        const QStringView fraction = text.mid(separator + 1);
         if (!is_ascii_digits(fraction))
             return std::nullopt;
         const QStringView first = fraction.left(3);
@@ -116,14 +119,26 @@ std::optional<qint64> parse_srt_time(QStringView text) {
             milliseconds *= 10;
     }
 
-    const QList<QStringView> fields = clock.split(QLatin1Char(':'));
-    if (fields.size() < 2 || fields.size() > 3)
+    // Two or three fields separated by ":".
+    qsizetype colons[3] = {-1, -1, -1};
+    int colon_count = 0;
+    for (qsizetype i = 0; i < clock.size(); ++i) {
+        if (clock[i] == u':') {
+            if (colon_count == 2)
+                return std::nullopt;
+            colons[colon_count++] = i;
+        }
+    }
+    if (colon_count == 0)
         return std::nullopt;
-    const qsizetype n = fields.size();
-    const auto hours = n == 3 ? read_digits(fields[0], 9) : std::optional<qint64>(0);
+    const bool has_hours = colon_count == 2;
+    const auto hours =
+        has_hours ? read_digits(clock.first(colons[0]), 9) : std::optional<qint64>(0);
+    const qsizetype minutes_start = has_hours ? colons[0] + 1 : 0;
+    const qsizetype minutes_end = has_hours ? colons[1] : colons[0];
     // One to three digits, as other players forgive "00:00:013,567".
-    const auto minutes = read_digits(fields[n - 2], 3);
-    const auto seconds = read_digits(fields[n - 1], 3);
+    const auto minutes = read_digits(clock.mid(minutes_start, minutes_end - minutes_start), 3);
+    const auto seconds = read_digits(clock.mid(minutes_end + 1), 3);
     if (!hours || !minutes || !seconds)
         return std::nullopt;
     return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + milliseconds;
@@ -131,7 +146,7 @@ std::optional<qint64> parse_srt_time(QStringView text) {
 
 // "start --> end", with anything after the end time (such as position coordinates) ignored.
 std::optional<std::pair<qint64, qint64>> parse_timing_line(QStringView line) {
-    const qsizetype arrow = line.indexOf(u"-->");
+    const qsizetype arrow = find_arrow(line);
     const QStringView after = line.mid(arrow + 3).trimmed();
     qsizetype end_length = 0;
     while (end_length < after.size() && !after[end_length].isSpace())
@@ -144,7 +159,7 @@ std::optional<std::pair<qint64, qint64>> parse_timing_line(QStringView line) {
 }
 
 bool is_timing_line(QStringView line) {
-    return line.contains(u"-->");
+    return find_arrow(line) >= 0;
 }
 
 } // namespace
@@ -201,17 +216,20 @@ SubtitleCueList parse_srt(const QString &text, const std::atomic<bool> *keep_rea
         }
         const auto times = parse_timing_line(lines[i]);
         ++i;
-        QString cue_text;
-        bool first = true;
+        const size_t first = i;
         for (; i < count && !lines[i].trimmed().isEmpty() && !opens_item(i); ++i) {
-            if (!first)
-                cue_text += QLatin1Char('\n');
-            cue_text += lines[i];
-            first = false;
         }
         // An unreadable timing line loses its item only.
-        if (times)
-            cues.append(SubtitleCue{times->first, times->second, cue_text});
+        if (!times)
+            continue;
+        // The text lines follow each other in `text`: one slice, with its line ends made LF.
+        QString cue_text;
+        if (i > first) {
+            const QStringView last = lines[i - 1];
+            const QStringView slice(lines[first].data(), last.data() + last.size());
+            cue_text = slice.contains(u'\r') ? to_line_feeds(slice) : slice.toString();
+        }
+        cues.append(SubtitleCue{times->first, times->second, std::move(cue_text)});
     }
     return cues;
 }

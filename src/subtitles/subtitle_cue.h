@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <limits>
 
 // One timed subtitle: from `start` to `end`, both in milliseconds of media time and both inclusive,
 // with its lines separated by line feeds and any markup left in place.
@@ -22,6 +23,10 @@ struct SubtitleCue {
 using SubtitleCueList = QList<SubtitleCue>;
 
 namespace nuvra {
+
+// The end of a cue that lasts until the media ends (a TTML paragraph without an end): later than
+// any position.
+inline constexpr qint64 cue_open_end = std::numeric_limits<qint64>::max();
 
 // A reader given a flag checks it as it goes and gives up, with whatever it has, once the flag is
 // false: the worker's way to drop a parse nobody waits for any more.

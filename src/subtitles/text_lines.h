@@ -12,6 +12,7 @@ namespace nuvra {
 // end does not start another line.
 inline std::vector<QStringView> split_text_lines(QStringView text) {
     std::vector<QStringView> lines;
+    lines.reserve(size_t(text.size() / 16 + 16)); // most subtitle lines are longer
     qsizetype start = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -26,6 +27,18 @@ inline std::vector<QStringView> split_text_lines(QStringView text) {
     if (start < size)
         lines.push_back(text.mid(start));
     return lines;
+}
+
+// Where "-->" starts in `line`, or -1: the timing-line test of SubRip and WebVTT, run on every
+// line, cheaper inline than a general substring search on lines this short.
+inline qsizetype find_arrow(QStringView line) {
+    const QChar *data = line.data();
+    const qsizetype size = line.size();
+    for (qsizetype i = 0; i + 2 < size; ++i) {
+        if (data[i] == u'-' && data[i + 1] == u'-' && data[i + 2] == u'>')
+            return i;
+    }
+    return -1;
 }
 
 // `text` with every CR LF and lone CR turned into LF, in one pass: the runs between CRs are

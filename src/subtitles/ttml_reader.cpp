@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "subtitles/text_lines.h"
+
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace nuvra {
@@ -16,6 +20,7 @@ namespace {
 
 constexpr char16_t metadata_namespace[] = u"http://www.w3.org/ns/ttml#metadata";
 constexpr char16_t parameter_namespace[] = u"http://www.w3.org/ns/ttml#parameter";
+constexpr char16_t styling_namespace[] = u"http://www.w3.org/ns/ttml#styling";
 constexpr char16_t xml_namespace[] = u"http://www.w3.org/XML/1998/namespace";
 
 // Where a TTML element is active, in milliseconds of media time; no end means "as long as there
@@ -24,20 +29,16 @@ struct Interval {
     qint64 begin = 0;
     std::optional<qint64> end;
     bool active = true;
+    bool readable = true; // false when a time could not be read or the parent is inactive
 };
 
-// A run of a paragraph's content that is shown over one interval.
+// A run of a paragraph's content that is shown over one interval; the text lives as long as the
+// document or the reader's copies of it.
 struct Piece {
-    QString text;
+    QStringView text;
     bool is_break = false;
     bool preserve = false; // xml:space="preserve": white space and line feeds as written
     Interval when;
-};
-
-// A TTML `p` element: when it is active and its content as gathered so far.
-struct Paragraph {
-    Interval when;
-    std::vector<Piece> pieces;
 };
 
 // A paragraph with more distinct times in it than this shows its text over its whole interval
@@ -51,6 +52,13 @@ public:
 };
 
 constexpr size_t max_nested_paragraphs = 10;
+
+void print_too_deep(qint64 line) {
+    print_line(
+        QStringLiteral("Error loading TTML file: paragraphs nested more than %1 deep (line %2)")
+            .arg(max_nested_paragraphs)
+            .arg(line));
+}
 
 // True when the XML reader, given these bytes (valid UTF-8), reads them as UTF-8: no declaration
 // names another encoding, and the first bytes hold no NUL that it could take for UTF-16 or UTF-32.
@@ -134,15 +142,6 @@ std::optional<qint64> parse_ttml_time_or_throw(QStringView time_str) {
     return total;
 }
 
-// The value of the attribute `name` in `space` (empty for an unqualified one), empty when absent.
-QStringView attribute(const QXmlStreamAttributes &attributes, QStringView space, QStringView name) {
-    for (const QXmlStreamAttribute &entry : attributes) {
-        if (entry.name() == name && entry.namespaceUri() == space)
-            return entry.value();
-    }
-    return {};
-}
-
 // The nearest whole millisecond: frames and ticks rarely fall on one.
 qint64 checked_milliseconds(double milliseconds, QStringView time_str) {
     if (!std::isfinite(milliseconds) || std::fabs(milliseconds) >= 9.2e18)
@@ -207,6 +206,122 @@ std::optional<qint64> parse_full_time_or_throw(QStringView time_str, const TtmlR
     return checked_milliseconds(decimal_number(number) * scale, time_str);
 }
 
+std::optional<qint64> add_times(qint64 a, qint64 b) {
+    return multiply_add(a, 1, b);
+}
+
+bool is_ascii_digits(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+qint64 small_number(QStringView digits) {
+    qint64 value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+// The first three digits of a decimal fraction as milliseconds; no value unless all are digits.
+std::optional<qint64> fraction_ms(QStringView digits) {
+    if (!digits.isEmpty() && !is_ascii_digits(digits))
+        return std::nullopt;
+    qint64 ms = 0;
+    for (qsizetype i = 0; i < 3; ++i)
+        ms = ms * 10 + (i < digits.size() ? digits[i].unicode() - u'0' : 0);
+    return ms;
+}
+
+// The common forms, read without the general parser's splitting: "hh:mm:ss[.fff]" and whole
+// milliseconds "Nms". No value for anything else, which the general parser then reads.
+std::optional<qint64> quick_time(QStringView text) {
+    constexpr qsizetype max_digits = 12; // far from overflowing in any sum below
+    if (text.endsWith(u"ms")) {
+        const QStringView digits = text.chopped(2);
+        if (digits.size() <= max_digits && is_ascii_digits(digits))
+            return small_number(digits);
+        return std::nullopt;
+    }
+    const qsizetype first = text.indexOf(u':');
+    if (first < 1 || first > max_digits || text.size() < first + 6 || text[first + 3] != u':')
+        return std::nullopt;
+    const QStringView hours = text.first(first);
+    const QStringView minutes = text.mid(first + 1, 2);
+    const QStringView seconds = text.mid(first + 4, 2);
+    const QStringView rest = text.mid(first + 6);
+    if (!is_ascii_digits(hours) || !is_ascii_digits(minutes) || !is_ascii_digits(seconds))
+        return std::nullopt;
+    qint64 fraction = 0;
+    if (!rest.isEmpty()) {
+        if (rest[0] != u'.' || rest.size() > max_digits)
+            return std::nullopt;
+        const auto ms = fraction_ms(rest.mid(1));
+        if (!ms || rest.size() == 1)
+            return std::nullopt;
+        fraction = *ms;
+    }
+    return ((small_number(hours) * 60 + small_number(minutes)) * 60 + small_number(seconds)) *
+               1000 +
+           fraction;
+}
+
+// The times of music services' lyrics: bare seconds "19.764" and "m:ss.fff".
+std::optional<qint64> music_time(QStringView text) {
+    constexpr qsizetype max_digits = 12;
+    const qsizetype colon = text.indexOf(u':');
+    const QStringView minutes = colon < 0 ? QStringView() : text.first(colon);
+    const QStringView seconds = colon < 0 ? text : text.mid(colon + 1);
+    const qsizetype dot = seconds.indexOf(u'.');
+    const QStringView whole = dot < 0 ? seconds : seconds.first(dot);
+    if ((colon >= 0 && (!is_ascii_digits(minutes) || minutes.size() > max_digits)) ||
+        !is_ascii_digits(whole) || whole.size() > max_digits ||
+        (dot >= 0 && dot + 1 == seconds.size()))
+        return std::nullopt;
+    const auto ms = fraction_ms(dot < 0 ? QStringView() : seconds.mid(dot + 1));
+    if (!ms)
+        return std::nullopt;
+    return ((colon < 0 ? 0 : small_number(minutes)) * 60 + small_number(whole)) * 1000 + *ms;
+}
+
+bool is_xml_space(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+QStringView trimmed_xml(QStringView text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && is_xml_space(text[from]))
+        ++from;
+    while (to > from && is_xml_space(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The XML the TTML model reads: elements with their namespace, local name and attributes, and
+// the text between them.
+
+struct XmlAttribute {
+    QStringView space; // namespace URI, empty when unqualified
+    QStringView name;  // local name
+    QStringView value;
+};
+using XmlAttributes = std::vector<XmlAttribute>;
+
+// The value of the attribute `name` in `space` (empty for an unqualified one), empty when absent.
+QStringView attribute(const XmlAttributes &attributes, QStringView space, QStringView name) {
+    for (const XmlAttribute &entry : attributes) {
+        if (entry.name == name && entry.space == space)
+            return entry.value;
+    }
+    return {};
+}
+
 // A positive rate from an attribute, or `fallback`.
 double rate_attribute(QStringView text, double fallback) {
     bool ok = false;
@@ -214,7 +329,7 @@ double rate_attribute(QStringView text, double fallback) {
     return ok && value > 0 && std::isfinite(value) ? value : fallback;
 }
 
-TtmlRates rates_of(const QXmlStreamAttributes &attributes) {
+TtmlRates rates_of(const XmlAttributes &attributes) {
     const QStringView frame_rate = attribute(attributes, parameter_namespace, u"frameRate");
     const QStringView multiplier =
         attribute(attributes, parameter_namespace, u"frameRateMultiplier");
@@ -234,137 +349,361 @@ TtmlRates rates_of(const QXmlStreamAttributes &attributes) {
     return rates;
 }
 
-std::optional<qint64> add_times(qint64 a, qint64 b) {
-    return multiply_add(a, 1, b);
+// Lyrics from music services (Apple Music and the players that read its files) are TTML of their
+// own: their times are absolute, whatever element they are on, written as bare seconds or
+// "m:ss.fff", and their spans time single words of a line that is shown whole. Such documents
+// declare their vendor's namespace on the root element.
+bool is_music_namespace(QStringView uri) {
+    return uri.contains(u"apple.com/lyric-ttml") || uri.endsWith(u"/ns/amll");
+}
+
+// The attributes the TTML model reads on every element, found in one pass.
+struct TimingAttributes {
+    QStringView begin;
+    QStringView end;
+    QStringView dur;
+    QStringView time_container;
+    QStringView xml_space;
+    QStringView display; // tts:display
+};
+
+TimingAttributes timing_attributes(const XmlAttributes &attributes) {
+    TimingAttributes found;
+    for (const XmlAttribute &entry : attributes) {
+        if (entry.space.isEmpty()) {
+            if (entry.name == u"begin")
+                found.begin = entry.value;
+            else if (entry.name == u"end")
+                found.end = entry.value;
+            else if (entry.name == u"dur")
+                found.dur = entry.value;
+            else if (entry.name == u"timeContainer")
+                found.time_container = entry.value;
+        } else if (entry.name == u"space" && entry.space == xml_namespace) {
+            found.xml_space = entry.value;
+        } else if (entry.name == u"display" && entry.space == styling_namespace) {
+            found.display = entry.value;
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The TTML model: one pass over the elements builds the paragraphs, each with the pieces of text
+// it shows and when.
+
+class TtmlModel {
+public:
+    TtmlModel() = default;
+
+    enum class Step { Go, TooDeep };
+
+    // `declarations` are the namespace URIs declared on the element.
+    Step start_element(QStringView space, QStringView name, const XmlAttributes &attributes,
+                       const std::vector<QStringView> &declarations);
+    void end_element();
+    // Text inside the current element; `lasting` when the view stays valid until the cues are
+    // made, otherwise it is copied.
+    void characters(QStringView text, bool lasting);
+    SubtitleCueList cues() const;
+
+private:
+    struct Open {
+        Interval when;
+        Interval shown_when;   // tts:display="none": when it would show, for a <set> to use
+        bool hidden = false;   // tts:display="none"
+        bool sequence = false; // timeContainer="seq": children follow each other
+        qint64 next_begin = 0; // in a sequence, where the next child's times count from
+        bool ignored = false;  // head, metadata, ttm:* and, inside paragraphs, other namespaces
+        bool preserve = false; // xml:space="preserve"
+        bool is_paragraph = false;
+        size_t paragraph = 0;
+    };
+    struct Paragraph {
+        Interval when;
+        size_t first_piece = 0;
+        size_t end_piece = 0; // one past its last piece, once its end tag has come
+    };
+
+    Interval interval_of(const TimingAttributes &timing, const Interval &parent, qint64 base) const;
+    std::optional<qint64> time_of(QStringView text) const;
+    void add_piece(QStringView text, bool is_break, bool preserve, const Interval &when);
+    void add_cues(const Paragraph &paragraph, SubtitleCueList &cues) const;
+    QString text_between(const Paragraph &paragraph, qint64 from, qint64 to) const;
+
+    // The paragraphs since no paragraph was open, and their pieces.
+    std::vector<Paragraph> paragraphs;
+    std::vector<Piece> pieces;
+    std::vector<Open> open;
+    std::vector<size_t> open_paragraphs; // the paragraphs whose end tag has not come yet
+    std::deque<QString> copies;          // text that the XML reader does not keep
+    SubtitleCueList made;                // the cues of the paragraphs read whole
+    mutable std::u16string scratch;      // text_between's text, kept for its capacity
+    Open document;                       // stands for the parent of the root element
+    TtmlRates rates;
+    bool root_read = false;
+    bool music = false;
+};
+
+std::optional<qint64> TtmlModel::time_of(QStringView text) const {
+    text = trimmed_xml(text);
+    if (const auto quick = quick_time(text))
+        return quick;
+    if (music) {
+        if (const auto time = music_time(text))
+            return time;
+    }
+    return parse_ttml_time(text, rates);
 }
 
 // The interval of an element with these timing attributes inside `parent`; `base` is where its
 // times count from (the parent's begin, or the end of the previous child in a sequence). A time
-// that cannot be read leaves the element inactive.
-Interval interval_of(const QXmlStreamAttributes &attributes, const Interval &parent, qint64 base,
-                     const TtmlRates &rates) {
-    Interval result;
+// that cannot be read leaves the element inactive; so does an interval that ends where it begins.
+Interval TtmlModel::interval_of(const TimingAttributes &timing, const Interval &parent,
+                                qint64 base) const {
     if (!parent.active)
-        return Interval{0, 0, false};
-    const QStringView begin_text = attribute(attributes, {}, u"begin");
-    const QStringView end_text = attribute(attributes, {}, u"end");
-    const QStringView dur_text = attribute(attributes, {}, u"dur");
+        return Interval{0, 0, false, false};
+    const QStringView begin_text = timing.begin;
+    const QStringView end_text = timing.end;
+    const QStringView dur_text = timing.dur;
     std::optional<qint64> begin = base;
     if (!begin_text.isEmpty()) {
-        const auto offset = parse_ttml_time(begin_text.trimmed(), rates);
+        const auto offset = time_of(begin_text);
         begin = offset ? add_times(base, *offset) : std::nullopt;
     }
     if (!begin)
-        return Interval{0, 0, false};
+        return Interval{0, 0, false, false};
     std::optional<qint64> end = parent.end;
     if (!end_text.isEmpty()) {
-        const auto offset = parse_ttml_time(end_text.trimmed(), rates);
+        const auto offset = time_of(end_text);
         const auto value = offset ? add_times(base, *offset) : std::nullopt;
         if (!value)
-            return Interval{0, 0, false};
+            return Interval{0, 0, false, false};
         end = value;
     }
     if (!dur_text.isEmpty()) {
-        const auto duration = parse_ttml_time(dur_text.trimmed(), rates);
+        const auto duration = time_of(dur_text);
         const auto value = duration ? add_times(*begin, *duration) : std::nullopt;
         if (!value)
-            return Interval{0, 0, false};
+            return Interval{0, 0, false, false};
         if (!end_text.isEmpty() || !end || *value < *end)
             end = end_text.isEmpty() ? *value : std::min(*end, *value);
     }
+    Interval result;
     result.begin = std::max(*begin, parent.begin);
     result.end = end;
     if (parent.end && (!result.end || *result.end > *parent.end))
         result.end = parent.end;
-    result.active = !result.end || *result.end >= result.begin;
+    result.active = !result.end || *result.end > result.begin;
     return result;
 }
 
-bool is_xml_space(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+void TtmlModel::add_piece(QStringView text, bool is_break, bool preserve, const Interval &when) {
+    pieces.push_back(Piece{text, is_break, preserve, when});
 }
 
-// The text of the pieces active over [from, to]: default white space collapsed to one space and
-// dropped at line ends, preserved white space kept, breaks as line feeds.
-QString text_between(const std::vector<Piece> &pieces, qint64 from, qint64 to) {
-    QString text;
+TtmlModel::Step TtmlModel::start_element(QStringView space, QStringView name,
+                                         const XmlAttributes &attributes,
+                                         const std::vector<QStringView> &declarations) {
+    if (!root_read) {
+        root_read = true;
+        rates = rates_of(attributes);
+        music = std::any_of(declarations.begin(), declarations.end(), is_music_namespace);
+    }
+    Open &parent = open.empty() ? document : open.back();
+    const bool in_ttml = space == ttml_namespace;
+    Open element;
+    element.when = parent.when;
+    element.preserve = parent.preserve;
+    element.ignored = parent.ignored || space == metadata_namespace ||
+                      (in_ttml && (name == u"head" || name == u"metadata")) ||
+                      (!in_ttml && !open_paragraphs.empty());
+    const TimingAttributes timing = timing_attributes(attributes);
+    const QStringView xml_space = timing.xml_space;
+    if (xml_space == u"preserve")
+        element.preserve = true;
+    else if (xml_space == u"default")
+        element.preserve = false;
+    if (in_ttml && !element.ignored && name == u"set") {
+        // <set tts:display="auto"/> shows a hidden parent over the set's own interval.
+        element.ignored = true;
+        const QStringView display = timing.display;
+        if (parent.hidden && !display.isEmpty() && trimmed_xml(display) != u"none") {
+            const Interval shown = interval_of(timing, parent.shown_when, parent.shown_when.begin);
+            if (shown.active) {
+                parent.when = shown;
+                if (parent.is_paragraph)
+                    paragraphs[parent.paragraph].when = shown;
+            }
+        }
+    } else if (in_ttml && !element.ignored) {
+        if (music && !open_paragraphs.empty()) {
+            // The words of a line: the line is shown whole.
+        } else if (music) {
+            element.when = interval_of(timing, parent.when, 0);
+        } else {
+            const qint64 base = parent.sequence ? parent.next_begin : parent.when.begin;
+            element.when = interval_of(timing, parent.when, base);
+            element.sequence = timing.time_container == u"seq";
+            element.next_begin = element.when.begin;
+            if (parent.sequence && element.when.readable && parent.when.active) {
+                // The next sibling starts where this one ends; after one without an end, never.
+                if (element.when.end)
+                    parent.next_begin = std::max(*element.when.end, element.when.begin);
+                else
+                    parent.when.active = false;
+            }
+        }
+        if (trimmed_xml(timing.display) == u"none") {
+            element.hidden = true;
+            element.shown_when = element.when;
+            element.when.active = false;
+        }
+        if (name == u"br") {
+            if (!open_paragraphs.empty())
+                add_piece({}, true, element.preserve, element.when);
+        } else if (name == u"p") {
+            // Each paragraph shows the text of every paragraph inside it, so the work grows with
+            // the square of their nesting; TTML nests none, a hostile file thousands.
+            if (open_paragraphs.size() >= max_nested_paragraphs)
+                return Step::TooDeep;
+            element.is_paragraph = true;
+            element.paragraph = paragraphs.size();
+            open_paragraphs.push_back(paragraphs.size());
+            paragraphs.push_back(Paragraph{element.when, pieces.size(), pieces.size()});
+        }
+    }
+    open.push_back(element);
+    return Step::Go;
+}
+
+void TtmlModel::end_element() {
+    if (open.empty())
+        return;
+    if (open.back().is_paragraph) {
+        paragraphs[open_paragraphs.back()].end_piece = pieces.size();
+        open_paragraphs.pop_back();
+        // Once no paragraph is open, the paragraphs read so far are complete: their cues are made
+        // now, and their pieces make room for the next ones while still in the cache.
+        if (open_paragraphs.empty()) {
+            for (const Paragraph &paragraph : paragraphs)
+                add_cues(paragraph, made);
+            paragraphs.clear();
+            pieces.clear();
+            copies.clear();
+        }
+    }
+    open.pop_back();
+}
+
+void TtmlModel::characters(QStringView text, bool lasting) {
+    if (open.empty() || open_paragraphs.empty())
+        return;
+    const Open &element = open.back();
+    // Text directly inside a sequence is a span of no duration: it never shows.
+    if (element.ignored || element.sequence)
+        return;
+    if (!lasting) {
+        copies.push_back(text.toString());
+        text = copies.back();
+    }
+    add_piece(text, false, element.preserve, element.when);
+}
+
+// The text of the paragraph's pieces active over [from, to] as cue markup that shows it as
+// written: default white space collapsed to one space and dropped at line ends, preserved white
+// space kept, breaks as line feeds. The XML reader has decoded the text: the characters that the
+// band's markup converter reads ("<", ">", "&", "{") go in as character references, so that the
+// band shows them as written.
+QString TtmlModel::text_between(const Paragraph &paragraph, qint64 from, qint64 to) const {
+    std::u16string &out = scratch;
+    out.clear();
     bool pending_space = false; // collapsed white space, written only before more on the line
     bool line_start = true;
-    // Appends a run of text without line feeds (or one line feed).
-    const auto put = [&](QStringView run) {
-        if (run == u"\n") {
-            line_start = true;
-        } else {
-            if (pending_space && !line_start)
-                text += QLatin1Char(' ');
-            line_start = false;
-        }
+    const auto put = [&](char16_t c) {
+        if (pending_space && !line_start)
+            out += u' ';
         pending_space = false;
-        text += run;
+        line_start = false;
+        switch (c) {
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'{':
+            out += u"&#123;";
+            break;
+        default:
+            out += c;
+        }
     };
-    for (const Piece &piece : pieces) {
+    const auto line_feed = [&] {
+        out += u'\n';
+        line_start = true;
+        pending_space = false;
+    };
+    for (size_t index = paragraph.first_piece; index < paragraph.end_piece; ++index) {
+        const Piece &piece = pieces[index];
         if (!piece.when.active || piece.when.begin > from ||
             (piece.when.end && *piece.when.end < to))
             continue;
         if (piece.is_break) {
-            put(u"\n");
+            line_feed();
             continue;
         }
-        const QStringView content(piece.text);
-        const qsizetype size = content.size();
-        qsizetype i = 0;
-        while (i < size) {
-            qsizetype j = i;
-            if (piece.preserve) {
-                while (j < size && content[j] != u'\n')
-                    ++j;
-                if (j > i)
-                    put(content.mid(i, j - i));
-                if (j < size)
-                    put(u"\n");
-                i = j + 1;
-                continue;
-            }
-            while (j < size && !is_xml_space(content[j]))
-                ++j;
-            if (j > i)
-                put(content.mid(i, j - i));
-            while (j < size && is_xml_space(content[j])) {
+        for (QChar character : piece.text) {
+            const char16_t c = character.unicode();
+            if (piece.preserve && c == u'\n')
+                line_feed();
+            else if (!piece.preserve && is_xml_space(c))
                 pending_space = true;
-                ++j;
-            }
-            i = j;
+            else
+                put(c);
         }
     }
-    return text.trimmed();
+    // Without white space at either end.
+    size_t first = 0;
+    size_t last = out.size();
+    while (first < last && QChar(out[first]).isSpace())
+        ++first;
+    while (last > first && QChar(out[last - 1]).isSpace())
+        --last;
+    return QString(reinterpret_cast<const QChar *>(out.data() + first), qsizetype(last - first));
 }
 
 // The cues of one paragraph: one for each stretch of its interval over which the same text shows.
-void add_cues(const Paragraph &paragraph, SubtitleCueList &cues) {
-    if (!paragraph.when.active || !paragraph.when.end)
+// A paragraph without an end lasts until the media ends.
+void TtmlModel::add_cues(const Paragraph &paragraph, SubtitleCueList &cues) const {
+    if (!paragraph.when.active)
         return;
     const qint64 begin = paragraph.when.begin;
-    const qint64 end = *paragraph.when.end;
+    const qint64 end = paragraph.when.end.value_or(cue_open_end);
     // Most paragraphs are timed as a whole: one cue.
-    const bool timed_as_a_whole =
-        std::all_of(paragraph.pieces.begin(), paragraph.pieces.end(), [&](const Piece &piece) {
-            return piece.when.active && piece.when.begin <= begin && piece.when.end &&
-                   *piece.when.end >= end;
-        });
+    bool timed_as_a_whole = true;
+    for (size_t i = paragraph.first_piece; i < paragraph.end_piece && timed_as_a_whole; ++i) {
+        const Interval &when = pieces[i].when;
+        timed_as_a_whole = when.active && when.begin <= begin && (!when.end || *when.end >= end);
+    }
     if (timed_as_a_whole) {
-        const QString text = text_between(paragraph.pieces, begin, end);
+        QString text = text_between(paragraph, begin, end);
         if (!text.isEmpty())
-            cues.append(SubtitleCue{begin, end, text});
+            cues.append(SubtitleCue{begin, end, std::move(text)});
         return;
     }
     std::vector<qint64> times{begin, end};
-    for (const Piece &piece : paragraph.pieces) {
-        if (!piece.when.active)
+    for (size_t i = paragraph.first_piece; i < paragraph.end_piece; ++i) {
+        const Interval &when = pieces[i].when;
+        if (!when.active)
             continue;
-        if (piece.when.begin > begin && piece.when.begin < end)
-            times.push_back(piece.when.begin);
-        if (piece.when.end && *piece.when.end > begin && *piece.when.end < end)
-            times.push_back(*piece.when.end);
+        if (when.begin > begin && when.begin < end)
+            times.push_back(when.begin);
+        if (when.end && *when.end > begin && *when.end < end)
+            times.push_back(*when.end);
     }
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
@@ -374,15 +713,526 @@ void add_cues(const Paragraph &paragraph, SubtitleCueList &cues) {
     for (size_t i = 0; i + 1 < times.size() || (i == 0 && times.size() == 1); ++i) {
         const qint64 from = times[i];
         const qint64 to = times.size() == 1 ? times[0] : times[i + 1];
-        const QString text = text_between(paragraph.pieces, from, to);
+        QString text = text_between(paragraph, from, to);
         if (text.isEmpty())
             continue;
         // A stretch that goes on with the same text extends the cue before it.
         if (cues.size() > first_cue && cues.last().end == from && cues.last().text == text)
             cues.last().end = to;
         else
-            cues.append(SubtitleCue{from, to, text});
+            cues.append(SubtitleCue{from, to, std::move(text)});
     }
+}
+
+SubtitleCueList TtmlModel::cues() const {
+    return made;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A reader of the XML that subtitle files are made of, several times faster than
+// QXmlStreamReader: elements, attributes, namespaces, the predefined and character references,
+// comments, CDATA sections and the XML declaration, with line ends and attribute values
+// normalised as XML does. A document type, a processing instruction, a name outside ASCII, a
+// namespace declaration it does not know how to read and every error make it give up; the
+// document is then read by QXmlStreamReader, which reads all of XML and words its errors.
+
+class QuickXml {
+public:
+    enum class Result { Done, GiveUp, TooDeep, Abandoned };
+
+    QuickXml(QStringView document, TtmlModel &model, const std::atomic<bool> *keep_reading)
+        : in(document), model(model), keep_reading(keep_reading) {}
+
+    Result read();
+    qsizetype line() const { return in.first(std::min(pos, in.size())).count(u'\n') + 1; }
+
+private:
+    struct Element {
+        QStringView qualified_name;
+        size_t bindings = 0; // namespace bindings it declared
+    };
+    struct Binding {
+        QStringView prefix;
+        QStringView uri;
+    };
+    struct RawAttribute {
+        QStringView prefix;
+        QStringView name;
+        QStringView value;
+    };
+
+    bool read_name(QStringView &prefix, QStringView &local);
+    bool read_value(QStringView &value);
+    std::optional<QStringView> resolve(QStringView prefix) const;
+    bool decode(QStringView raw, QStringView &decoded, bool attribute_value);
+    bool read_text(qsizetype end);
+    Result read_start_tag();
+    bool read_end_tag();
+
+    QStringView in;
+    qsizetype pos = 0;
+    TtmlModel &model;
+    const std::atomic<bool> *keep_reading;
+    std::vector<Element> elements;
+    std::vector<Binding> bindings;
+    std::vector<RawAttribute> raw;
+    XmlAttributes attributes;
+    std::vector<QStringView> declarations;
+    std::deque<QString> decoded_texts; // text with references or CRs, decoded
+    bool root_done = false;
+};
+
+bool is_name_start(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool is_name_char(char16_t c) {
+    return is_name_start(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
+
+bool QuickXml::read_name(QStringView &prefix, QStringView &local) {
+    const qsizetype start = pos;
+    const qsizetype size = in.size();
+    if (pos >= size || !is_name_start(in[pos].unicode()))
+        return false;
+    qsizetype colon = -1;
+    while (pos < size) {
+        const char16_t c = in[pos].unicode();
+        if (c == u':') {
+            if (colon >= 0 || pos + 1 >= size || !is_name_start(in[pos + 1].unicode()))
+                return false;
+            colon = pos;
+        } else if (!is_name_char(c)) {
+            if (c >= 0x80)
+                return false; // names beyond ASCII: left to QXmlStreamReader
+            break;
+        }
+        ++pos;
+    }
+    if (colon < 0) {
+        prefix = {};
+        local = in.mid(start, pos - start);
+    } else {
+        prefix = in.mid(start, colon - start);
+        local = in.mid(colon + 1, pos - colon - 1);
+    }
+    return true;
+}
+
+bool is_xml_char(char16_t c) {
+    return c >= 0x20 ? c < 0xFFFE : (c == u'\t' || c == u'\n' || c == u'\r');
+}
+
+// `raw` with its references decoded, its line ends made LF and, in an attribute value, its
+// white space made spaces; false when it holds something that is not well-formed.
+bool QuickXml::decode(QStringView raw, QStringView &decoded, bool attribute_value) {
+    bool plain = true;
+    const qsizetype raw_size = raw.size();
+    for (qsizetype i = 0; i < raw_size; ++i) {
+        const char16_t u = raw[i].unicode();
+        if (u == u'&' || u == u'\r' || (attribute_value && (u == u'\n' || u == u'\t')) ||
+            u == u'<') {
+            plain = false;
+        } else if (u == u'>' && !attribute_value && i >= 2 && raw[i - 1] == u']' &&
+                   raw[i - 2] == u']') {
+            return false; // "]]>" may not stand in text
+        } else if (!is_xml_char(u)) {
+            return false;
+        }
+    }
+    if (plain) {
+        decoded = raw;
+        return true;
+    }
+    QString out;
+    out.reserve(raw.size());
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = raw[i].unicode();
+        if (c == u'<')
+            return false;
+        if (c == u'\r') {
+            if (i + 1 < size && raw[i + 1] == u'\n')
+                ++i;
+            out += attribute_value ? QLatin1Char(' ') : QLatin1Char('\n');
+        } else if (attribute_value && (c == u'\n' || c == u'\t')) {
+            out += QLatin1Char(' ');
+        } else if (c == u'&') {
+            const qsizetype semicolon = raw.indexOf(u';', i + 1);
+            if (semicolon < 0 || semicolon - i > 12)
+                return false;
+            const QStringView name = raw.mid(i + 1, semicolon - i - 1);
+            char32_t value = 0;
+            if (name == u"lt")
+                value = u'<';
+            else if (name == u"gt")
+                value = u'>';
+            else if (name == u"amp")
+                value = u'&';
+            else if (name == u"quot")
+                value = u'"';
+            else if (name == u"apos")
+                value = u'\'';
+            else if (name.startsWith(u'#')) {
+                const bool hex = name.startsWith(u"#x");
+                const QStringView digits = name.mid(hex ? 2 : 1);
+                for (QChar d : digits) {
+                    if (!(d.isDigit() && d.unicode() < 0x80) &&
+                        !(hex && QStringView(u"abcdefABCDEF").contains(d)))
+                        return false;
+                }
+                bool ok = false;
+                const uint number = digits.toUInt(&ok, hex ? 16 : 10);
+                if (!ok || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF) ||
+                    (number < 0x20 && number != 0x9 && number != 0xA && number != 0xD) ||
+                    number == 0xFFFE || number == 0xFFFF)
+                    return false;
+                value = number;
+            } else {
+                return false; // other entities come from a document type
+            }
+            for (QChar decoded_char : QChar::fromUcs4(value))
+                out += decoded_char;
+            i = semicolon;
+        } else {
+            if (c == u'>' && !attribute_value && out.endsWith(QLatin1String("]]")))
+                return false; // "]]>" may not stand in text
+            out += QChar(c);
+        }
+    }
+    decoded_texts.push_back(std::move(out));
+    decoded = decoded_texts.back();
+    return true;
+}
+
+std::optional<QStringView> QuickXml::resolve(QStringView prefix) const {
+    for (auto binding = bindings.rbegin(); binding != bindings.rend(); ++binding) {
+        if (binding->prefix == prefix)
+            return binding->uri;
+    }
+    if (prefix.isEmpty())
+        return QStringView();
+    if (prefix == u"xml")
+        return QStringView(xml_namespace);
+    return std::nullopt;
+}
+
+bool QuickXml::read_value(QStringView &value) {
+    const qsizetype size = in.size();
+    if (pos >= size || (in[pos] != u'"' && in[pos] != u'\''))
+        return false;
+    const QChar quote = in[pos];
+    const qsizetype close = in.indexOf(quote, pos + 1);
+    if (close < 0)
+        return false;
+    const QStringView raw = in.mid(pos + 1, close - pos - 1);
+    pos = close + 1;
+    return decode(raw, value, true);
+}
+
+bool QuickXml::read_text(qsizetype end) {
+    const QStringView raw = in.mid(pos, end - pos);
+    pos = end;
+    if (raw.isEmpty())
+        return true;
+    if (elements.empty()) // outside the root element only white space
+        return trimmed_xml(raw).isEmpty();
+    QStringView text;
+    if (!decode(raw, text, false))
+        return false;
+    model.characters(text, true);
+    return true;
+}
+
+QuickXml::Result QuickXml::read_start_tag() {
+    if (root_done)
+        return Result::GiveUp;
+    ++pos; // '<'
+    Element element;
+    const qsizetype name_start = pos;
+    QStringView prefix, local;
+    if (!read_name(prefix, local))
+        return Result::GiveUp;
+    element.qualified_name = in.mid(name_start, pos - name_start);
+    raw.clear();
+    const qsizetype size = in.size();
+    bool empty = false;
+    while (true) {
+        const qsizetype before_space = pos;
+        while (pos < size && is_xml_space(in[pos]))
+            ++pos;
+        if (pos >= size)
+            return Result::GiveUp;
+        if (in[pos] == u'>') {
+            ++pos;
+            break;
+        }
+        if (in[pos] == u'/') {
+            if (pos + 1 >= size || in[pos + 1] != u'>')
+                return Result::GiveUp;
+            pos += 2;
+            empty = true;
+            break;
+        }
+        if (pos == before_space) // attributes are separated by white space
+            return Result::GiveUp;
+        RawAttribute attribute;
+        if (!read_name(attribute.prefix, attribute.name))
+            return Result::GiveUp;
+        while (pos < size && is_xml_space(in[pos]))
+            ++pos;
+        if (pos >= size || in[pos] != u'=')
+            return Result::GiveUp;
+        ++pos;
+        while (pos < size && is_xml_space(in[pos]))
+            ++pos;
+        if (!read_value(attribute.value))
+            return Result::GiveUp;
+        for (const RawAttribute &other : raw) {
+            if (other.prefix == attribute.prefix && other.name == attribute.name)
+                return Result::GiveUp;
+        }
+        raw.push_back(attribute);
+    }
+
+    // Namespace declarations first: they count for the element's own names.
+    declarations.clear();
+    for (const RawAttribute &attribute : raw) {
+        const bool is_default = attribute.prefix.isEmpty() && attribute.name == u"xmlns";
+        if (!is_default && attribute.prefix != u"xmlns")
+            continue;
+        const QStringView bound = is_default ? QStringView() : attribute.name;
+        // The reserved prefixes and namespaces, and undeclaring a prefix, are QXmlStreamReader's.
+        if (bound == u"xml" || bound == u"xmlns" || attribute.value == QStringView(xml_namespace) ||
+            attribute.value == u"http://www.w3.org/2000/xmlns/" ||
+            (!is_default && attribute.value.isEmpty()))
+            return Result::GiveUp;
+        bindings.push_back(Binding{bound, attribute.value});
+        ++element.bindings;
+        declarations.push_back(attribute.value);
+    }
+    elements.push_back(element); // its bindings are popped with it, also after an error
+    const auto space = resolve(prefix);
+    if (!space || prefix == u"xmlns")
+        return Result::GiveUp;
+    attributes.clear();
+    for (const RawAttribute &attribute : raw) {
+        if ((attribute.prefix.isEmpty() && attribute.name == u"xmlns") ||
+            attribute.prefix == u"xmlns")
+            continue;
+        const auto attribute_space = attribute.prefix.isEmpty()
+                                         ? std::optional<QStringView>(QStringView())
+                                         : resolve(attribute.prefix);
+        if (!attribute_space)
+            return Result::GiveUp;
+        for (const XmlAttribute &other : attributes) {
+            if (other.name == attribute.name && other.space == *attribute_space)
+                return Result::GiveUp;
+        }
+        attributes.push_back(XmlAttribute{*attribute_space, attribute.name, attribute.value});
+    }
+    if (model.start_element(*space, local, attributes, declarations) == TtmlModel::Step::TooDeep)
+        return Result::TooDeep;
+    if (empty) {
+        model.end_element();
+        bindings.resize(bindings.size() - elements.back().bindings);
+        elements.pop_back();
+        root_done = elements.empty();
+    }
+    return Result::Done;
+}
+
+bool QuickXml::read_end_tag() {
+    pos += 2; // "</"
+    const qsizetype name_start = pos;
+    QStringView prefix, local;
+    if (elements.empty() || !read_name(prefix, local))
+        return false;
+    const QStringView name = in.mid(name_start, pos - name_start);
+    while (pos < in.size() && is_xml_space(in[pos]))
+        ++pos;
+    if (pos >= in.size() || in[pos] != u'>' || name != elements.back().qualified_name)
+        return false;
+    ++pos;
+    model.end_element();
+    bindings.resize(bindings.size() - elements.back().bindings);
+    elements.pop_back();
+    root_done = elements.empty();
+    return true;
+}
+
+QuickXml::Result QuickXml::read() {
+    if (in.startsWith(QChar(0xFEFF)))
+        pos = 1;
+    if (in.mid(pos).startsWith(u"<?xml") && in.size() > pos + 5 && is_xml_space(in[pos + 5])) {
+        const qsizetype close = in.indexOf(u"?>", pos);
+        if (close < 0)
+            return Result::GiveUp;
+        pos = close + 2;
+    }
+    const qsizetype size = in.size();
+    int steps = 0;
+    while (pos < size) {
+        if ((++steps & 0x3FF) == 0 && parse_abandoned(keep_reading))
+            return Result::Abandoned;
+        const qsizetype open = in.indexOf(u'<', pos);
+        if (!read_text(open < 0 ? size : open))
+            return Result::GiveUp;
+        if (open < 0)
+            break;
+        const QStringView rest = in.mid(pos);
+        if (rest.startsWith(u"</")) {
+            if (!read_end_tag())
+                return Result::GiveUp;
+        } else if (rest.startsWith(u"<!--")) {
+            const qsizetype close = in.indexOf(u"--", pos + 4);
+            if (close < 0 || close + 2 >= size || in[close + 2] != u'>')
+                return Result::GiveUp; // unclosed, or "--" inside
+            pos = close + 3;
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            const qsizetype close = in.indexOf(u"]]>", pos + 9);
+            if (close < 0 || elements.empty())
+                return Result::GiveUp;
+            const QStringView raw = in.mid(pos + 9, close - pos - 9);
+            pos = close + 3;
+            QStringView text = raw;
+            if (raw.contains(u'\r') || raw.contains(u'&')) {
+                // Not references here: only the line ends are made LF.
+                QString copy = to_line_feeds(raw);
+                decoded_texts.push_back(std::move(copy));
+                text = decoded_texts.back();
+            }
+            for (QChar c : text) {
+                if (!is_xml_char(c.unicode()))
+                    return Result::GiveUp;
+            }
+            model.characters(text, true);
+        } else if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
+            return Result::GiveUp;
+        } else {
+            const Result result = read_start_tag();
+            if (result != Result::Done)
+                return result;
+        }
+    }
+    return root_done ? Result::Done : Result::GiveUp;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// The prefix bound to `uri` by the namespace declaration whose value starts at `value_start` in
+// `bytes`, as written before it: "xmlns" for a default namespace, "xmlns:p" for a prefix; empty
+// when what comes before is no namespace declaration.
+QByteArrayView declaration_name(QByteArrayView bytes, qsizetype value_start) {
+    qsizetype i = value_start - 1; // the quote
+    if (i < 0 || (bytes[i] != '"' && bytes[i] != '\''))
+        return {};
+    --i;
+    while (i >= 0 && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+        --i;
+    if (i < 0 || bytes[i] != '=')
+        return {};
+    --i;
+    while (i >= 0 && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+        --i;
+    const qsizetype name_end = i + 1;
+    while (i >= 0 && bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r' &&
+           bytes[i] != '<')
+        --i;
+    const QByteArrayView name = bytes.sliced(i + 1, name_end - i - 1);
+    return name == "xmlns" || name.startsWith("xmlns:") ? name : QByteArrayView();
+}
+
+// The document with the namespace declarations that misuse the XML namespace made harmless: a
+// prefix other than "xml" (or the default namespace) bound to it, or "xml" bound to another
+// namespace. XML readers of browsers and renderers report these and read on without the
+// declaration; QXmlStreamReader stops, so the prefix is bound to a namespace of no meaning.
+QByteArray without_misused_xml_namespace(const QByteArray &bytes) {
+    static constexpr char xml_uri[] = "http://www.w3.org/XML/1998/namespace";
+    static constexpr char stand_in[] = "urn:x-nuvra:unused-namespace";
+    QByteArray result = bytes;
+    qsizetype from = 0;
+    while ((from = QByteArrayView(result).indexOf(QByteArrayView(xml_uri), from)) >= 0) {
+        const QByteArrayView name = declaration_name(result, from);
+        const qsizetype length = qsizetype(sizeof(xml_uri) - 1);
+        if (!name.isEmpty() && name != "xmlns:xml") {
+            result.replace(from, length, stand_in);
+            from += qsizetype(sizeof(stand_in) - 1);
+        } else {
+            from += length;
+        }
+    }
+    from = 0;
+    while ((from = QByteArrayView(result).indexOf("xmlns:xml", from)) >= 0) {
+        qsizetype i = from + 9;
+        while (i < result.size() &&
+               (result[i] == ' ' || result[i] == '\t' || result[i] == '\n' || result[i] == '\r'))
+            ++i;
+        if (i < result.size() && result[i] == '=') {
+            ++i;
+            while (i < result.size() && (result[i] == ' ' || result[i] == '\t' ||
+                                         result[i] == '\n' || result[i] == '\r'))
+                ++i;
+            if (i < result.size() && (result[i] == '"' || result[i] == '\'') &&
+                !QByteArrayView(result).sliced(i + 1).startsWith(QByteArrayView(xml_uri)))
+                result[from + 8] = '_'; // "xmlns:xm_", a prefix nothing uses
+        }
+        from = i;
+    }
+    return result;
+}
+
+// Reads the document with QXmlStreamReader into the model; false with the error printed when it
+// is not well-formed or its paragraphs nest too deep.
+bool read_with_stream_reader(const QByteArray &bytes, TtmlModel &model,
+                             const std::atomic<bool> *keep_reading) {
+    // The reader takes the bytes as they are when it would read them as UTF-8 anyway, which spares
+    // it a round trip through UTF-16; otherwise it gets the decoded text, which it cannot take for
+    // anything but UTF-8.
+    QXmlStreamReader xml;
+    if (read_as_utf8_by_xml_reader(bytes))
+        xml.addData(bytes);
+    else
+        xml.addData(QString::fromUtf8(bytes));
+    XmlAttributes attributes;
+    std::vector<QStringView> declarations;
+    while (!xml.atEnd() && !parse_abandoned(keep_reading)) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QXmlStreamAttributes &all = xml.attributes();
+            attributes.clear();
+            for (const QXmlStreamAttribute &entry : all)
+                attributes.push_back(
+                    XmlAttribute{entry.namespaceUri(), entry.name(), entry.value()});
+            const QXmlStreamNamespaceDeclarations &declared = xml.namespaceDeclarations();
+            declarations.clear();
+            for (const QXmlStreamNamespaceDeclaration &declaration : declared)
+                declarations.push_back(declaration.namespaceUri());
+            if (model.start_element(xml.namespaceUri(), xml.name(), attributes, declarations) ==
+                TtmlModel::Step::TooDeep) {
+                print_too_deep(xml.lineNumber());
+                return false;
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            model.end_element();
+            break;
+        case QXmlStreamReader::Characters:
+            model.characters(xml.text(), false);
+            break;
+        default: // comments, processing instructions and the document type add no text
+            break;
+        }
+    }
+    if (xml.hasError()) {
+        print_line(QStringLiteral("Error loading TTML file: %1 (line %2, column %3)")
+                       .arg(xml.errorString())
+                       .arg(xml.lineNumber())
+                       .arg(xml.columnNumber()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -414,131 +1264,27 @@ SubtitleCueList parse_ttml(const QByteArray &bytes, const std::atomic<bool> *kee
         print_line(QStringLiteral("Error loading TTML file: the text is not valid UTF-8"));
         return {};
     }
-
-    // The reader goes through the document once. Each open element knows when it is active and
-    // how its white space reads; the content inside a paragraph becomes pieces of text and line
-    // breaks, each with the interval of the element it belongs to. Paragraphs inside paragraphs
-    // (not valid TTML, but well-formed) feed every paragraph that holds them.
-    struct Open {
-        Interval when;
-        bool sequence = false; // timeContainer="seq": children follow each other
-        qint64 next_begin = 0; // in a sequence, where the next child's times count from
-        bool ignored = false;  // head, metadata, ttm:* and, inside paragraphs, other namespaces
-        bool preserve = false; // xml:space="preserve"
-        bool is_paragraph = false;
-    };
-    std::vector<Paragraph> paragraphs;
-    std::vector<Open> open;
-    std::vector<size_t> open_paragraphs; // the paragraphs whose end tag has not come yet
-    TtmlRates rates;
-    bool rates_read = false;
-
-    const auto add_piece = [&](QStringView text, bool is_break, bool preserve,
-                               const Interval &when) {
-        for (size_t index : open_paragraphs) {
-            std::vector<Piece> &pieces = paragraphs[index].pieces;
-            // Text next to text shown over the same interval grows one piece.
-            if (!pieces.empty() && !is_break && !pieces.back().is_break &&
-                pieces.back().preserve == preserve && pieces.back().when.begin == when.begin &&
-                pieces.back().when.end == when.end && pieces.back().when.active == when.active)
-                pieces.back().text += text;
-            else
-                pieces.push_back(Piece{text.toString(), is_break, preserve, when});
-        }
-    };
-
-    // The reader takes the bytes as they are when it would read them as UTF-8 anyway, which spares
-    // it a round trip through UTF-16; otherwise it gets the decoded text, which it cannot take for
-    // anything but UTF-8.
-    QXmlStreamReader xml;
-    if (read_as_utf8_by_xml_reader(bytes))
-        xml.addData(bytes);
-    else
-        xml.addData(QString::fromUtf8(bytes));
-    Open document; // stands for the parent of the root element
-    while (!xml.atEnd() && !parse_abandoned(keep_reading)) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            Open &parent = open.empty() ? document : open.back();
-            const QXmlStreamAttributes attributes = xml.attributes();
-            if (!rates_read) {
-                rates = rates_of(attributes);
-                rates_read = true;
-            }
-            const bool in_ttml = xml.namespaceUri() == ttml_namespace;
-            const QStringView name = xml.name();
-            Open element;
-            element.when = parent.when;
-            element.preserve = parent.preserve;
-            element.ignored = parent.ignored || xml.namespaceUri() == metadata_namespace ||
-                              (in_ttml && (name == u"head" || name == u"metadata")) ||
-                              (!in_ttml && !open_paragraphs.empty());
-            const QStringView space = attribute(attributes, xml_namespace, u"space");
-            if (space == u"preserve")
-                element.preserve = true;
-            else if (space == u"default")
-                element.preserve = false;
-            if (in_ttml && !element.ignored) {
-                const qint64 base = parent.sequence ? parent.next_begin : parent.when.begin;
-                element.when = interval_of(attributes, parent.when, base, rates);
-                element.sequence = attribute(attributes, {}, u"timeContainer") == u"seq";
-                element.next_begin = element.when.begin;
-                if (parent.sequence) {
-                    // The next sibling starts where this one ends; after one without an end, never.
-                    if (element.when.active && element.when.end)
-                        parent.next_begin = *element.when.end;
-                    else if (element.when.active)
-                        parent.when.active = false;
-                }
-                if (name == u"br") {
-                    if (!open_paragraphs.empty())
-                        add_piece({}, true, element.preserve, element.when);
-                } else if (name == u"p") {
-                    // Each paragraph gathers the text of every paragraph inside it, so the work
-                    // grows with the square of their nesting; TTML nests none, a hostile file
-                    // thousands.
-                    if (open_paragraphs.size() >= max_nested_paragraphs) {
-                        print_line(QStringLiteral("Error loading TTML file: paragraphs nested "
-                                                  "more than %1 deep (line %2)")
-                                       .arg(max_nested_paragraphs)
-                                       .arg(xml.lineNumber()));
-                        return {};
-                    }
-                    element.is_paragraph = true;
-                    open_paragraphs.push_back(paragraphs.size());
-                    paragraphs.push_back(Paragraph{element.when, {}});
-                }
-            }
-            open.push_back(element);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (!open.empty()) {
-                if (open.back().is_paragraph)
-                    open_paragraphs.pop_back();
-                open.pop_back();
-            }
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.empty() && !open.back().ignored && !open_paragraphs.empty())
-                add_piece(xml.text(), false, open.back().preserve, open.back().when);
-            break;
-        default: // comments, processing instructions and the document type add no text
+    const QByteArray document = without_misused_xml_namespace(bytes);
+    if (read_as_utf8_by_xml_reader(document)) {
+        const QString text = QString::fromUtf8(document);
+        TtmlModel model;
+        QuickXml reader(text, model, keep_reading);
+        switch (reader.read()) {
+        case QuickXml::Result::Done:
+            return model.cues();
+        case QuickXml::Result::TooDeep:
+            print_too_deep(reader.line());
+            return {};
+        case QuickXml::Result::Abandoned:
+            return {};
+        case QuickXml::Result::GiveUp:
             break;
         }
     }
-    if (xml.hasError()) {
-        print_line(QStringLiteral("Error loading TTML file: %1 (line %2, column %3)")
-                       .arg(xml.errorString())
-                       .arg(xml.lineNumber())
-                       .arg(xml.columnNumber()));
+    TtmlModel model;
+    if (!read_with_stream_reader(document, model, keep_reading))
         return {};
-    }
-
-    SubtitleCueList cues;
-    for (const Paragraph &paragraph : paragraphs)
-        add_cues(paragraph, cues);
-    return cues;
+    return model.cues();
 }
 
 SubtitleCueList read_ttml_file(const QString &path) {

@@ -25,8 +25,10 @@ inline constexpr char16_t ttml_namespace[] = u"http://www.w3.org/ns/ttml";
 //
 // Text: white space per xml:space (by default runs collapse to one space and line ends are
 // trimmed), `br` is a line feed, and nothing inside `head`, `metadata`, ttm:* or elements of other
-// namespaces counts. Prints "Error loading TTML file: ..." and gives no cues when the text is not
-// UTF-8 or not well-formed XML.
+// namespaces counts. The XML reader decodes the text once: the cue text is markup for the band
+// that shows it as written ("<", ">", "&" and "{", which the band's converter reads as markup, go
+// in as character references). Prints "Error loading TTML file: ..." and gives no cues when the
+// text is not UTF-8 or not well-formed XML.
 SubtitleCueList parse_ttml(const QByteArray &bytes);
 SubtitleCueList parse_ttml(const QByteArray &bytes, const std::atomic<bool> *keep_reading);
 

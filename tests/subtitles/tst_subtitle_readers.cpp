@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 
+#include "subtitles/cue_markup.h"
 #include "subtitles/srt_reader.h"
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"
@@ -66,6 +67,7 @@ private slots:
     void vtt_file_that_is_not_utf8_gives_nothing();
     void ttml_cues_data();
     void ttml_cues();
+    void ttml_text_shows_as_written();
     void ttml_timing_data();
     void ttml_timing();
     void ttml_is_read_as_utf8_data();
@@ -230,16 +232,20 @@ void TestSubtitleReaders::vtt_cues_data() {
         << "WEBVTT\n\n00:01.000 --> 00:04.000line:40%\nA\n\n"
            "00:05.000 --> 00:06.000align:start size:50%\nB\n"
         << SubtitleCueList{cue(1000, 4000, "A"), cue(5000, 6000, "B")};
-    QTest::newRow("digit line dropped") << "WEBVTT\n\n00:01.000 --> 00:04.000\nIn\n1995\n"
-                                        << SubtitleCueList{cue(1000, 4000, "In")};
-    QTest::newRow("SubRip commas give zero times")
-        << "WEBVTT\n\n00:00:01,000 --> 00:00:04,000\nHi\n"
-        << SubtitleCueList{cue(0, 0, "Hi")};
+    QTest::newRow("digit-only lines are text")
+        << "WEBVTT\n\n00:01.000 --> 00:04.000\nIn\n1995\n\n7\n00:05.000 --> 00:06.000\n10\n"
+        << SubtitleCueList{cue(1000, 4000, "In\n1995"), cue(5000, 6000, "10")};
+    QTest::newRow("header ends at the first timing line")
+        << "WEBVTT\nKind: captions\n00:01.000 --> 00:02.000\nKept\n"
+        << SubtitleCueList{cue(1000, 2000, "Kept")};
+    QTest::newRow("timing line inside the text starts the next cue")
+        << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> 00:04.000\nB\n"
+        << SubtitleCueList{cue(1000, 2000, "A"), cue(3000, 4000, "B")};
     QTest::newRow("NOTE, STYLE and empty cues give nothing")
         << "WEBVTT\n\nNOTE a comment\nmore\n\nSTYLE\n::cue { color: red }\n\n"
            "7\n00:01.000 --> 00:02.000\n\n00:03.000 --> 00:04.000\nKept\n"
         << SubtitleCueList{cue(3000, 4000, "Kept")};
-    QTest::newRow("last timing line counts")
+    QTest::newRow("a timing line without text gives nothing")
         << "WEBVTT\n\n00:01.000 --> 00:02.000\n00:05.000 --> 00:06.000\nText\n"
         << SubtitleCueList{cue(5000, 6000, "Text")};
     QTest::newRow("three line feeds start the next block with an identifier")
@@ -247,12 +253,26 @@ void TestSubtitleReaders::vtt_cues_data() {
         << SubtitleCueList{cue(1000, 2000, "A"), cue(3000, 4000, "B")};
     QTest::newRow("a line of spaces does not separate blocks")
         << "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n  \n00:03.000 --> 00:04.000\nB\n"
-        << SubtitleCueList{cue(3000, 4000, "A\n  \nB")};
+        << SubtitleCueList{cue(1000, 2000, "A\n  "), cue(3000, 4000, "B")};
     QTest::newRow("file order, no sorting")
         << "WEBVTT\n\n00:05.000 --> 00:06.000\nLate\n\n00:01.000 --> 00:02.000\nEarly\n"
         << SubtitleCueList{cue(5000, 6000, "Late"), cue(1000, 2000, "Early")};
-    QTest::newRow("one-line blocks skipped") << "WEBVTT\n\n00:01.000 --> 00:02.000\n\nalone\n"
-                                             << SubtitleCueList{};
+    QTest::newRow("one-line blocks skipped")
+        << "WEBVTT\n\n00:01.000 --> 00:02.000\n\nalone\n"
+        << SubtitleCueList{}; // A timing line that is not valid loses its cue; the next cue reads.
+    const auto invalid = [](const char *name, const char *timing) {
+        QTest::newRow(name) << QStringLiteral(
+                                   "WEBVTT\n\n%1\nLost\n\n00:05.000 --> 00:06.000\nKept\n")
+                                   .arg(QLatin1String(timing))
+                            << SubtitleCueList{cue(5000, 6000, "Kept")};
+    };
+    invalid("minutes over 59", "00:60:00.000 --> 00:61:00.000");
+    invalid("seconds over 59", "00:00:60.000 --> 00:01:10.000");
+    invalid("minutes of one digit", "00:1:02.000 --> 00:1:03.000");
+    invalid("fraction of one digit", "00:01.5 --> 00:02.500");
+    invalid("SubRip commas", "00:00:01,000 --> 00:00:04,000");
+    invalid("longer arrow", "00:01.000 ---> 00:02.000");
+    invalid("vertical tab around the arrow", "00:01.000\v-->\v00:02.000");
 }
 
 void TestSubtitleReaders::vtt_cues() {
@@ -317,16 +337,18 @@ void TestSubtitleReaders::ttml_cues_data() {
     QTest::newRow("unreadable time dropped with a message")
         << "<p begin=\"1.5.2s\" end=\"2s\">No</p><p begin=\"1s\" end=\"2s\">Yes</p>"
         << SubtitleCueList{cue(1000, 2000, "Yes")} << 1;
-    QTest::newRow("missing end and empty text dropped")
-        << "<p begin=\"1s\">No end</p><p begin=\"1s\" end=\"2s\">  <span> </span> </p>"
-        << SubtitleCueList{} << 0;
+    QTest::newRow("empty text dropped")
+        << "<p begin=\"1s\" end=\"2s\">  <span> </span> </p>" << SubtitleCueList{} << 0;
     QTest::newRow("document order at any depth")
         << "<p begin=\"5s\" end=\"6s\">Late</p><div><div><p begin=\"1s\" end=\"2s\">Deep</p>"
            "</div></div>"
         << SubtitleCueList{cue(5000, 6000, "Late"), cue(1000, 2000, "Deep")} << 0;
     QTest::newRow("entities and comments")
         << "<p begin=\"1s\" end=\"2s\">Tom &amp; <!-- note -->Jerry</p>"
-        << SubtitleCueList{cue(1000, 2000, "Tom & Jerry")} << 0;
+        << SubtitleCueList{cue(1000, 2000, "Tom &amp; Jerry")} << 0;
+    QTest::newRow("decoded markup characters go to the band as references")
+        << "<p begin=\"1s\" end=\"2s\">&lt;i&gt;x&lt;/i&gt; {\\an8}</p>"
+        << SubtitleCueList{cue(1000, 2000, "&lt;i&gt;x&lt;/i&gt; &#123;\\an8}")} << 0;
     // White space as TTML defines it.
     QTest::newRow("pretty-printed paragraph")
         << "<p begin=\"1s\" end=\"2s\">\n      <span>red</span>\n      and\n      "
@@ -366,7 +388,49 @@ void TestSubtitleReaders::ttml_timing_data() {
         "<body><div end=\"3s\"><p begin=\"2s\" end=\"5s\">A</p><p begin=\"4s\" "
         "end=\"5s\">B</p></div></body>",
         {cue(2000, 3000, "A")});
-    row("no end anywhere", "", "<body><p begin=\"1s\">A</p></body>", {});
+    // A paragraph that nothing ends lasts until the media ends.
+    const qint64 open_end = nuvra::cue_open_end;
+    row("no end anywhere: until the media ends", "", "<body><p begin=\"1s\">A</p></body>",
+        {cue(1000, open_end, "A")});
+    row("no timing at all: from the parent's begin", "",
+        "<body><div begin=\"3s\"><p>A</p></div></body>", {cue(3000, open_end, "A")});
+    row("timed only by its spans: ends with the last span", "",
+        "<body><p><span begin=\"1s\" end=\"2s\">One</span> <span begin=\"2s\" "
+        "end=\"3s\">Two</span></p></body>",
+        {cue(1000, 2000, "One"), cue(2000, 3000, "Two")});
+    row("an interval that ends where it begins is no cue", "",
+        "<body><div end=\"5s\"><p begin=\"5s\" end=\"8s\">x</p></div>"
+        "<p begin=\"1s\" end=\"1s\">y</p><p begin=\"1s\" dur=\"0s\">z</p></body>",
+        {});
+    row("text directly inside a sequence never shows", "",
+        "<body><p timeContainer=\"seq\" begin=\"0s\" end=\"10s\"><span dur=\"4s\">Alpha</span> "
+        "Omega</p></body>",
+        {cue(0, 4000, "Alpha")});
+    row("hidden until a set shows it", "xmlns:tts=\"http://www.w3.org/ns/ttml#styling\"",
+        "<body><p begin=\"1s\" end=\"5s\" tts:display=\"none\"><set begin=\"2s\" "
+        "tts:display=\"auto\"/>Shown</p><p begin=\"1s\" end=\"5s\" "
+        "tts:display=\"none\">Never</p></body>",
+        {cue(3000, 5000, "Shown")});
+    row("a prefix bound to the XML namespace is read past",
+        "xmlns:x=\"http://www.w3.org/XML/1998/namespace\"",
+        "<body><p x:lang=\"en\" begin=\"1s\" end=\"2s\">Kept</p></body>",
+        {cue(1000, 2000, "Kept")});
+    row("the xml prefix bound elsewhere is read past", "xmlns:xml=\"urn:elsewhere\"",
+        "<body><p xml:lang=\"en\" begin=\"1s\" end=\"2s\">Kept</p></body>",
+        {cue(1000, 2000, "Kept")});
+    // Lyrics of music services: absolute times in seconds or m:ss.fff, word spans on one line.
+    row("music-service lyrics",
+        "xmlns:itunes=\"http://music.apple.com/lyric-ttml-internal\" itunes:timing=\"Word\"",
+        "<body><div begin=\"19.764\" end=\"1:02.345\"><p begin=\"19.764\" end=\"23.456\">"
+        "<span begin=\"19.764\" end=\"20.100\">Hello</span> <span begin=\"20.100\" "
+        "end=\"21.5\">bright</span> <span begin=\"21.5\" end=\"23.456\">world</span></p>"
+        "<p begin=\"1:00.5\" end=\"1:02.345\">Last line</p></div></body>",
+        {cue(19764, 23456, "Hello bright world"), cue(60500, 62345, "Last line")});
+    row("music-service lyrics in mm:ss.fff", "xmlns:amll=\"http://www.example.com/ns/amll\"",
+        "<body><div begin=\"00:01.500\"><p begin=\"00:01.500\" end=\"00:04.000\"><span "
+        "begin=\"00:01.500\" end=\"00:02.000\">Hi</span><span begin=\"00:02.000\" "
+        "end=\"00:04.000\"> there</span></p></div></body>",
+        {cue(1500, 4000, "Hi there")});
     row("sequence", "",
         "<body><div timeContainer=\"seq\"><p dur=\"1s\">A</p><p dur=\"2s\">B</p>"
         "<p begin=\"1s\" dur=\"1s\">C</p></div></body>",
@@ -423,6 +487,20 @@ void TestSubtitleReaders::ttml_cues() {
     const QStringList printed = capture_stdout([&] { cues = nuvra::parse_ttml(document); });
     COMPARE_CUES(cues, expected);
     QCOMPARE(printed.size(), printed_lines);
+}
+
+// The XML reader decodes "&lt;i&gt;" once: the band shows the characters, not italics.
+void TestSubtitleReaders::ttml_text_shows_as_written() {
+    const QByteArray document =
+        ttml_head +
+        QByteArray("<p begin=\"1s\" end=\"2s\">&lt;i&gt;Tom&lt;/i&gt; &amp;amp; "
+                   "{\\an8}<span>Jerry</span></p>") +
+        ttml_foot;
+    const SubtitleCueList cues = nuvra::parse_ttml(document);
+    QCOMPARE(cues.size(), 1);
+    const nuvra::CueText shown = nuvra::convert_cue(cues.first().text);
+    QCOMPARE(shown.plain, QStringLiteral("<i>Tom</i> &amp; {\\an8}Jerry"));
+    QVERIFY2(!shown.rich.contains("<i>"), qPrintable(shown.rich));
 }
 
 void TestSubtitleReaders::ttml_is_read_as_utf8_data() {

@@ -21,52 +21,74 @@ private slots:
 
 void TestSubtitleTimes::vtt_time_to_ms_data() {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("has_value");
     QTest::addColumn<qint64>("expected");
 
-    QTest::newRow("hours") << "01:02:03.004" << qint64(3723004);
-    QTest::newRow("minutes and seconds") << "00:01.500" << qint64(1500);
-    QTest::newRow("no milliseconds") << "00:00:07" << qint64(7000);
-    QTest::newRow("digits taken as they stand") << "00:00:01.5" << qint64(1005);
-    QTest::newRow("third dot part ignored") << "00:01.500.9" << qint64(1500);
-    QTest::newRow("white space around numbers") << " 00 : 01 . 250 " << qint64(1250);
-    QTest::newRow("no range checks") << "00:99:99.000" << qint64(6039000);
-    QTest::newRow("comma decimal mark") << "00:00:01,000" << qint64(0);
-    QTest::newRow("seconds only") << "1.5" << qint64(0);
-    QTest::newRow("four fields") << "1:00:00:01.000" << qint64(0);
-    QTest::newRow("empty") << "" << qint64(0);
-    QTest::newRow("empty milliseconds") << "00:01." << qint64(0);
-    QTest::newRow("letters") << "00:0a:01.000" << qint64(0);
-    QTest::newRow("overflowing hours") << "9999999999999999:00:00.000" << qint64(0);
+    QTest::newRow("hours") << "01:02:03.004" << true << qint64(3723004);
+    QTest::newRow("minutes and seconds") << "00:01.500" << true << qint64(1500);
+    QTest::newRow("hours of one or three digits") << "1:02:03.004" << true << qint64(3723004);
+    QTest::newRow("many hours") << "123:00:00.000" << true << qint64(442800000);
+    QTest::newRow("no milliseconds") << "00:00:07" << false << qint64(0);
+    QTest::newRow("fraction of one digit") << "00:00:01.5" << false << qint64(0);
+    QTest::newRow("fraction of four digits") << "00:00:01.5000" << false << qint64(0);
+    QTest::newRow("minutes over 59") << "00:60:00.000" << false << qint64(0);
+    QTest::newRow("seconds over 59") << "00:00:60.000" << false << qint64(0);
+    QTest::newRow("first field over 59 needs seconds") << "60:00.000" << false << qint64(0);
+    QTest::newRow("minutes of one digit") << "00:1:02.000" << false << qint64(0);
+    QTest::newRow("white space around") << " 00:01.250 " << false << qint64(0);
+    QTest::newRow("comma decimal mark") << "00:00:01,000" << false << qint64(0);
+    QTest::newRow("seconds only") << "1.500" << false << qint64(0);
+    QTest::newRow("four fields") << "1:00:00:01.000" << false << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("letters") << "00:0a:01.000" << false << qint64(0);
+    QTest::newRow("overflowing hours") << "9999999999999999:00:00.000" << false << qint64(0);
 }
 
 void TestSubtitleTimes::vtt_time_to_ms() {
     QFETCH(QString, text);
+    QFETCH(bool, has_value);
     QFETCH(qint64, expected);
-    QCOMPARE(nuvra::time_to_ms(text), expected);
+    const std::optional<qint64> result = nuvra::time_to_ms(text);
+    QCOMPARE(result.has_value(), has_value);
+    if (has_value)
+        QCOMPARE(*result, expected);
 }
 
 void TestSubtitleTimes::vtt_timing_line_data() {
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("has_value");
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("end");
 
-    QTest::newRow("plain") << "00:00:01.000 --> 00:00:04.000" << qint64(1000) << qint64(4000);
-    QTest::newRow("cue settings ignored")
-        << "00:01.000 --> 00:04.000 align:start position:10%" << qint64(1000) << qint64(4000);
-    QTest::newRow("no spaces") << "00:01.000-->00:02.500" << qint64(1000) << qint64(2500);
-    QTest::newRow("SubRip commas") << "00:00:01,000 --> 00:00:04,000" << qint64(0) << qint64(0);
-    QTest::newRow("no end time") << "00:01.000 -->   " << qint64(1000) << qint64(0);
+    QTest::newRow("plain") << "00:00:01.000 --> 00:00:04.000" << true << qint64(1000)
+                           << qint64(4000);
+    QTest::newRow("cue settings ignored") << "00:01.000 --> 00:04.000 align:start position:10%"
+                                          << true << qint64(1000) << qint64(4000);
+    QTest::newRow("no spaces") << "00:01.000-->00:02.500" << true << qint64(1000) << qint64(2500);
+    QTest::newRow("tabs and form feeds")
+        << "\t00:01.000\t-->\f00:02.500 " << true << qint64(1000) << qint64(2500);
     QTest::newRow("end before start kept")
-        << "00:05.000 --> 00:01.000" << qint64(5000) << qint64(1000);
+        << "00:05.000 --> 00:01.000" << true << qint64(5000) << qint64(1000);
+    QTest::newRow("SubRip commas")
+        << "00:00:01,000 --> 00:00:04,000" << false << qint64(0) << qint64(0);
+    QTest::newRow("no end time") << "00:01.000 -->   " << false << qint64(0) << qint64(0);
+    QTest::newRow("longer arrow") << "00:01.000 ---> 00:02.000" << false << qint64(0) << qint64(0);
+    QTest::newRow("vertical tab") << "00:01.000\v-->\v00:02.000" << false << qint64(0) << qint64(0);
+    QTest::newRow("seconds over 59")
+        << "00:01.000 --> 00:75.000" << false << qint64(0) << qint64(0);
 }
 
 void TestSubtitleTimes::vtt_timing_line() {
     QFETCH(QString, line);
+    QFETCH(bool, has_value);
     QFETCH(qint64, start);
     QFETCH(qint64, end);
     const auto times = nuvra::parse_vtt_time(line);
-    QCOMPARE(times.first, start);
-    QCOMPARE(times.second, end);
+    QCOMPARE(times.has_value(), has_value);
+    if (has_value) {
+        QCOMPARE(times->first, start);
+        QCOMPARE(times->second, end);
+    }
 }
 
 void TestSubtitleTimes::ttml_time_data() {
