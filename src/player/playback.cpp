@@ -286,20 +286,20 @@ void MediaPlayer::handle_media_error(QMediaPlayer::Error, const QString &error_s
         return;
     media_error_reported = true;
     media_error_box_open = true;
-    QMessageBox::critical(this, ui_text("playback_error"),
-                          ui_text("could_not_play") + " " + error_string);
-    media_error_box_open = false;
     // The engine may stay in the playing state with a file it gave up on, whatever media status
     // it reports by then. Stopped once it has finished its own handling of the error (stopping
-    // it from inside the report breaks the next file); the play button and the keep-awake
-    // request follow at once, also when the engine had stopped without a state report.
-    QTimer::singleShot(0, this, [this, source = media_player->source()] {
-        if (media_player->source() != source)
-            return;
-        if (media_player->playbackState() != QMediaPlayer::StoppedState)
-            media_player->stop();
-        is_playing = false;
-        update_play_button();
-        power_manager->allow_sleep();
+    // it from inside the report breaks the next file), and before the box opens: the play
+    // button, the desktop's controls and the keep-awake request are right while it is open.
+    QTimer::singleShot(0, this, [this, error_string, source = media_player->source()] {
+        if (media_player->source() == source) {
+            if (media_player->playbackState() != QMediaPlayer::StoppedState)
+                media_player->stop();
+            is_playing = false;
+            update_play_button();
+            power_manager->allow_sleep();
+        }
+        QMessageBox::critical(this, ui_text("playback_error"),
+                              ui_text("could_not_play") + " " + error_string);
+        media_error_box_open = false;
     });
 }
