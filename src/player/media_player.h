@@ -138,6 +138,10 @@ public:
     class SettingsDialog *create_settings_dialog();
     // The apply step after the settings dialog's OK, from the values it has just stored.
     void apply_accepted_settings(const class SettingsMap &accepted);
+    // After a confirmed language change or reset: the restart a second later, and the restart
+    // itself (closes the settings dialogs and the window, starts the program again, quits).
+    void schedule_restart();
+    void restart_application();
     // fields
     // The most recently opened settings dialog, owned by the window; replaced at each opening.
     class SettingsDialog *settings_dialog = nullptr;
@@ -413,6 +417,8 @@ private:
     // Whether the engine has loaded the file last handed to it: an end reported before that
     // belongs to the file before it.
     bool engine_loaded_current = false;
+    // The restart asked for by the settings dialog; created at the first request (settings.cpp).
+    QTimer *restart_timer = nullptr;
 
     void schedule_startup_actions();
     // Shows the fixed-form "could not play" box of the two ways of starting a file.
