@@ -155,6 +155,7 @@ public:
     void update_subtitle_position(qint64 position);
     void load_subtitle_file(const QString &subtitle_path);
     void update_subtitle_display(const QString &text);
+    void refit_subtitle_band();
     void toggle_subtitles_visibility();
     void apply_subtitle_settings();
     static QString hex_to_rgb(const QString &hex_color);
@@ -417,6 +418,8 @@ private:
     // Whether the engine has loaded the file last handed to it: an end reported before that
     // belongs to the file before it.
     bool engine_loaded_current = false;
+    // The cue the subtitle band shows, as received; refitted when the band's width changes.
+    QString band_text;
     // The restart asked for by the settings dialog; created at the first request (settings.cpp).
     QTimer *restart_timer = nullptr;
 
