@@ -432,6 +432,10 @@ private:
     void load_into_engine(const QString &file_path);
     void start_loaded_media(const QString &file_path);
     void make_playlist_for(const QString &file_path);
+    // Named pipes, devices and sockets are never opened: reading one can block for ever. True
+    // when `path` is one, after telling the user (open_paths.cpp).
+    bool refuse_special_file(const QString &path);
+    void warn_special_files(const QStringList &paths);
     // The interface text of `key` in the window's language.
     QString ui_text(const QString &key) const;
 };

@@ -4,12 +4,14 @@
 #include "player/media_player.h"
 
 #include "media/folder_playlist.h"
+#include "media/media_utils.h"
 #include "media/playlist_file.h"
 #include "platform/single_instance.h"
 #include "storage/app_settings.h"
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -51,10 +53,13 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     // Several paths: one playlist in the order given, folders and playlist files spread in place.
     QStringList media;
     QString subtitle;
+    QStringList special;
     int skipped = 0;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.isDir()) {
+        if (MediaUtils::is_special_file(path)) {
+            special.append(path);
+        } else if (info.isDir()) {
             nuvra::FolderListing listing = nuvra::list_media_files(path);
             nuvra::sort_by_file_name(listing.paths);
             media += listing.paths;
@@ -69,6 +74,8 @@ void MediaPlayer::open_paths(const QStringList &paths) {
             media.append(path);
         }
     }
+    if (!special.isEmpty())
+        warn_special_files(special);
     if (!media.isEmpty())
         play_list(media, subtitle);
     else if (!subtitle.isEmpty())
@@ -91,6 +98,8 @@ void MediaPlayer::open_external_paths(const QStringList &paths) {
 }
 
 void MediaPlayer::open_playlist_file(const QString &path) {
+    if (refuse_special_file(path))
+        return;
     const nuvra::PlaylistFileEntries entries = nuvra::read_playlist_file(path);
     if (!entries.ok) {
         QMessageBox::critical(this, "Error",
@@ -104,6 +113,21 @@ void MediaPlayer::open_playlist_file(const QString &path) {
                                  ui_text("playlist_entries_skipped").arg(entries.skipped));
     else if (entries.paths.isEmpty())
         QMessageBox::information(this, "Info", ui_text("no_playlist"));
+}
+
+bool MediaPlayer::refuse_special_file(const QString &path) {
+    if (!MediaUtils::is_special_file(path))
+        return false;
+    warn_special_files({path});
+    return true;
+}
+
+void MediaPlayer::warn_special_files(const QStringList &paths) {
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(QDir::toNativeSeparators(path));
+    QMessageBox::warning(this, ui_text("cannot_open_file"),
+                         ui_text("not_a_regular_file").arg(names.join(QLatin1Char('\n'))));
 }
 
 void MediaPlayer::play_list(const QStringList &paths, const QString &subtitle_path) {

@@ -116,6 +116,8 @@ void MediaPlayer::make_playlist_for(const QString &file_path) {
 }
 
 void MediaPlayer::play_media(QString file_path) {
+    if (refuse_special_file(file_path))
+        return;
     media_error_reported = false;
     try {
         store_outgoing_position();
@@ -138,6 +140,8 @@ void MediaPlayer::play_media(QString file_path) {
 // The recent-files menu's road: the recent files and the stored last media keep their state,
 // and the playlist is made before the resume is read.
 void MediaPlayer::play_media_without_adding_to_recent(QString file_path) {
+    if (refuse_special_file(file_path))
+        return;
     media_error_reported = false;
     try {
         store_outgoing_position();

@@ -77,7 +77,7 @@ void MediaPlayer::update_subtitle_position(qint64 position) {
 }
 
 void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
-    if (!SUBTITLE_SUPPORT)
+    if (!SUBTITLE_SUPPORT || refuse_special_file(subtitle_path))
         return;
     try {
         stop_subtitle_worker();

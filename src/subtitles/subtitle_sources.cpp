@@ -1,6 +1,7 @@
 #include "subtitles/subtitle_sources.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -59,23 +60,57 @@ QString language_display_name(QLocale::Language language, QLocale::Language ui_l
     return QLocale::languageToString(language);
 }
 
+namespace {
+
+// At most this many subtitle files of one film are listed: a folder holds a few per film, and
+// one that holds thousands of them is not read to the end.
+constexpr int max_sidecar_candidates = 256;
+
+// `text` as a wildcard that matches only itself: a film's name may hold wildcard characters
+// ("[2020]", "Why?").
+QString literal_wildcard(const QString &text) {
+    QString pattern;
+    pattern.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
+} // namespace
+
 QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
     QList<SidecarSubtitle> found;
     const QFileInfo media(media_path);
     const QDir folder = media.dir();
     const QString base_name = media_base_name(media.fileName());
 
+    // Regular files only: a named pipe or a device would block whoever reads it.
     for (const QString &extension : subtitle_extensions()) {
         const QString candidate = folder.filePath(base_name + extension);
-        if (QFileInfo::exists(candidate)) {
+        if (QFileInfo(candidate).isFile()) {
             found.append({candidate, QString(), QLocale::AnyLanguage, false});
             break;
         }
     }
 
-    // Listed whole and filtered here: a film's name may hold wildcard characters ("[2020]").
+    // Only the names that start with the media's name are read (the wildcard ignores letter
+    // case, the prefix test below does not), never the whole folder's list.
     const QString prefix = base_name + QLatin1Char('.');
-    const QStringList names = folder.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    QStringList names;
+    QDirIterator entries(folder.path(), {literal_wildcard(prefix) + QLatin1Char('*')},
+                         QDir::Files | QDir::Readable);
+    while (entries.hasNext() && names.size() < max_sidecar_candidates) {
+        entries.next();
+        const QString name = entries.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (name.startsWith(prefix) && subtitle_extensions().contains(name.mid(dot).toLower()))
+            names.append(name);
+    }
+    names.sort();
     for (const QString &name : names) {
         if (!name.startsWith(prefix))
             continue;

@@ -61,6 +61,9 @@ private slots:
     void folder_opens_as_open_folder();
     void playlist_file_replaces_the_playlist_and_counts_what_it_skipped();
     void stored_folders_and_playlists_are_never_reopened();
+    void special_files_are_refused_data();
+    void special_files_are_refused();
+    void special_file_beside_the_media_is_not_read();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -194,6 +197,73 @@ void TestOpenPaths::stored_folders_and_playlists_are_never_reopened() {
         QCOMPARE(offered, QStringList{path("a.ogg")});
         QCOMPARE(stored(settings_keys::recent_files).toString(), path("a.ogg"));
     }
+}
+
+void TestOpenPaths::special_files_are_refused_data() {
+    QTest::addColumn<QString>("pipe");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("plays"); // empty: nothing
+
+    QTest::newRow("as media") << "pipe.mp4" << QStringList() << QString();
+    QTest::newRow("as subtitle file") << "pipe.srt" << QStringList() << QString();
+    QTest::newRow("as playlist file") << "pipe.m3u" << QStringList() << QString();
+    QTest::newRow("among other files") << "pipe.mkv" << QStringList{"a.ogg"} << "a.ogg";
+}
+
+// A named pipe is never opened: one warning names it, and the rest goes on. Were it opened, the
+// pipe's watch would let the reader through and count it instead of leaving the window hanging.
+void TestOpenPaths::special_files_are_refused() {
+    QFETCH(QString, pipe);
+    QFETCH(QStringList, others);
+    QFETCH(QString, plays);
+    nuvra::test::NamedPipe fifo(path(pipe));
+    QVERIFY(fifo.made());
+    QStringList given{fifo.path()};
+    for (const QString &other : others)
+        given << path(other);
+
+    MediaPlayer window;
+    {
+        ModalWatcher boxes(10000);
+        window.open_paths(given);
+        QVERIFY(boxes.wait(5000));
+        QTest::qWait(200);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.title(), QString("Cannot Open File"));
+        QVERIFY2(boxes.text().startsWith("Only regular files and folders can be opened.") &&
+                     boxes.text().contains(fifo.path()),
+                 qPrintable(boxes.text()));
+    }
+    QCOMPARE(window.current_media, plays.isEmpty() ? QString() : path(plays));
+    QVERIFY(!window.has_subtitles);
+    QVERIFY(!window.playlist.contains(fifo.path()));
+
+    // The roads that take a path without looking at its kind refuse it as well.
+    {
+        ModalWatcher boxes(10000);
+        window.play_media_without_adding_to_recent(fifo.path());
+        window.load_subtitle_file(fifo.path());
+        window.open_playlist_file(fifo.path());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 3, 5000);
+    }
+    QCOMPARE(fifo.readers(), 0);
+}
+
+void TestOpenPaths::special_file_beside_the_media_is_not_read() {
+    nuvra::test::NamedPipe exact(path("a.srt"));
+    nuvra::test::NamedPipe tagged(path("a.en.srt"));
+    nuvra::test::NamedPipe media(path("d.ogg"));
+    QVERIFY(exact.made() && tagged.made() && media.made());
+    MediaPlayer window;
+    ModalWatcher boxes(1000);
+    window.play_media(path("a.ogg"));
+    QVERIFY(!window.has_subtitles);
+    QVERIFY(window.sidecar_subtitles.isEmpty());
+    // Nor does the folder's playlist offer the pipe among the media.
+    QCOMPARE(window.playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
+    QTest::qWait(300);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(exact.readers() + tagged.readers() + media.readers(), 0);
 }
 
 NUVRA_TEST_MAIN(TestOpenPaths)

@@ -15,6 +15,7 @@ private slots:
     void language_tags_data();
     void language_tags();
     void sidecars_found_and_named();
+    void sidecar_search_skips_special_files_and_stops_at_a_cap();
     void default_choice_data();
     void default_choice();
     void display_names();
@@ -76,6 +77,24 @@ void TestSubtitleSources::sidecars_found_and_named() {
     QCOMPARE(found[4].tags, QString("forced.en"));
 
     QVERIFY(find_sidecar_subtitles(dir.filePath("missing/Film.mkv")).isEmpty());
+}
+
+void TestSubtitleSources::sidecar_search_skips_special_files_and_stops_at_a_cap() {
+    QTemporaryDir dir;
+    nuvra::test::NamedPipe exact(dir.filePath("Film.srt"));
+    nuvra::test::NamedPipe tagged(dir.filePath("Film.de.srt"));
+    QVERIFY(exact.made() && tagged.made());
+    QVERIFY(nuvra::test::write_file(dir.filePath("Film.vtt"), "WEBVTT\n"));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(nuvra::test::write_file(
+            dir.filePath(QString("Film.t%1.srt").arg(i, 3, 10, QChar('0'))), ""));
+    const QList<SidecarSubtitle> found = find_sidecar_subtitles(dir.filePath("Film.mkv"));
+    // The pipes are not subtitle files: the exact-name file is the next extension's.
+    QCOMPARE(QFileInfo(found.first().path).fileName(), QString("Film.vtt"));
+    QCOMPARE(found.size(), 1 + 256);
+    for (const SidecarSubtitle &file : found)
+        QVERIFY2(!file.path.endsWith(".de.srt"), qPrintable(file.path));
+    QCOMPARE(exact.readers() + tagged.readers(), 0);
 }
 
 void TestSubtitleSources::default_choice_data() {
