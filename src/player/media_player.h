@@ -233,6 +233,8 @@ public:
     void open_paths(const QStringList &paths);
     void open_external_paths(const QStringList &paths);
     void open_playlist_file(const QString &path);
+    // A subtitle file given alone: it plays with the media file of its name beside it.
+    void open_subtitle_file(const QString &path);
     // `paths` becomes the playlist and its first entry plays, with `subtitle_path` when given.
     void play_list(const QStringList &paths, const QString &subtitle_path = QString());
     void receive_handed_over_paths(const QStringList &paths);

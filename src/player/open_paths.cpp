@@ -10,6 +10,7 @@
 #include "storage/app_settings.h"
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
+#include "subtitles/subtitle_sources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +45,7 @@ void MediaPlayer::open_paths(const QStringList &paths) {
         else if (nuvra::is_playlist_file_name(path))
             open_playlist_file(path);
         else if (is_subtitle_file(path))
-            load_subtitle_file(path);
+            open_subtitle_file(path);
         else
             play_media(path);
         return;
@@ -79,7 +80,7 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     if (!media.isEmpty())
         play_list(media, subtitle);
     else if (!subtitle.isEmpty())
-        load_subtitle_file(subtitle);
+        open_subtitle_file(subtitle);
     if (skipped > 0)
         QMessageBox::information(this, "Info", ui_text("playlist_entries_skipped").arg(skipped));
 }
@@ -113,6 +114,22 @@ void MediaPlayer::open_playlist_file(const QString &path) {
                                  ui_text("playlist_entries_skipped").arg(entries.skipped));
     else if (entries.paths.isEmpty())
         QMessageBox::information(this, "Info", ui_text("no_playlist"));
+}
+
+// A subtitle file given alone plays with the media file of its name beside it. Without one it is
+// shown with the media already loaded, and with none loaded the user is told.
+void MediaPlayer::open_subtitle_file(const QString &path) {
+    if (refuse_special_file(path))
+        return;
+    const QString media = find_media_for_subtitle(path);
+    if (media.isEmpty() && current_media.isEmpty()) {
+        QMessageBox::information(this, ui_text("subtitles"),
+                                 ui_text("no_media_for_subtitle").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    if (!media.isEmpty() && QFileInfo(media) != QFileInfo(current_media))
+        play_media(media);
+    load_subtitle_file(path);
 }
 
 bool MediaPlayer::refuse_special_file(const QString &path) {

@@ -3,7 +3,6 @@
 #include "player/media_player.h"
 
 #include "media/media_utils.h"
-#include "media/playlist_file.h"
 #include "media/system_power_manager.h"
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
@@ -173,10 +172,7 @@ void MediaPlayer::open_file() {
     const QString path = QFileDialog::getOpenFileName(this, title, QString(), filter_text);
     if (path.isEmpty())
         return;
-    if (nuvra::is_playlist_file_name(path))
-        open_playlist_file(path);
-    else
-        play_media(path);
+    open_paths({path});
     app_settings->save_setting(settings_keys::last_folder, QFileInfo(path).absolutePath());
 }
 

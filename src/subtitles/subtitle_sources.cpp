@@ -1,5 +1,7 @@
 #include "subtitles/subtitle_sources.h"
 
+#include "media/media_utils.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -135,6 +137,29 @@ QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
             found.append(file);
     }
     return found;
+}
+
+QString find_media_for_subtitle(const QString &subtitle_path) {
+    const QFileInfo subtitle(subtitle_path);
+    const QDir folder = subtitle.dir();
+    const QMap<QString, QStringList> formats = MediaUtils::get_supported_formats();
+    const QStringList extensions = formats.value("video") + formats.value("audio");
+    // Names are tried one by one rather than the folder listed: a few hundred look-ups at most.
+    QString name = media_base_name(subtitle.fileName());
+    for (int tags = 0; tags <= 2; ++tags) {
+        for (const QString &extension : extensions) {
+            for (const QString &spelled : {extension, extension.toUpper()}) {
+                const QString candidate = folder.filePath(name + QLatin1Char('.') + spelled);
+                if (QFileInfo(candidate).isFile())
+                    return candidate;
+            }
+        }
+        const QString shorter = media_base_name(name);
+        if (shorter == name)
+            break;
+        name = shorter;
+    }
+    return QString();
 }
 
 qsizetype default_sidecar(const QList<SidecarSubtitle> &files, QLocale::Language ui_language) {
