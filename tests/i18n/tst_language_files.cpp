@@ -122,7 +122,10 @@ const QStringList translation_keys = {"app_title",
                                       "track_number",
                                       "image_subtitles_unsupported",
                                       "forced_subtitles",
-                                      "subtitle_delay"};
+                                      "subtitle_delay",
+                                      "cannot_open_file",
+                                      "not_a_regular_file",
+                                      "no_media_for_subtitle"};
 
 QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
     QFile file(path);
@@ -151,7 +154,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 109);
+        QCOMPARE(translation_keys.size(), 112);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");
