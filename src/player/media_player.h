@@ -64,6 +64,8 @@ public:
     void playback_state_changed(QMediaPlayer::PlaybackState state);
     void media_status_changed(QMediaPlayer::MediaStatus status);
     void handle_media_error(QMediaPlayer::Error error, const QString &error_string);
+    // True while the box of a file that failed is open: nothing plays, whatever the engine says.
+    bool showing_media_error() const { return media_error_box_open; }
 
     // ---- Timeline and volume (timeline.cpp) ----
     void seek_position(int position);

@@ -220,7 +220,7 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
 
 QString MprisPlayerAdaptor::playback_status() const {
     const MediaPlayer &window = *service_->window();
-    if (!has_media(window))
+    if (!has_media(window) || window.showing_media_error())
         return QStringLiteral("Stopped");
     switch (window.media_player->playbackState()) {
     case QMediaPlayer::PlayingState:

@@ -4,6 +4,7 @@
 
 #include "media/media_utils.h"
 #include "media/system_power_manager.h"
+#include "player/mpris.h"
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
@@ -230,7 +231,7 @@ void MediaPlayer::update_play_button() {
 }
 
 void MediaPlayer::playback_state_changed(QMediaPlayer::PlaybackState state) {
-    const bool playing = state == QMediaPlayer::PlayingState;
+    const bool playing = state == QMediaPlayer::PlayingState && !media_error_box_open;
     is_playing = playing;
     update_play_button();
     if (playing)
@@ -286,20 +287,28 @@ void MediaPlayer::handle_media_error(QMediaPlayer::Error, const QString &error_s
         return;
     media_error_reported = true;
     media_error_box_open = true;
+    // Nothing plays from now on: the play button, the desktop's controls and the keep-awake
+    // request say so while the box is open, whatever state the engine still reports.
+    is_playing = false;
+    update_play_button();
+    power_manager->allow_sleep();
+    if (mpris_service)
+        mpris_service->schedule_refresh();
+    QMessageBox::critical(this, ui_text("playback_error"),
+                          ui_text("could_not_play") + " " + error_string);
+    media_error_box_open = false;
     // The engine may stay in the playing state with a file it gave up on, whatever media status
     // it reports by then. Stopped once it has finished its own handling of the error (stopping
-    // it from inside the report breaks the next file), and before the box opens: the play
-    // button, the desktop's controls and the keep-awake request are right while it is open.
-    QTimer::singleShot(0, this, [this, error_string, source = media_player->source()] {
-        if (media_player->source() == source) {
-            if (media_player->playbackState() != QMediaPlayer::StoppedState)
-                media_player->stop();
-            is_playing = false;
-            update_play_button();
-            power_manager->allow_sleep();
-        }
-        QMessageBox::critical(this, ui_text("playback_error"),
-                              ui_text("could_not_play") + " " + error_string);
-        media_error_box_open = false;
+    // it from inside the report, or as soon as the report is done, breaks the next file); the
+    // play button and the keep-awake request follow, also when the engine had stopped without a
+    // state report.
+    QTimer::singleShot(0, this, [this, source = media_player->source()] {
+        if (media_player->source() != source)
+            return;
+        if (media_player->playbackState() != QMediaPlayer::StoppedState)
+            media_player->stop();
+        is_playing = false;
+        update_play_button();
+        power_manager->allow_sleep();
     });
 }
