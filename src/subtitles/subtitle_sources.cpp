@@ -90,10 +90,10 @@ QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
     const QDir folder = media.dir();
     const QString base_name = media_base_name(media.fileName());
 
-    // Regular files only: a named pipe or a device would block whoever reads it.
+    // Never a named pipe or a device: it would block whoever reads it.
     for (const QString &extension : subtitle_extensions()) {
         const QString candidate = folder.filePath(base_name + extension);
-        if (QFileInfo(candidate).isFile()) {
+        if (QFileInfo::exists(candidate) && !MediaUtils::is_special_file(candidate)) {
             found.append({candidate, QString(), QLocale::AnyLanguage, false});
             break;
         }
