@@ -23,7 +23,6 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -35,9 +34,6 @@ const char *const warning_style = "color: #e74c3c; font-size: 10px; font-weight:
 const char *const reset_button_style = "QPushButton { background: #e74c3c; color: white;"
                                        " font-weight: bold; padding: 10px; }\n"
                                        "QPushButton:hover { background: #c0392b; }";
-
-// Milliseconds between a confirmed language change or reset and the restart.
-constexpr int restart_delay_ms = 1000;
 
 QString error_text(const std::exception &error) {
     return QString::fromLocal8Bit(error.what());
@@ -371,7 +367,7 @@ void SettingsDialog::on_language_changed(const QString &native_name) {
     const TranslationManager &texts = window->dialog_translations();
     QMessageBox::information(this, texts.get_string(new_language, "confirm_language_change"),
                              texts.get_string(new_language, "language_change_success"));
-    QTimer::singleShot(restart_delay_ms, this, &SettingsDialog::restart_application);
+    emit restart_requested();
 }
 
 void SettingsDialog::on_theme_changed(const QString &theme) {
@@ -494,7 +490,7 @@ void SettingsDialog::reset_settings() {
     QMessageBox::information(this, text("success_title"), text("reset_success"));
     // Closed at once: an OK in the second before the restart would store the old values again.
     reject();
-    QTimer::singleShot(restart_delay_ms, this, &SettingsDialog::restart_application);
+    emit restart_requested();
 }
 
 SettingsDialog::RestartActions SettingsDialog::default_restart_actions() {
@@ -507,24 +503,4 @@ SettingsDialog::RestartActions SettingsDialog::default_restart_actions() {
 SettingsDialog::RestartActions &SettingsDialog::restart_actions() {
     static RestartActions actions = default_restart_actions();
     return actions;
-}
-
-void SettingsDialog::restart_application() {
-    const RestartActions actions = restart_actions();
-    try {
-        reject();
-        if (parent_window)
-            parent_window->close();
-        // Opening a store writes out whatever the close step left pending, before the new
-        // process reads the file.
-        AppSettings();
-        // No arguments: the new process opens no file, whatever this one was started with.
-        const QString program = QCoreApplication::applicationFilePath();
-        if (!actions.start_detached(program, QStringList()))
-            nuvra::print_line(QStringLiteral("Error restarting application: cannot start ") +
-                              program);
-    } catch (const std::exception &error) {
-        nuvra::print_line(QStringLiteral("Error restarting application: ") + error_text(error));
-    }
-    actions.quit();
 }

@@ -20,7 +20,7 @@ class QWidget;
 // of subtitles with a live preview, plus the reset of everything the player stored. The values are
 // read from the settings store when the dialog is built; OK stores them and hands them to the
 // main window (settings_accepted), Cancel drops them. A theme choice, a confirmed language change
-// and a confirmed reset act at once; the last two restart the program.
+// and a confirmed reset act at once; the last two ask the window to restart the program.
 class SettingsDialog : public ModernDialog {
     Q_OBJECT
 
@@ -49,12 +49,10 @@ public:
     // "#rrggbb" as "r, g, b" in decimal; anything else as "0, 0, 0".
     static QString hex_to_rgb(const QString &hex_color);
     void reset_settings();
-    // Closes the dialog and the main window, starts the program again without arguments and
-    // quits.
-    void restart_application();
 
-    // The two platform actions of a restart. Tests replace them to watch a restart without
-    // starting a process or ending the test run.
+    // The two platform actions of the restart that follows a confirmed language change or reset
+    // (run by the main window). Tests replace them to watch a restart without starting a process
+    // or ending the test run.
     struct RestartActions {
         // Starts `program` with `arguments` as a process that outlives this one; false when it
         // could not be started.
@@ -106,6 +104,9 @@ signals:
     void settings_accepted(const SettingsMap &values);
     // The stored files were deleted: the window must store nothing more before the restart.
     void reset_succeeded();
+    // A confirmed language change or reset: the window restarts the program shortly, whether
+    // this dialog still exists by then or not.
+    void restart_requested();
 
 private:
     // Opens the colour chooser at `colour`; true and the new name in `colour` when one was picked.

@@ -130,7 +130,11 @@ FolderListing list_media_files(const QString &folder) {
         if (error)
             break;
         const QString name = from_fs_name(entries->path().filename());
-        if (is_media_file_name(name))
+        if (!is_media_file_name(name))
+            continue;
+        // A named pipe, a device or a socket would block whoever plays it.
+        std::error_code type_error;
+        if (entries->is_regular_file(type_error) || entries->is_directory(type_error))
             listing.paths.append(join(folder, name));
     }
     if (error) {

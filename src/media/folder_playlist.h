@@ -25,7 +25,7 @@ struct FolderListing {
 };
 
 // Every media entry of `folder`, files and subfolders alike, hidden ones included, without
-// descending into subfolders.
+// descending into subfolders. Named pipes, devices and sockets are left out.
 FolderListing list_media_files(const QString &folder);
 
 // Stable sort by the lower-cased file names, ascending in code-point order.

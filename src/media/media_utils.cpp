@@ -41,6 +41,14 @@ QMap<QString, QStringList> MediaUtils::get_supported_formats() {
             {"subtitles", subtitle_extensions}};
 }
 
+bool MediaUtils::is_special_file(const QString &path) {
+    if (path.isEmpty())
+        return false;
+    // Reads the file's type only (stat), which never waits for a pipe's writer.
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
 QMap<QString, QString> MediaUtils::get_file_filters() {
     const QMap<QString, QString> patterns = get_file_filter_patterns();
     return {{"audio", file_filter("Audio Files", patterns.value("audio"))},

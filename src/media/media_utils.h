@@ -25,4 +25,8 @@ public:
     // name, path, size, extension and duration of a file; name and error when its size cannot
     // be read.
     static QMap<QString, QString> get_media_info(const QString &file_path);
+    // Whether `path` exists but is neither a regular file nor a folder (links followed): a named
+    // pipe, a device or a socket. Opening one to read it can wait forever, so the player opens
+    // only regular files and folders.
+    static bool is_special_file(const QString &path);
 };

@@ -1,5 +1,7 @@
 #include "media/playlist_file.h"
 
+#include "media/media_utils.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +91,11 @@ bool is_rememberable_media(const QString &path) {
 
 PlaylistFileEntries read_playlist_file(const QString &path) {
     PlaylistFileEntries result;
+    // A named pipe or a device would be waited on for ever.
+    if (MediaUtils::is_special_file(path)) {
+        result.error = QStringLiteral("not a regular file");
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();

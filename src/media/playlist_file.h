@@ -27,7 +27,8 @@ inline constexpr qint64 max_playlist_file_size = 16 * 1024 * 1024;
 // Reads the playlist file at `path`. Relative entries are resolved against the playlist's folder,
 // file:// URLs turned into paths, comment lines (#EXTM3U, #EXTINF, ...) and blank lines ignored.
 // The text is UTF-8; a .m3u or .pls that is not valid UTF-8 is read as Latin-1. Lines may end in
-// LF or CR LF. Only entries naming an existing file are kept.
+// LF or CR LF. Only entries naming an existing regular file are kept. A path that is no regular
+// file (a named pipe, a device) is not opened at all.
 PlaylistFileEntries read_playlist_file(const QString &path);
 
 } // namespace nuvra

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QVideoWidget>
@@ -232,6 +233,8 @@ void MediaPlayer::setup_ui() {
     // The window handles the video surface's mouse and the control bar's enter and leave.
     video_widget->installEventFilter(this);
     controls_container->installEventFilter(this);
+    // The band refits its cue to its width whenever that changes.
+    subtitle_label->installEventFilter(this);
 
     setMouseTracking(true);
     central->setMouseTracking(true);
@@ -264,6 +267,12 @@ bool MediaPlayer::eventFilter(QObject *watched, QEvent *event) {
             return !video_mouse_release(static_cast<QMouseEvent *>(event));
         default:
             break;
+        }
+    } else if (watched == subtitle_label) {
+        if (event->type() == QEvent::Resize) {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                refit_subtitle_band();
         }
     } else if (watched == controls_container) {
         // The bar's own enter and leave handling is replaced by the window's.

@@ -62,6 +62,8 @@ public:
     void playback_state_changed(nuvra::MediaEngine::State state);
     void media_status_changed(nuvra::MediaEngine::Status status);
     void handle_media_error(nuvra::MediaEngine::Error error, const QString &error_string);
+    // True while the box of a file that failed is open: nothing plays, whatever the engine says.
+    bool showing_media_error() const { return media_error_box_open; }
     // fields
     // The media engine (engine/media_engine.h): the platform's default or the one NUVRA_ENGINE
     // names; its video goes to video_widget's sink.
@@ -140,6 +142,10 @@ public:
     class SettingsDialog *create_settings_dialog();
     // The apply step after the settings dialog's OK, from the values it has just stored.
     void apply_accepted_settings(const class SettingsMap &accepted);
+    // After a confirmed language change or reset: the restart a second later, and the restart
+    // itself (closes the settings dialogs and the window, starts the program again, quits).
+    void schedule_restart();
+    void restart_application();
     // fields
     // The most recently opened settings dialog, owned by the window; replaced at each opening.
     class SettingsDialog *settings_dialog = nullptr;
@@ -153,6 +159,7 @@ public:
     void update_subtitle_position(qint64 position);
     void load_subtitle_file(const QString &subtitle_path);
     void update_subtitle_display(const QString &text);
+    void refit_subtitle_band();
     void toggle_subtitles_visibility();
     void apply_subtitle_settings();
     static QString hex_to_rgb(const QString &hex_color);
@@ -228,6 +235,8 @@ public:
     void open_paths(const QStringList &paths);
     void open_external_paths(const QStringList &paths);
     void open_playlist_file(const QString &path);
+    // A subtitle file given alone: it plays with the media file of its name beside it.
+    void open_subtitle_file(const QString &path);
     // `paths` becomes the playlist and its first entry plays, with `subtitle_path` when given.
     void play_list(const QStringList &paths, const QString &subtitle_path = QString());
     void receive_handed_over_paths(const QStringList &paths);
@@ -409,6 +418,10 @@ private:
     // Whether the engine has loaded the file last handed to it: an end reported before that
     // belongs to the file before it.
     bool engine_loaded_current = false;
+    // The cue the subtitle band shows, as received; refitted when the band's width changes.
+    QString band_text;
+    // The restart asked for by the settings dialog; created at the first request (settings.cpp).
+    QTimer *restart_timer = nullptr;
 
     void schedule_startup_actions();
     // Shows the fixed-form "could not play" box of the two ways of starting a file.
@@ -419,6 +432,10 @@ private:
     void load_into_engine(const QString &file_path);
     void start_loaded_media(const QString &file_path);
     void make_playlist_for(const QString &file_path);
+    // Named pipes, devices and sockets are never opened: reading one can block for ever. True
+    // when `path` is one, after telling the user (open_paths.cpp).
+    bool refuse_special_file(const QString &path);
+    void warn_special_files(const QStringList &paths);
     // The interface text of `key` in the window's language.
     QString ui_text(const QString &key) const;
 };

@@ -221,7 +221,7 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
 
 QString MprisPlayerAdaptor::playback_status() const {
     const MediaPlayer &window = *service_->window();
-    if (!has_media(window))
+    if (!has_media(window) || window.showing_media_error())
         return QStringLiteral("Stopped");
     switch (window.engine->state()) {
     case nuvra::MediaEngine::State::Playing:

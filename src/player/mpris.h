@@ -28,6 +28,8 @@ public:
     QDBusObjectPath track_id() const;
     // Emits "Seeked" with the engine's position.
     void announce_seek();
+    // Announces the state once the current event is done (gathering the changes of that event).
+    void schedule_refresh();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,7 +37,6 @@ protected:
 private:
     // Changes are gathered and announced once the current event is done, so that a window half
     // way through building or destroying itself is never read.
-    void schedule_refresh();
     void refresh();
     void position_moved(qint64 position);
 

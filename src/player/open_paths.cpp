@@ -4,13 +4,16 @@
 #include "player/media_player.h"
 
 #include "media/folder_playlist.h"
+#include "media/media_utils.h"
 #include "media/playlist_file.h"
 #include "platform/app_environment.h"
 #include "platform/single_instance.h"
 #include "storage/app_settings.h"
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
+#include "subtitles/subtitle_sources.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -45,7 +48,7 @@ void MediaPlayer::open_paths(const QStringList &paths) {
         else if (nuvra::is_playlist_file_name(path))
             open_playlist_file(path);
         else if (is_subtitle_file(path))
-            load_subtitle_file(path);
+            open_subtitle_file(path);
         else
             play_media(path);
         return;
@@ -54,10 +57,13 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     // Several paths: one playlist in the order given, folders and playlist files spread in place.
     QStringList media;
     QString subtitle;
+    QStringList special;
     int skipped = 0;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.isDir()) {
+        if (MediaUtils::is_special_file(path)) {
+            special.append(path);
+        } else if (info.isDir()) {
             nuvra::FolderListing listing = nuvra::list_media_files(path);
             nuvra::sort_by_file_name(listing.paths);
             media += listing.paths;
@@ -72,10 +78,12 @@ void MediaPlayer::open_paths(const QStringList &paths) {
             media.append(path);
         }
     }
+    if (!special.isEmpty())
+        warn_special_files(special);
     if (!media.isEmpty())
         play_list(media, subtitle);
     else if (!subtitle.isEmpty())
-        load_subtitle_file(subtitle);
+        open_subtitle_file(subtitle);
     if (skipped > 0)
         QMessageBox::information(this, ui_text("info_title"),
                                  ui_text("playlist_entries_skipped").arg(skipped));
@@ -95,6 +103,8 @@ void MediaPlayer::open_external_paths(const QStringList &paths) {
 }
 
 void MediaPlayer::open_playlist_file(const QString &path) {
+    if (refuse_special_file(path))
+        return;
     const nuvra::PlaylistFileEntries entries = nuvra::read_playlist_file(path);
     if (!entries.ok) {
         QMessageBox::critical(this, ui_text("error_title"),
@@ -108,6 +118,37 @@ void MediaPlayer::open_playlist_file(const QString &path) {
                                  ui_text("playlist_entries_skipped").arg(entries.skipped));
     else if (entries.paths.isEmpty())
         QMessageBox::information(this, ui_text("info_title"), ui_text("no_playlist"));
+}
+
+// A subtitle file given alone plays with the media file of its name beside it. Without one it is
+// shown with the media already loaded, and with none loaded the user is told.
+void MediaPlayer::open_subtitle_file(const QString &path) {
+    if (refuse_special_file(path))
+        return;
+    const QString media = find_media_for_subtitle(path);
+    if (media.isEmpty() && current_media.isEmpty()) {
+        QMessageBox::information(this, ui_text("subtitles"),
+                                 ui_text("no_media_for_subtitle").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    if (!media.isEmpty() && QFileInfo(media) != QFileInfo(current_media))
+        play_media(media);
+    load_subtitle_file(path);
+}
+
+bool MediaPlayer::refuse_special_file(const QString &path) {
+    if (!MediaUtils::is_special_file(path))
+        return false;
+    warn_special_files({path});
+    return true;
+}
+
+void MediaPlayer::warn_special_files(const QStringList &paths) {
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(QDir::toNativeSeparators(path));
+    QMessageBox::warning(this, ui_text("cannot_open_file"),
+                         ui_text("not_a_regular_file").arg(names.join(QLatin1Char('\n'))));
 }
 
 void MediaPlayer::play_list(const QStringList &paths, const QString &subtitle_path) {

@@ -4,8 +4,8 @@
 
 #include "engine/media_engine.h"
 #include "media/media_utils.h"
-#include "media/playlist_file.h"
 #include "media/system_power_manager.h"
+#include "player/mpris.h"
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
@@ -106,6 +106,8 @@ void MediaPlayer::make_playlist_for(const QString &file_path) {
 }
 
 void MediaPlayer::play_media(QString file_path) {
+    if (refuse_special_file(file_path))
+        return;
     media_error_reported = false;
     try {
         store_outgoing_position();
@@ -128,6 +130,8 @@ void MediaPlayer::play_media(QString file_path) {
 // The recent-files menu's road: the recent files and the stored last media keep their state,
 // and the playlist is made before the resume is read.
 void MediaPlayer::play_media_without_adding_to_recent(QString file_path) {
+    if (refuse_special_file(file_path))
+        return;
     media_error_reported = false;
     try {
         store_outgoing_position();
@@ -164,10 +168,7 @@ void MediaPlayer::open_file() {
     const QString path = QFileDialog::getOpenFileName(this, title, QString(), filter_text);
     if (path.isEmpty())
         return;
-    if (nuvra::is_playlist_file_name(path))
-        open_playlist_file(path);
-    else
-        play_media(path);
+    open_paths({path});
     app_settings->save_setting(settings_keys::last_folder, QFileInfo(path).absolutePath());
 }
 
@@ -225,7 +226,7 @@ void MediaPlayer::update_play_button() {
 }
 
 void MediaPlayer::playback_state_changed(nuvra::MediaEngine::State state) {
-    const bool playing = state == nuvra::MediaEngine::State::Playing;
+    const bool playing = state == nuvra::MediaEngine::State::Playing && !media_error_box_open;
     is_playing = playing;
     update_play_button();
     if (playing)
@@ -281,13 +282,21 @@ void MediaPlayer::handle_media_error(nuvra::MediaEngine::Error, const QString &e
         return;
     media_error_reported = true;
     media_error_box_open = true;
+    // Nothing plays from now on: the play button, the desktop's controls and the keep-awake
+    // request say so while the box is open, whatever state the engine still reports.
+    is_playing = false;
+    update_play_button();
+    power_manager->allow_sleep();
+    if (mpris_service)
+        mpris_service->schedule_refresh();
     QMessageBox::critical(this, ui_text("playback_error"),
                           ui_text("could_not_play") + " " + error_string);
     media_error_box_open = false;
     // The engine may stay in the playing state with a file it gave up on, whatever media status
     // it reports by then. Stopped once it has finished its own handling of the error (stopping
-    // it from inside the report breaks the next file); the play button and the keep-awake
-    // request follow at once, also when the engine had stopped without a state report.
+    // it from inside the report, or as soon as the report is done, breaks the next file); the
+    // play button and the keep-awake request follow, also when the engine had stopped without a
+    // state report.
     QTimer::singleShot(0, this, [this, source = engine->source()] {
         if (engine->source() != source)
             return;

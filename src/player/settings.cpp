@@ -4,14 +4,22 @@
 
 #include "dialogs/settings_dialog.h"
 #include "media/system_power_manager.h"
+#include "platform/app_environment.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
 #include "widgets/volume_slider.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
+
+#include <exception>
 
 namespace {
+
+// Milliseconds between a confirmed language change or reset and the restart.
+constexpr int restart_delay_ms = 1000;
 
 // The subtitle style fields of the window, from a map holding the subtitle keys.
 void take_subtitle_style(MediaPlayer &window, const SettingsMap &values) {
@@ -102,7 +110,42 @@ SettingsDialog *MediaPlayer::create_settings_dialog() {
             skip_saving_on_close = true;
             remember_positions = false;
         });
+        connect(&dialog, &SettingsDialog::restart_requested, this, &MediaPlayer::schedule_restart);
     });
+}
+
+// The window's own timer: opening the settings again before it fires, which replaces the
+// dialog that asked for the restart, does not cancel it.
+void MediaPlayer::schedule_restart() {
+    if (!restart_timer) {
+        restart_timer = new QTimer(this);
+        restart_timer->setSingleShot(true);
+        connect(restart_timer, &QTimer::timeout, this, &MediaPlayer::restart_application);
+    }
+    restart_timer->start(restart_delay_ms);
+}
+
+void MediaPlayer::restart_application() {
+    const SettingsDialog::RestartActions actions = SettingsDialog::restart_actions();
+    try {
+        // Every settings dialog still open ends as rejected: nothing of it is stored.
+        for (SettingsDialog *dialog : findChildren<SettingsDialog *>())
+            if (dialog->isVisible())
+                dialog->reject();
+        close();
+        // Opening a store writes out whatever the close step left pending, before the new
+        // process reads the file.
+        AppSettings();
+        // No arguments: the new process opens no file, whatever this one was started with.
+        const QString program = QCoreApplication::applicationFilePath();
+        if (!actions.start_detached(program, QStringList()))
+            nuvra::print_line(QStringLiteral("Error restarting application: cannot start ") +
+                              program);
+    } catch (const std::exception &error) {
+        nuvra::print_line(QStringLiteral("Error restarting application: ") +
+                          QString::fromLocal8Bit(error.what()));
+    }
+    actions.quit();
 }
 
 void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {

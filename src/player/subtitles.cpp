@@ -77,7 +77,7 @@ void MediaPlayer::update_subtitle_position(qint64 position) {
 }
 
 void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
-    if (!SUBTITLE_SUPPORT)
+    if (!SUBTITLE_SUPPORT || refuse_special_file(subtitle_path))
         return;
     try {
         stop_subtitle_worker();
@@ -103,6 +103,7 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
 }
 
 void MediaPlayer::update_subtitle_display(const QString &text) {
+    band_text = text;
     // Every cue is rich text made from its markup, never a guess between plain and rich text.
     const nuvra::CueText cue = nuvra::convert_cue(text);
     const QString &rich_text = cue.rich;
@@ -125,6 +126,14 @@ void MediaPlayer::update_subtitle_display(const QString &text) {
         subtitle_label->setText(nuvra::with_font_pixel_size(rich_text, fit.font_pixel_size));
     else
         subtitle_label->setText(rich_text);
+}
+
+// The band's width changed (a resize of the window, fullscreen entered or left, the band shown
+// again): the cue on show is fitted to the new width at once. A band emptied without a cue (a
+// new subtitle source) has nothing to refit.
+void MediaPlayer::refit_subtitle_band() {
+    if (!band_text.isEmpty() && !subtitle_label->text().isEmpty())
+        update_subtitle_display(QString(band_text));
 }
 
 QMenu *MediaPlayer::create_subtitle_encoding_menu(QWidget *parent) {

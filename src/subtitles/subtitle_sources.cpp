@@ -1,6 +1,9 @@
 #include "subtitles/subtitle_sources.h"
 
+#include "media/media_utils.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -59,23 +62,57 @@ QString language_display_name(QLocale::Language language, QLocale::Language ui_l
     return QLocale::languageToString(language);
 }
 
+namespace {
+
+// At most this many subtitle files of one film are listed: a folder holds a few per film, and
+// one that holds thousands of them is not read to the end.
+constexpr int max_sidecar_candidates = 256;
+
+// `text` as a wildcard that matches only itself: a film's name may hold wildcard characters
+// ("[2020]", "Why?").
+QString literal_wildcard(const QString &text) {
+    QString pattern;
+    pattern.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
+} // namespace
+
 QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
     QList<SidecarSubtitle> found;
     const QFileInfo media(media_path);
     const QDir folder = media.dir();
     const QString base_name = media_base_name(media.fileName());
 
+    // Never a named pipe or a device: it would block whoever reads it.
     for (const QString &extension : subtitle_extensions()) {
         const QString candidate = folder.filePath(base_name + extension);
-        if (QFileInfo::exists(candidate)) {
+        if (QFileInfo::exists(candidate) && !MediaUtils::is_special_file(candidate)) {
             found.append({candidate, QString(), QLocale::AnyLanguage, false});
             break;
         }
     }
 
-    // Listed whole and filtered here: a film's name may hold wildcard characters ("[2020]").
+    // Only the names that start with the media's name are read (the wildcard ignores letter
+    // case, the prefix test below does not), never the whole folder's list.
     const QString prefix = base_name + QLatin1Char('.');
-    const QStringList names = folder.entryList(QDir::Files | QDir::Readable, QDir::Name);
+    QStringList names;
+    QDirIterator entries(folder.path(), {literal_wildcard(prefix) + QLatin1Char('*')},
+                         QDir::Files | QDir::Readable);
+    while (entries.hasNext() && names.size() < max_sidecar_candidates) {
+        entries.next();
+        const QString name = entries.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (name.startsWith(prefix) && subtitle_extensions().contains(name.mid(dot).toLower()))
+            names.append(name);
+    }
+    names.sort();
     for (const QString &name : names) {
         if (!name.startsWith(prefix))
             continue;
@@ -100,6 +137,29 @@ QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
             found.append(file);
     }
     return found;
+}
+
+QString find_media_for_subtitle(const QString &subtitle_path) {
+    const QFileInfo subtitle(subtitle_path);
+    const QDir folder = subtitle.dir();
+    const QMap<QString, QStringList> formats = MediaUtils::get_supported_formats();
+    const QStringList extensions = formats.value("video") + formats.value("audio");
+    // Names are tried one by one rather than the folder listed: a few hundred look-ups at most.
+    QString name = media_base_name(subtitle.fileName());
+    for (int tags = 0; tags <= 2; ++tags) {
+        for (const QString &extension : extensions) {
+            for (const QString &spelled : {extension, extension.toUpper()}) {
+                const QString candidate = folder.filePath(name + QLatin1Char('.') + spelled);
+                if (QFileInfo(candidate).isFile())
+                    return candidate;
+            }
+        }
+        const QString shorter = media_base_name(name);
+        if (shorter == name)
+            break;
+        name = shorter;
+    }
+    return QString();
 }
 
 qsizetype default_sidecar(const QList<SidecarSubtitle> &files, QLocale::Language ui_language) {

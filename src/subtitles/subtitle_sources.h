@@ -45,6 +45,12 @@ QString language_display_name(QLocale::Language language, QLocale::Language ui_l
 // subtitle extension, in name order.
 QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path);
 
+// The media file that a subtitle file opened alone belongs to: a regular file beside it named
+// like it without its extension ("Film.srt": "Film.mkv"), else without its tags as well
+// ("Film.en.srt", "Film.forced.en.srt": "Film.mkv"); a video before an audio file, each in the
+// order of the supported extensions. Empty when there is none.
+QString find_media_for_subtitle(const QString &subtitle_path);
+
 // Which of `files` starts by itself: the exact-name file; else a file in the interface language;
 // else one in English; else none (-1). Among files of one language an unforced one is preferred.
 qsizetype default_sidecar(const QList<SidecarSubtitle> &files, QLocale::Language ui_language);

@@ -1,5 +1,6 @@
 #include "subtitles/subtitle_worker.h"
 
+#include "media/media_utils.h"
 #include "platform/app_environment.h"
 #include "subtitles/srt_reader.h"
 #include "subtitles/ttml_reader.h"
@@ -41,6 +42,12 @@ SubtitleCueList SubtitleWorker::load_cues() const {
 bool SubtitleWorker::load_and_publish() {
     if (!SUBTITLE_SUPPORT || file.isEmpty())
         return false;
+    // A named pipe or a device would hold this thread, and whoever stops it, for ever.
+    if (MediaUtils::is_special_file(file)) {
+        nuvra::print_line(QStringLiteral("Error in subtitle worker: ") + file +
+                          QStringLiteral(": not a regular file"));
+        return false;
+    }
     try {
         auto loaded = std::make_shared<Published>();
         loaded->cues = load_cues();

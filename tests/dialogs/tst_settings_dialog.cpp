@@ -117,6 +117,7 @@ private slots:
     void failed_reset_shows_the_error_and_does_not_restart();
     void reset_restarts_from_the_defaults();
     void ok_after_a_reset_stores_nothing();
+    void reopening_the_settings_keeps_the_restart();
 };
 
 void TestSettingsDialog::builds_four_tabs_in_a_fixed_size() {
@@ -582,6 +583,43 @@ void TestSettingsDialog::ok_after_a_reset_stores_nothing() {
     QVERIFY(!QFile::exists(FileManager::get_settings_path()));
     QVERIFY(!window.remember_positions);
     QTRY_COMPARE_WITH_TIMEOUT(restarts.programs.size(), 1, 3000);
+    QVERIFY(!QFile::exists(FileManager::get_settings_path()));
+}
+
+// The restart belongs to the window: the settings opened again at once (which replaces the
+// dialog that asked for it) neither cancel it nor keep it from closing that new dialog.
+void TestSettingsDialog::reopening_the_settings_keeps_the_restart() {
+    RestartRecorder restarts;
+    MediaPlayer window;
+    window.show();
+    store({{settings_keys::volume, 80}});
+
+    QTimer::singleShot(0, &window, [&] {
+        BoxAnswers boxes({QMessageBox::Yes, QMessageBox::Ok});
+        window.settings_dialog->reset_btn->click();
+    });
+    window.open_settings();
+    QVERIFY(!QFile::exists(FileManager::get_settings_path()));
+    QVERIFY(restarts.programs.isEmpty());
+
+    QPointer<SettingsDialog> second;
+    QTimer::singleShot(0, &window, [&] { second = window.settings_dialog; });
+    // Without a restart nothing would ever close the second dialog.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, &window, [&] {
+        if (second)
+            second->reject();
+    });
+    watchdog.start(5000);
+    window.open_settings();
+    QVERIFY(second);
+    QCOMPARE(restarts.programs.size(), 1);
+    QCOMPARE(restarts.argument_lists.first(), QStringList());
+    QCOMPARE(restarts.quits, 1);
+    QCOMPARE(second->result(), int(QDialog::Rejected));
+    QVERIFY(!window.isVisible());
+    // The window's close step stored nothing back.
     QVERIFY(!QFile::exists(FileManager::get_settings_path()));
 }
 

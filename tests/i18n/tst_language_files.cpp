@@ -142,7 +142,10 @@ const QStringList translation_keys = {"app_title",
                                       "playlist_files_filter",
                                       "text_files_filter",
                                       "subtitle_files_filter",
-                                      "subtitle_all_files_filter"};
+                                      "subtitle_all_files_filter",
+                                      "cannot_open_file",
+                                      "not_a_regular_file",
+                                      "no_media_for_subtitle"};
 
 // The short words of message-box titles, file dialogs and the repeat state, with the English text
 // each had before it was looked up. These must never stay English in another language.
@@ -198,7 +201,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 129);
+        QCOMPARE(translation_keys.size(), 132);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

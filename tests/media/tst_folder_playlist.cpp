@@ -41,6 +41,7 @@ private slots:
     void playlist_of_a_folder_data();
     void playlist_of_a_folder();
     void opened_file_is_listed_once_whatever_its_spelling();
+    void special_entries_are_left_out();
     void unlistable_folder_gives_no_playlist();
     void listing_reports_why_it_failed();
     void sorts_data();
@@ -165,6 +166,20 @@ void TestFolderPlaylist::opened_file_is_listed_once_whatever_its_spelling() {
     QVERIFY(bare);
     QCOMPARE(names_of(*bare), QStringList({"a.mp3", "b.mp3"}));
     QCOMPARE(bare->last(), QString("b.mp3"));
+}
+
+// A named pipe would block whoever plays it; links to regular files stay.
+void TestFolderPlaylist::special_entries_are_left_out() {
+    QTemporaryDir dir;
+    touch(dir.filePath("a.mp3"));
+    QVERIFY(QFile::link(dir.filePath("a.mp3"), dir.filePath("b.mp3")));
+    nuvra::test::NamedPipe pipe(dir.filePath("c.mp3"));
+    QVERIFY(pipe.made());
+    QVERIFY(QFile::link(pipe.path(), dir.filePath("d.mp3")));
+    const nuvra::FolderListing listing = nuvra::list_media_files(dir.path());
+    QVERIFY(listing.ok);
+    QCOMPARE(names_of(listing.paths), (QStringList{"a.mp3", "b.mp3"}));
+    QCOMPARE(pipe.readers(), 0);
 }
 
 void TestFolderPlaylist::unlistable_folder_gives_no_playlist() {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <clocale>
@@ -158,6 +159,27 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QCOMPARE(MediaUtils::get_media_info(file.fileName()).value("extension"), extension);
+    }
+
+    // Only regular files and folders are opened; a pipe or a device could be waited on for ever.
+    void special_files() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("film.mkv");
+        QVERIFY(nuvra::test::write_file(file, "x"));
+        nuvra::test::NamedPipe pipe(dir.filePath("pipe.mkv"));
+        QVERIFY(pipe.made());
+        QVERIFY(QFile::link(pipe.path(), dir.filePath("link-to-pipe.mkv")));
+        QVERIFY(QFile::link(file, dir.filePath("link-to-film.mkv")));
+
+        QVERIFY(MediaUtils::is_special_file(pipe.path()));
+        QVERIFY(MediaUtils::is_special_file(dir.filePath("link-to-pipe.mkv")));
+        QVERIFY(MediaUtils::is_special_file("/dev/null"));
+        QVERIFY(!MediaUtils::is_special_file(file));
+        QVERIFY(!MediaUtils::is_special_file(dir.filePath("link-to-film.mkv")));
+        QVERIFY(!MediaUtils::is_special_file(dir.path()));
+        QVERIFY(!MediaUtils::is_special_file(dir.filePath("missing.mkv")));
+        QVERIFY(!MediaUtils::is_special_file(QString()));
+        QCOMPARE(pipe.readers(), 0);
     }
 };
 

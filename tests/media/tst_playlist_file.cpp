@@ -154,6 +154,14 @@ void TestPlaylistFile::unreadable_or_oversized_file_is_an_error() {
     entries = nuvra::read_playlist_file(path("huge.m3u"));
     QVERIFY(!entries.ok);
     QVERIFY(entries.paths.isEmpty());
+
+    // A named pipe is not opened: reading it would wait for a writer for ever.
+    nuvra::test::NamedPipe pipe(path("pipe.m3u"));
+    QVERIFY(pipe.made());
+    entries = nuvra::read_playlist_file(pipe.path());
+    QVERIFY(!entries.ok);
+    QCOMPARE(entries.error, QString("not a regular file"));
+    QCOMPARE(pipe.readers(), 0);
 }
 
 void TestPlaylistFile::rememberable_media_data() {

@@ -10,12 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -237,6 +240,41 @@ private slots:
 
         playerctl({"open", QUrl::fromLocalFile(second).toString()});
         QCOMPARE(QFileInfo(window.current_media).fileName(), QString("b.webm"));
+    }
+
+    // A file the engine cannot decode: the desktop's controls say "Stopped" and the play button
+    // shows "play" as soon as the error is known, while its box is still open.
+    void state_is_right_while_the_error_box_is_open() {
+        if (QStandardPaths::findExecutable("playerctl").isEmpty())
+            QSKIP("playerctl is not installed: no real client to ask the player's state");
+        MediaPlayer window;
+        window.show();
+        QVERIFY(window.play_icon.cacheKey() != window.pause_icon.cacheKey());
+        QString status_in_box;
+        bool play_icon_in_box = false;
+        bool playing_in_box = true;
+        int boxes = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &window, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            ++boxes;
+            // Asked from inside the box's own event loop, before it is answered.
+            status_in_box = playerctl({"status"});
+            play_icon_in_box = window.play_btn->icon().cacheKey() == window.play_icon.cacheKey();
+            playing_in_box = window.is_playing;
+            box->close();
+        });
+        poll.start();
+        window.play_media(data_file("undecodable/unknown_codec.mkv"));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes, 1, 15000);
+        QCOMPARE(status_in_box, QString("Stopped"));
+        QVERIFY(play_icon_in_box);
+        QVERIFY(!playing_in_box);
+        QCOMPARE(playerctl({"status"}), QString("Stopped"));
     }
 
     void keeps_one_inhibition_while_playing() {

@@ -13,12 +13,17 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <optional>
 
 using nuvra::test::data_file;
 using nuvra::test::ModalWatcher;
@@ -48,6 +53,27 @@ void drop_paths(MediaPlayer &window, const QStringList &paths) {
     QApplication::sendEvent(&window, &drop);
 }
 
+// Chooses `file` in the next open-file dialog that shows while it lives.
+class FileDialogAnswer : public QObject {
+public:
+    explicit FileDialogAnswer(const QString &file) : file_(file) {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer_.stop();
+            dialog->selectFile(file_);
+            QMetaObject::invokeMethod(dialog, "accept"); // protected in QFileDialog
+        });
+        timer_.start();
+    }
+
+private:
+    QString file_;
+    QTimer timer_;
+};
+
 } // namespace
 
 class TestOpenPaths : public QObject {
@@ -61,6 +87,11 @@ private slots:
     void folder_opens_as_open_folder();
     void playlist_file_replaces_the_playlist_and_counts_what_it_skipped();
     void stored_folders_and_playlists_are_never_reopened();
+    void special_files_are_refused_data();
+    void special_files_are_refused();
+    void special_file_beside_the_media_is_not_read();
+    void subtitle_file_alone_plays_its_media_data();
+    void subtitle_file_alone_plays_its_media();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -193,6 +224,147 @@ void TestOpenPaths::stored_folders_and_playlists_are_never_reopened() {
         QCOMPARE(offered, QStringList{path("a.ogg")});
         QCOMPARE(stored(settings_keys::recent_files).toString(), path("a.ogg"));
     }
+}
+
+void TestOpenPaths::special_files_are_refused_data() {
+    QTest::addColumn<QString>("pipe");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("plays"); // empty: nothing
+
+    QTest::newRow("as media") << "pipe.mp4" << QStringList() << QString();
+    QTest::newRow("as subtitle file") << "pipe.srt" << QStringList() << QString();
+    QTest::newRow("as playlist file") << "pipe.m3u" << QStringList() << QString();
+    QTest::newRow("among other files") << "pipe.mkv" << QStringList{"a.ogg"} << "a.ogg";
+}
+
+// A named pipe is never opened: one warning names it, and the rest goes on. Were it opened, the
+// pipe's watch would let the reader through and count it instead of leaving the window hanging.
+void TestOpenPaths::special_files_are_refused() {
+    QFETCH(QString, pipe);
+    QFETCH(QStringList, others);
+    QFETCH(QString, plays);
+    nuvra::test::NamedPipe fifo(path(pipe));
+    QVERIFY(fifo.made());
+    QStringList given{fifo.path()};
+    for (const QString &other : others)
+        given << path(other);
+
+    MediaPlayer window;
+    {
+        ModalWatcher boxes(10000);
+        window.open_paths(given);
+        QVERIFY(boxes.wait(5000));
+        QTest::qWait(200);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.title(), QString("Cannot Open File"));
+        QVERIFY2(boxes.text().startsWith("Only regular files and folders can be opened.") &&
+                     boxes.text().contains(fifo.path()),
+                 qPrintable(boxes.text()));
+    }
+    QCOMPARE(window.current_media, plays.isEmpty() ? QString() : path(plays));
+    QVERIFY(!window.has_subtitles);
+    QVERIFY(!window.playlist.contains(fifo.path()));
+
+    // The roads that take a path without looking at its kind refuse it as well.
+    {
+        ModalWatcher boxes(10000);
+        window.play_media_without_adding_to_recent(fifo.path());
+        window.load_subtitle_file(fifo.path());
+        window.open_playlist_file(fifo.path());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 3, 5000);
+    }
+    QCOMPARE(fifo.readers(), 0);
+}
+
+void TestOpenPaths::special_file_beside_the_media_is_not_read() {
+    nuvra::test::NamedPipe exact(path("a.srt"));
+    nuvra::test::NamedPipe tagged(path("a.en.srt"));
+    nuvra::test::NamedPipe media(path("d.ogg"));
+    QVERIFY(exact.made() && tagged.made() && media.made());
+    MediaPlayer window;
+    ModalWatcher boxes(1000);
+    window.play_media(path("a.ogg"));
+    QVERIFY(!window.has_subtitles);
+    QVERIFY(window.sidecar_subtitles.isEmpty());
+    // Nor does the folder's playlist offer the pipe among the media.
+    QCOMPARE(window.playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
+    QTest::qWait(300);
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(exact.readers() + tagged.readers() + media.readers(), 0);
+}
+
+void TestOpenPaths::subtitle_file_alone_plays_its_media_data() {
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("media"); // empty: there is none beside it
+
+    QTest::newRow("dropped, named like its film") << "drop"
+                                                  << "Film.srt"
+                                                  << "Film.webm";
+    QTest::newRow("dropped, with a language tag") << "drop"
+                                                  << "Film.fr.srt"
+                                                  << "Film.webm";
+    QTest::newRow("command line") << "command line"
+                                  << "Film.fr.srt"
+                                  << "Film.webm";
+    QTest::newRow("second start") << "second start"
+                                  << "Film.fr.srt"
+                                  << "Film.webm";
+    QTest::newRow("open dialog") << "open dialog"
+                                 << "Film.fr.srt"
+                                 << "Film.webm";
+    QTest::newRow("dropped, no film") << "drop"
+                                      << "Lonely.srt" << QString();
+    QTest::newRow("command line, no film") << "command line"
+                                           << "Lonely.srt" << QString();
+}
+
+// A subtitle file given alone plays the media file of its name beside it, with this subtitle
+// (a French file the automatic choice would not take for an English interface); without one a
+// message says so.
+void TestOpenPaths::subtitle_file_alone_plays_its_media() {
+    QFETCH(QString, road);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, media);
+    QVERIFY(QFile::copy(data_file("clip.webm"), path("Film.webm")));
+    QVERIFY(nuvra::test::write_file(path(subtitle), "1\n00:00:00,000 --> 00:00:30,000\nAlone\n\n"));
+
+    // The open dialog is answered by its own watcher: this one would close it.
+    std::optional<ModalWatcher> boxes;
+    if (road != "open dialog")
+        boxes.emplace(15000);
+    std::unique_ptr<MediaPlayer> window;
+    if (road == "command line") {
+        window = std::make_unique<MediaPlayer>(QStringList{path(subtitle)});
+    } else {
+        window = std::make_unique<MediaPlayer>();
+        if (road == "drop") {
+            drop_paths(*window, {path(subtitle)});
+        } else if (road == "second start") {
+            window->receive_handed_over_paths({path(subtitle)});
+        } else {
+            FileDialogAnswer answer(path(subtitle));
+            window->open_file();
+        }
+    }
+
+    if (media.isEmpty()) {
+        QVERIFY(boxes->wait(10000));
+        QCOMPARE(boxes->title(), QString("Subtitles"));
+        QCOMPARE(boxes->text(), QString("No media file with the same name as the subtitle file "
+                                        "%1 was found beside it. Open the media file first, then "
+                                        "the subtitle file.")
+                                    .arg(subtitle));
+        QVERIFY(window->current_media.isEmpty());
+        QVERIFY(!window->has_subtitles);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(window->current_media, path(media), 5000);
+    QCOMPARE(window->current_subtitle_file, path(subtitle));
+    QVERIFY(window->has_subtitles);
+    QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window->subtitle_label), QString("Alone"),
+                              10000);
+    QVERIFY(!boxes || boxes->count() == 0);
 }
 
 NUVRA_TEST_MAIN(TestOpenPaths)

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -73,6 +74,16 @@ QStringList style_properties(const QString &sheet) {
     return properties;
 }
 
+// Whether every line of the label's text lies inside it, laid out as the label lays it out.
+bool cue_fits(const QLabel *label) {
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    return document.size().height() <= label->contentsRect().height();
+}
+
 } // namespace
 
 class TestSubtitleBand : public QObject {
@@ -95,6 +106,8 @@ private slots:
     void markup_is_rendered();
     void band_fits_the_cue_data();
     void band_fits_the_cue();
+    void band_refits_to_the_window_data();
+    void band_refits_to_the_window();
     void hostile_cue_is_cut();
     void encoding_menu_rereads_the_file();
 };
@@ -456,6 +469,55 @@ void TestSubtitleBand::band_fits_the_cue() {
     window.update_subtitle_display(QString());
     QCOMPARE(label->height(), 70);
     QCOMPARE(window.subtitle_container->height(), 80);
+}
+
+void TestSubtitleBand::band_refits_to_the_window_data() {
+    QTest::addColumn<bool>("fullscreen");
+    QTest::newRow("window resized") << false;
+    QTest::newRow("fullscreen entered and left") << true;
+}
+
+// The cue on show is fitted again as soon as the band's width changes, not at the next cue.
+void TestSubtitleBand::band_refits_to_the_window() {
+    QFETCH(bool, fullscreen);
+    MediaPlayer window;
+    window.resize(560, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.has_subtitles = true; // as a loaded subtitle file leaves it: fullscreen keeps the band
+    window.subtitle_container->show();
+    QApplication::processEvents();
+    QLabel *label = window.subtitle_label;
+    const int narrow_width = label->contentsRect().width();
+
+    // A little more than two lines of the narrow band: it grows there, and fits a wider one.
+    QString cue;
+    const QFontMetrics metrics(label->font());
+    while (metrics.horizontalAdvance(cue) < narrow_width * 21 / 10)
+        cue += QStringLiteral("word ");
+    cue = cue.trimmed();
+    window.update_subtitle_display(cue);
+    QVERIFY(label->height() > 70);
+    QVERIFY(cue_fits(label));
+
+    if (fullscreen)
+        window.enter_fullscreen();
+    else
+        window.resize(1200, 600);
+    QTRY_VERIFY(label->contentsRect().width() > narrow_width * 13 / 10);
+    QTRY_COMPARE(label->height(), 70);
+    QVERIFY(cue_fits(label));
+    QCOMPARE(window.subtitle_container->height(), 80);
+
+    if (fullscreen)
+        window.exit_fullscreen();
+    else
+        window.resize(560, 600);
+    QTRY_COMPARE(label->contentsRect().width(), narrow_width);
+    QTRY_VERIFY(label->height() > 70);
+    QVERIFY(cue_fits(label));
+    QCOMPARE(window.subtitle_container->height(), label->height() + 10);
+    QCOMPARE(shown_text(window), cue);
 }
 
 void TestSubtitleBand::hostile_cue_is_cut() {

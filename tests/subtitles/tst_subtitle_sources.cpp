@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 class TestSubtitleSources : public QObject {
     Q_OBJECT
 
@@ -15,6 +18,9 @@ private slots:
     void language_tags_data();
     void language_tags();
     void sidecars_found_and_named();
+    void sidecar_search_skips_special_files_and_stops_at_a_cap();
+    void media_of_a_subtitle_file_data();
+    void media_of_a_subtitle_file();
     void default_choice_data();
     void default_choice();
     void display_names();
@@ -76,6 +82,70 @@ void TestSubtitleSources::sidecars_found_and_named() {
     QCOMPARE(found[4].tags, QString("forced.en"));
 
     QVERIFY(find_sidecar_subtitles(dir.filePath("missing/Film.mkv")).isEmpty());
+}
+
+void TestSubtitleSources::sidecar_search_skips_special_files_and_stops_at_a_cap() {
+    QTemporaryDir dir;
+    nuvra::test::NamedPipe exact(dir.filePath("Film.srt"));
+    nuvra::test::NamedPipe tagged(dir.filePath("Film.de.srt"));
+    QVERIFY(exact.made() && tagged.made());
+    QVERIFY(nuvra::test::write_file(dir.filePath("Film.vtt"), "WEBVTT\n"));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(nuvra::test::write_file(
+            dir.filePath(QString("Film.t%1.srt").arg(i, 3, 10, QChar('0'))), ""));
+    const QList<SidecarSubtitle> found = find_sidecar_subtitles(dir.filePath("Film.mkv"));
+    // The pipes are not subtitle files: the exact-name file is the next extension's.
+    QCOMPARE(QFileInfo(found.first().path).fileName(), QString("Film.vtt"));
+    QCOMPARE(found.size(), 1 + 256);
+    for (const SidecarSubtitle &file : found)
+        QVERIFY2(!file.path.endsWith(".de.srt"), qPrintable(file.path));
+    QCOMPARE(exact.readers() + tagged.readers(), 0);
+}
+
+void TestSubtitleSources::media_of_a_subtitle_file_data() {
+    QTest::addColumn<QString>("subtitle");
+    // Names beside it: a trailing "/" makes a folder, a trailing "|" a named pipe.
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("media"); // empty: none
+
+    QTest::newRow("same name") << "Film.srt" << QStringList{"Film.mkv", "Other.mp4"} << "Film.mkv";
+    QTest::newRow("video before audio")
+        << "Film.srt" << QStringList{"Film.mp3", "Film.webm"} << "Film.webm";
+    QTest::newRow("language tag") << "Film.en.srt" << QStringList{"Film.mkv"} << "Film.mkv";
+    QTest::newRow("forced and language")
+        << "Film.forced.pt-BR.vtt" << QStringList{"Film.mkv"} << "Film.mkv";
+    QTest::newRow("whole name before the tagless one")
+        << "Film.en.srt" << QStringList{"Film.mkv", "Film.en.mkv"} << "Film.en.mkv";
+    QTest::newRow("upper-case extension") << "Film.srt" << QStringList{"Film.MKV"} << "Film.MKV";
+    QTest::newRow("wildcard characters")
+        << "Film [2020] *?.srt" << QStringList{"Film [2020] *?.mp4"} << "Film [2020] *?.mp4";
+    QTest::newRow("audio alone") << "Song.lrc.srt" << QStringList{"Song.flac"} << "Song.flac";
+    QTest::newRow("none") << "Film.srt" << QStringList{"Other.mkv", "Film.txt"} << QString();
+    QTest::newRow("a folder is no media") << "Film.srt" << QStringList{"Film.mkv/"} << QString();
+    QTest::newRow("a pipe is no media") << "Film.srt" << QStringList{"Film.mkv|"} << QString();
+}
+
+void TestSubtitleSources::media_of_a_subtitle_file() {
+    QFETCH(QString, subtitle);
+    QFETCH(QStringList, present);
+    QFETCH(QString, media);
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<nuvra::test::NamedPipe>> pipes;
+    for (const QString &name : present) {
+        if (name.endsWith('/')) {
+            QVERIFY(QDir(dir.path()).mkdir(name.chopped(1)));
+        } else if (name.endsWith('|')) {
+            pipes.push_back(
+                std::make_unique<nuvra::test::NamedPipe>(dir.filePath(name.chopped(1))));
+            QVERIFY(pipes.back()->made());
+        } else {
+            QVERIFY(nuvra::test::write_file(dir.filePath(name), "x"));
+        }
+    }
+    QVERIFY(
+        nuvra::test::write_file(dir.filePath(subtitle), "1\n00:00:01,000 --> 00:00:02,000\nx\n"));
+    const QString found = find_media_for_subtitle(dir.filePath(subtitle));
+    QCOMPARE(found, media.isEmpty() ? QString() : dir.filePath(media));
 }
 
 void TestSubtitleSources::default_choice_data() {

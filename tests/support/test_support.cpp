@@ -15,6 +15,8 @@
 #include <cstdlib>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -172,6 +174,37 @@ QString shown_text(const QLabel *label) {
     QTextDocument document;
     document.setHtml(label->text());
     return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
+NamedPipe::NamedPipe(const QString &path) : path_(path) {
+#ifdef Q_OS_UNIX
+    made_ = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#endif
+    if (made_)
+        watcher_ = std::thread([this] { watch(); });
+}
+
+NamedPipe::~NamedPipe() {
+    stop_ = true;
+    if (watcher_.joinable())
+        watcher_.join();
+    if (made_)
+        QFile::remove(path_);
+}
+
+void NamedPipe::watch() {
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path_);
+    while (!stop_) {
+        // Succeeds only while someone has the pipe open for reading, or waits to.
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ++readers_;
+            ::close(fd);
+        }
+        ::usleep(fd >= 0 ? 50000 : 5000);
+    }
+#endif
 }
 
 } // namespace nuvra::test

@@ -9,7 +9,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace nuvra::test {
 
@@ -101,6 +103,27 @@ private:
 
 // What a rich-text label shows, as plain text with its line breaks as LF.
 QString shown_text(const QLabel *label);
+
+// A named pipe (Unix only) that nothing is meant to read. Whoever opens it for reading is let
+// through at once (a writer opens and closes it, so the reader sees its end) and counted, so a
+// test that opens it by mistake finishes and fails instead of hanging for ever.
+class NamedPipe {
+public:
+    explicit NamedPipe(const QString &path);
+    ~NamedPipe();
+    bool made() const { return made_; }
+    QString path() const { return path_; }
+    // How many times it was opened for reading.
+    int readers() const { return readers_; }
+
+private:
+    void watch();
+    QString path_;
+    bool made_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> readers_{0};
+    std::thread watcher_;
+};
 
 } // namespace nuvra::test
 
