@@ -8,6 +8,7 @@
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
 #include "storage/track_choice_store.h"
+#include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_worker.h"
 
 #include <QCloseEvent>

@@ -2,7 +2,6 @@
 
 #include "dialogs/dialog_host.h"
 #include "engine/media_engine.h"
-#include "subtitles/subtitle_sources.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -15,7 +14,8 @@
 class AppSettings;
 namespace nuvra {
 class HandOverServer;
-}
+class SubtitleChoice;
+} // namespace nuvra
 class ClickableSlider;
 class PlaybackPositionManager;
 class QComboBox;
@@ -170,7 +170,6 @@ public:
     // fields
     // The live worker of the loaded subtitle file, at most one (subtitles/subtitle_worker.h).
     std::unique_ptr<class SubtitleWorker> subtitle_worker;
-    QByteArray subtitle_encoding; // chosen by the user for the current media; empty for Auto
 
     // ---- Audio and subtitle tracks, subtitle delay (tracks.cpp) ----
     void setup_tracks();
@@ -185,6 +184,8 @@ public:
     void apply_subtitle_choice(const QString &choice);
     void leave_embedded_subtitles();
     void engine_subtitle_changed(const nuvra::EngineCue &cue);
+    // Shows the band for an embedded text track and hides it for an image track.
+    void show_band_for_embedded_track();
     void subtitles_earlier();
     void subtitles_later();
     void reset_subtitle_delay();
@@ -195,11 +196,9 @@ public:
     void fill_subtitle_track_menu(QMenu *menu);
     // fields
     std::unique_ptr<class TrackChoiceStore> track_choices;
-    QList<SidecarSubtitle> sidecar_subtitles;        // beside the current file
-    QString active_subtitle = QStringLiteral("off"); // what the band shows now
-    QString chosen_subtitle;          // the user's choice for the current file; empty: never chosen
-    bool forced_track_wanted = false; // a forced embedded track starts once the engine lists it
-    qint64 subtitle_delay_ms = 0;     // positive: subtitles come later
+    // What shows for the current file, what was chosen, its encoding and its delay
+    // (subtitles/subtitle_choice.h).
+    std::unique_ptr<nuvra::SubtitleChoice> subtitle_choice;
     QMenu *audio_track_menu = nullptr;    // the Audio menu's submenu
     QMenu *subtitle_track_menu = nullptr; // the View menu's submenu
 
@@ -333,7 +332,6 @@ public:
     int volume = 50;
     double playback_rate = 1.0;
     bool remember_last_file = false;
-    QString current_subtitle_file;
     QString file_to_open;
     bool controls_visible = true;
     bool controls_hidden = false;

@@ -8,6 +8,7 @@
 #include "storage/settings_keys.h"
 #include "subtitles/cue_markup.h"
 #include "subtitles/srt_reader.h"
+#include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_sources.h"
 #include "subtitles/subtitle_style.h"
 #include "subtitles/subtitle_worker.h"
@@ -48,15 +49,15 @@ void set_check_mark(QAction *action, bool checked) {
 // The file's remembered choice first; else the exact-name file, a file in the interface
 // language, one in English (tracks.cpp finds them), or an embedded track marked forced.
 void MediaPlayer::auto_detect_subtitles(const QString &file_path) {
-    // An encoding chosen for the previous file's subtitles says nothing about this one's.
-    subtitle_encoding.clear();
+    // Nothing chosen for the previous file says anything about this one (restore_track_choice).
     if (restore_track_choice(file_path))
         return;
     if (!app_settings->get_all_settings().value(settings_keys::auto_subtitles).toBool())
         return;
-    const qsizetype chosen = default_sidecar(sidecar_subtitles, language_from_name(language));
+    const QList<SidecarSubtitle> &sidecars = subtitle_choice->sidecars();
+    const qsizetype chosen = default_sidecar(sidecars, language_from_name(language));
     if (chosen >= 0)
-        load_subtitle_file(sidecar_subtitles[chosen].path);
+        load_subtitle_file(sidecars[chosen].path);
     else
         start_forced_embedded_track();
 }
@@ -73,7 +74,7 @@ void MediaPlayer::stop_subtitle_worker() {
 // emits the text when it changes.
 void MediaPlayer::update_subtitle_position(qint64 position) {
     if (subtitle_worker)
-        subtitle_worker->update_position(position - subtitle_delay_ms);
+        subtitle_worker->update_position(position - subtitle_choice->delay_ms());
 }
 
 void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
@@ -82,11 +83,10 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
     try {
         stop_subtitle_worker();
         leave_embedded_subtitles();
-        active_subtitle = QStringLiteral("file:") + subtitle_path;
-        current_subtitle_file = subtitle_path;
+        subtitle_choice->set_active(nuvra::SubtitleChoice::file_choice(subtitle_path));
         subtitle_label->setText(QString());
 
-        auto worker = std::make_unique<SubtitleWorker>(subtitle_path, subtitle_encoding);
+        auto worker = std::make_unique<SubtitleWorker>(subtitle_path, subtitle_choice->encoding());
         connect(worker.get(), &SubtitleWorker::subtitle_updated, this,
                 &MediaPlayer::update_subtitle_display);
         subtitle_worker = std::move(worker);
@@ -142,7 +142,8 @@ QMenu *MediaPlayer::create_subtitle_encoding_menu(QWidget *parent) {
     const auto add = [&](const QString &text, const QByteArray &encoding) {
         QAction *action = menu->addAction(text);
         action->setCheckable(true);
-        action->setChecked(encoding == subtitle_encoding);
+        action->setData(encoding);
+        action->setChecked(encoding == subtitle_choice->encoding());
         group->addAction(action);
         connect(action, &QAction::triggered, this,
                 [this, encoding] { set_subtitle_encoding(encoding); });
@@ -151,18 +152,24 @@ QMenu *MediaPlayer::create_subtitle_encoding_menu(QWidget *parent) {
     menu->addSeparator();
     for (const char *encoding : subtitle_encodings)
         add(QString::fromLatin1(encoding), QByteArray(encoding));
+    // The next media file drops the choice: the check mark goes back to Auto at once.
+    connect(subtitle_choice.get(), &nuvra::SubtitleChoice::encoding_changed, group,
+            [group](const QByteArray &chosen) {
+                for (QAction *action : group->actions())
+                    action->setChecked(action->data().toByteArray() == chosen);
+            });
     return menu;
 }
 
 void MediaPlayer::set_subtitle_encoding(const QByteArray &encoding) {
-    if (encoding == subtitle_encoding)
-        return;
-    subtitle_encoding = encoding;
-    if (!has_subtitles || current_subtitle_file.isEmpty())
+    // Only a file the band shows now is read again: not an embedded track's, not one of an
+    // earlier film.
+    const QString file = subtitle_choice->set_encoding(encoding);
+    if (!has_subtitles || file.isEmpty())
         return;
     // The file is read again in the chosen encoding; the band keeps the user's show or hide.
     const bool hidden = subtitles_manually_hidden;
-    load_subtitle_file(current_subtitle_file);
+    load_subtitle_file(file);
     if (hidden)
         toggle_subtitles_visibility();
 }

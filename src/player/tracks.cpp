@@ -6,10 +6,12 @@
 
 #include "engine/media_engine.h"
 #include "storage/track_choice_store.h"
+#include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_sources.h"
 #include "subtitles/subtitle_worker.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -18,21 +20,9 @@
 
 namespace {
 
-const QString off_choice = QStringLiteral("off");
-const QString file_prefix = QStringLiteral("file:");
-const QString track_prefix = QStringLiteral("track:");
+using nuvra::SubtitleChoice;
 
 constexpr qint64 delay_step_ms = 100;
-// Ten minutes either way is far more than any film needs.
-constexpr qint64 max_delay_ms = 600000;
-
-int embedded_index(const QString &choice) {
-    if (!choice.startsWith(track_prefix))
-        return -1;
-    bool ok = false;
-    const int index = choice.mid(track_prefix.size()).toInt(&ok);
-    return ok && index >= 0 ? index : -1;
-}
 
 // The name a track is listed under: its language and title, else `numbered` (its number).
 QString track_name(const nuvra::EngineTrack &track, QLocale::Language ui_language,
@@ -42,54 +32,73 @@ QString track_name(const nuvra::EngineTrack &track, QLocale::Language ui_languag
     return name.isEmpty() ? numbered : name;
 }
 
+// A fresh group for the entries of a submenu that is filled again: one check mark among them,
+// moved at once by a click.
+QActionGroup *new_entry_group(QMenu *menu) {
+    for (QActionGroup *old : menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly))
+        delete old;
+    return new QActionGroup(menu);
+}
+
+// Checks the entry of `group` whose data is `value`, and no other.
+void check_entry(QActionGroup *group, const QVariant &value) {
+    for (QAction *action : group->actions())
+        action->setChecked(action->data() == value);
+}
+
 } // namespace
 
 void MediaPlayer::setup_tracks() {
     track_choices = std::make_unique<TrackChoiceStore>();
+    subtitle_choice = std::make_unique<SubtitleChoice>();
     connect(engine.get(), &nuvra::MediaEngine::tracks_changed, this, &MediaPlayer::tracks_changed);
     connect(engine.get(), &nuvra::MediaEngine::subtitle_cue_changed, this,
             &MediaPlayer::engine_subtitle_changed);
 }
 
 bool MediaPlayer::restore_track_choice(const QString &file_path) {
-    sidecar_subtitles = find_sidecar_subtitles(file_path);
-    active_subtitle = off_choice;
-    forced_track_wanted = false;
-
-    const TrackChoice stored =
-        remember_positions ? track_choices->choice(file_path) : TrackChoice();
-    chosen_subtitle = stored.subtitle;
-    subtitle_delay_ms = stored.subtitle_delay_ms;
-    if (chosen_subtitle.isEmpty())
+    const QString remembered = subtitle_choice->start_media(
+        find_sidecar_subtitles(file_path),
+        remember_positions ? track_choices->choice(file_path) : TrackChoice());
+    // Embedded text cues are moved by the engine; a file's cues by update_subtitle_position.
+    engine->set_subtitle_offset(subtitle_choice->delay_ms());
+    if (remembered.isEmpty())
         return false;
-    // A remembered file that has gone since is no choice any more.
-    if (chosen_subtitle.startsWith(file_prefix) &&
-        !QFileInfo::exists(chosen_subtitle.mid(file_prefix.size()))) {
-        chosen_subtitle.clear();
-        return false;
-    }
-    apply_subtitle_choice(chosen_subtitle);
+    apply_subtitle_choice(remembered);
     return true;
 }
 
 void MediaPlayer::start_forced_embedded_track() {
     // The engine may list the tracks only once it has read the file: asked again then.
-    forced_track_wanted = true;
-    const QList<nuvra::EngineTrack> subtitles = engine->subtitle_tracks();
-    for (qsizetype i = 0; i < subtitles.size(); ++i) {
-        if (subtitles[i].forced && !subtitles[i].image) {
-            forced_track_wanted = false;
-            apply_subtitle_choice(track_prefix + QString::number(i));
-            return;
-        }
-    }
+    const int index = SubtitleChoice::forced_text_track(engine->subtitle_tracks());
+    subtitle_choice->set_wants_forced_track(index < 0);
+    if (index >= 0)
+        apply_subtitle_choice(SubtitleChoice::track_choice(index));
 }
 
 void MediaPlayer::tracks_changed() {
-    if (forced_track_wanted && active_subtitle == off_choice)
+    if (subtitle_choice->wants_forced_track() &&
+        subtitle_choice->active() == SubtitleChoice::off_choice())
         start_forced_embedded_track();
+    show_band_for_embedded_track();
     if (audio_track_menu)
         fill_audio_track_menu(audio_track_menu);
+}
+
+void MediaPlayer::show_band_for_embedded_track() {
+    // Image subtitles are drawn over the picture by the engine: the band stays away. Whether a
+    // track holds images may be known only once the engine lists the tracks.
+    const int index = subtitle_choice->active_track();
+    if (index < 0)
+        return;
+    const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
+    const bool image = index < tracks.size() && tracks[index].image;
+    has_subtitles = !image;
+    if (image) {
+        subtitle_container->hide();
+    } else if (!subtitles_manually_hidden) {
+        subtitle_container->show();
+    }
 }
 
 void MediaPlayer::choose_audio_track(int index) {
@@ -97,35 +106,36 @@ void MediaPlayer::choose_audio_track(int index) {
 }
 
 void MediaPlayer::choose_subtitle(const QString &choice) {
-    forced_track_wanted = false;
     apply_subtitle_choice(choice);
-    chosen_subtitle = active_subtitle;
+    const TrackChoice chosen = subtitle_choice->choose_active();
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, {chosen_subtitle, subtitle_delay_ms});
+        track_choices->set_choice(current_media, chosen);
 }
 
 void MediaPlayer::apply_subtitle_choice(const QString &choice) {
-    if (choice.startsWith(file_prefix)) {
-        load_subtitle_file(choice.mid(file_prefix.size()));
+    const QString file = SubtitleChoice::file_of(choice);
+    if (!file.isEmpty()) {
+        load_subtitle_file(file);
         return;
     }
     stop_subtitle_worker();
     subtitle_label->setText(QString());
-    const int index = embedded_index(choice);
+    const int index = SubtitleChoice::track_of(choice);
     if (index < 0) {
         leave_embedded_subtitles();
-        active_subtitle = off_choice;
+        subtitle_choice->set_active(SubtitleChoice::off_choice());
         has_subtitles = false;
         subtitle_container->hide();
         update_subtitles_check_mark();
         return;
     }
-    active_subtitle = choice;
+    subtitle_choice->set_active(choice);
     engine->set_active_subtitle_track(index);
     // Like a loaded file: the band shows at once, empty until the first text comes.
-    has_subtitles = true;
     subtitles_manually_hidden = false;
+    has_subtitles = true;
     subtitle_container->show();
+    show_band_for_embedded_track();
     update_subtitles_check_mark();
 }
 
@@ -135,16 +145,16 @@ void MediaPlayer::leave_embedded_subtitles() {
 }
 
 void MediaPlayer::engine_subtitle_changed(const nuvra::EngineCue &cue) {
-    if (embedded_index(active_subtitle) >= 0)
+    if (subtitle_choice->active_track() >= 0)
         update_subtitle_display(cue.text);
 }
 
 void MediaPlayer::subtitles_earlier() {
-    change_subtitle_delay(subtitle_delay_ms - delay_step_ms);
+    change_subtitle_delay(subtitle_choice->delay_ms() - delay_step_ms);
 }
 
 void MediaPlayer::subtitles_later() {
-    change_subtitle_delay(subtitle_delay_ms + delay_step_ms);
+    change_subtitle_delay(subtitle_choice->delay_ms() + delay_step_ms);
 }
 
 void MediaPlayer::reset_subtitle_delay() {
@@ -152,13 +162,15 @@ void MediaPlayer::reset_subtitle_delay() {
 }
 
 void MediaPlayer::change_subtitle_delay(qint64 delay_ms) {
-    subtitle_delay_ms = std::clamp(delay_ms, -max_delay_ms, max_delay_ms);
-    QString amount = QString::number(double(subtitle_delay_ms) / 1000.0, 'f', 1);
-    if (subtitle_delay_ms > 0)
+    const qint64 delay = subtitle_choice->set_delay_ms(delay_ms);
+    QString amount = QString::number(double(delay) / 1000.0, 'f', 1);
+    if (delay > 0)
         amount.prepend(QLatin1Char('+'));
     show_temporary_message(ui_text("subtitle_delay").arg(amount));
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, {chosen_subtitle, subtitle_delay_ms});
+        track_choices->set_choice(current_media, subtitle_choice->remembered());
+    // An embedded track's cues come from the engine, which moves them itself.
+    engine->set_subtitle_offset(delay);
     // Shown at once, also while paused.
     update_subtitle_position(engine->position());
 }
@@ -179,52 +191,63 @@ QMenu *MediaPlayer::add_subtitle_track_menu(QMenu *parent) {
 
 void MediaPlayer::fill_audio_track_menu(QMenu *menu) {
     menu->clear();
+    QActionGroup *group = new_entry_group(menu);
     const QList<nuvra::EngineTrack> tracks = engine->audio_tracks();
     const int active = engine->active_audio_track();
     for (int i = 0; i < int(tracks.size()); ++i) {
         QAction *action = menu->addAction(track_name(tracks[i], language_from_name(language),
                                                      ui_text("track_number").arg(i + 1)));
         action->setCheckable(true);
+        action->setData(i);
         action->setChecked(i == active);
+        group->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { choose_audio_track(i); });
     }
+    connect(engine.get(), &nuvra::MediaEngine::active_tracks_changed, group,
+            [this, group] { check_entry(group, engine->active_audio_track()); });
     menu->menuAction()->setEnabled(tracks.size() >= 2);
 }
 
 void MediaPlayer::fill_subtitle_track_menu(QMenu *menu) {
     menu->clear();
-    const auto add_choice = [this, menu](const QString &text, const QString &choice) {
+    QActionGroup *group = new_entry_group(menu);
+    const QString &active = subtitle_choice->active();
+    const auto add_choice = [this, menu, group, &active](const QString &text,
+                                                         const QString &choice) {
         QAction *action = menu->addAction(text);
         action->setCheckable(true);
-        action->setChecked(active_subtitle == choice);
+        action->setData(choice);
+        action->setChecked(active == choice);
+        group->addAction(action);
         connect(action, &QAction::triggered, this, [this, choice] { choose_subtitle(choice); });
     };
     const QLocale::Language ui_language = language_from_name(language);
-    add_choice(ui_text("subtitles_off"), off_choice);
+    add_choice(ui_text("subtitles_off"), SubtitleChoice::off_choice());
 
     // Files beside the media, named by their language.
-    bool active_listed = active_subtitle == off_choice;
-    if (!sidecar_subtitles.isEmpty())
+    const QList<SidecarSubtitle> &sidecars = subtitle_choice->sidecars();
+    bool active_listed = active == SubtitleChoice::off_choice();
+    if (!sidecars.isEmpty())
         menu->addSeparator();
-    for (const SidecarSubtitle &file : sidecar_subtitles) {
+    for (const SidecarSubtitle &file : sidecars) {
         const QString file_name = QFileInfo(file.path).fileName();
         QString name = language_display_name(file.language, ui_language);
         if (file.exact_name() || name.isEmpty())
             name = file_name;
-        else if (std::count_if(sidecar_subtitles.begin(), sidecar_subtitles.end(),
-                               [&file](const SidecarSubtitle &other) {
-                                   return other.language == file.language &&
-                                          other.forced == file.forced;
-                               }) > 1)
+        else if (std::count_if(
+                     sidecars.begin(), sidecars.end(), [&file](const SidecarSubtitle &other) {
+                         return other.language == file.language && other.forced == file.forced;
+                     }) > 1)
             name += QStringLiteral(" (") + file_name + QLatin1Char(')');
         if (file.forced)
             name += QLatin1Char(' ') + ui_text("forced_subtitles");
-        add_choice(name, file_prefix + file.path);
-        active_listed = active_listed || active_subtitle == file_prefix + file.path;
+        const QString choice = SubtitleChoice::file_choice(file.path);
+        add_choice(name, choice);
+        active_listed = active_listed || active == choice;
     }
     // A file picked by hand from elsewhere.
-    if (!active_listed && active_subtitle.startsWith(file_prefix))
-        add_choice(QFileInfo(active_subtitle.mid(file_prefix.size())).fileName(), active_subtitle);
+    if (!active_listed && subtitle_choice->shows_file())
+        add_choice(QFileInfo(SubtitleChoice::file_of(active)).fileName(), active);
 
     // Tracks inside the media, text and image alike.
     const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
@@ -234,6 +257,8 @@ void MediaPlayer::fill_subtitle_track_menu(QMenu *menu) {
         QString name = track_name(tracks[i], ui_language, ui_text("track_number").arg(i + 1));
         if (tracks[i].forced)
             name += QLatin1Char(' ') + ui_text("forced_subtitles");
-        add_choice(name, track_prefix + QString::number(i));
+        add_choice(name, SubtitleChoice::track_choice(i));
     }
+    connect(subtitle_choice.get(), &SubtitleChoice::active_changed, group,
+            [group](const QString &choice) { check_entry(group, choice); });
 }

@@ -5,6 +5,7 @@
 #include "dialogs/subtitle_dialog.h"
 #include "i18n/translation_manager.h"
 #include "player/media_player.h"
+#include "subtitles/subtitle_choice.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +94,7 @@ void TestSubtitleDialog::choosing_a_file_loads_it_and_shows_its_name() {
     QCOMPARE(answer.filters, QStringList({"Subtitle files (*.srt *.vtt *.ass *.sub *.ssa *.smi "
                                           "*.txt *.ttml *.xml)",
                                           "All files (*)"}));
-    QCOMPARE(window.current_subtitle_file, subtitle);
+    QCOMPARE(window.subtitle_choice->loaded_file(), subtitle);
     QVERIFY(!window.subtitle_container->isHidden());
     QCOMPARE(dialog.subtitle_display->toPlainText(), QString("Movie.srt"));
     QVERIFY(dialog.isVisible()); // stays open until OK
@@ -106,14 +107,14 @@ void TestSubtitleDialog::choosing_a_file_loads_it_and_shows_its_name() {
 
 void TestSubtitleDialog::cancelling_changes_nothing() {
     MediaPlayer window;
-    window.current_subtitle_file = "/films/Earlier.vtt";
+    window.subtitle_choice->set_active(nuvra::SubtitleChoice::file_choice("/films/Earlier.vtt"));
     const auto owned_dialog = window.create_subtitle_dialog();
     SubtitleDialog &dialog = *owned_dialog;
     dialog.show();
     FileDialogAnswer answer{QString()};
     dialog.open_subtitle_btn->click();
     QVERIFY(!answer.title.isEmpty());
-    QCOMPARE(window.current_subtitle_file, QString("/films/Earlier.vtt"));
+    QCOMPARE(window.subtitle_choice->loaded_file(), QString("/films/Earlier.vtt"));
     QCOMPARE(dialog.subtitle_display->toPlainText(), QString("Earlier.vtt"));
 }
 

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "player/media_player.h"
+#include "subtitles/subtitle_choice.h"
 #include "widgets/clickable_slider.h"
 #include "widgets/volume_slider.h"
 
@@ -210,7 +211,7 @@ void TestAccessibility::dropped_subtitle_file_shows_its_cues() {
 
     // The clip keeps playing; the file went to the subtitle band, not to the engine.
     QCOMPARE(window.current_media, data_file("clip.webm"));
-    QCOMPARE(window.current_subtitle_file, subtitle_path);
+    QCOMPARE(window.subtitle_choice->loaded_file(), subtitle_path);
     QVERIFY(window.has_subtitles);
     QVERIFY(window.subtitle_container->isVisibleTo(&window));
     QTRY_VERIFY_WITH_TIMEOUT(window.subtitle_label->text().contains("Dropped cue"), 5000);

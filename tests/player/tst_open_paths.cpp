@@ -8,6 +8,7 @@
 #include "player/media_player.h"
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
+#include "subtitles/subtitle_choice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +121,7 @@ void TestOpenPaths::several_files_become_the_playlist_in_order() {
     QCOMPARE(window.playlist, given);
     QCOMPARE(window.current_playlist_index, 0);
     QCOMPARE(window.current_media, path("c.ogg"));
-    QCOMPARE(window.current_subtitle_file, path("c.srt"));
+    QCOMPARE(window.subtitle_choice->loaded_file(), path("c.srt"));
     QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window.subtitle_label), QString("Given cue"),
                               5000);
 

@@ -6,6 +6,7 @@
 #include "player/media_player.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
+#include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_worker.h"
 
 #include <QAccessible>
@@ -110,6 +111,7 @@ private slots:
     void band_refits_to_the_window();
     void hostile_cue_is_cut();
     void encoding_menu_rereads_the_file();
+    void encoding_under_an_embedded_track_reads_no_earlier_file();
 };
 
 void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
@@ -123,7 +125,7 @@ void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.play_media(media);
-    QCOMPARE(window.current_subtitle_file, dir.filePath("Clip.srt"));
+    QCOMPARE(window.subtitle_choice->loaded_file(), dir.filePath("Clip.srt"));
     QCOMPARE(band_state(window), 1);
     QVERIFY(window.subtitle_container->isVisible());
     QVERIFY(window.subtitle_worker);
@@ -139,7 +141,7 @@ void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
     QVERIFY(first.isNull());
     QVERIFY(!window.subtitle_worker);
     QCOMPARE(band_state(window), 0);
-    QCOMPARE(window.current_subtitle_file, dir.filePath("Clip.srt")); // never cleared
+    QVERIFY(window.subtitle_choice->loaded_file().isEmpty()); // it belonged to the film before
 }
 
 void TestSubtitleBand::detection_data() {
@@ -184,11 +186,11 @@ void TestSubtitleBand::detection() {
     MediaPlayer window;
     window.auto_detect_subtitles(dir.filePath(media));
     if (loaded.isEmpty()) {
-        QVERIFY(window.current_subtitle_file.isEmpty());
+        QVERIFY(window.subtitle_choice->loaded_file().isEmpty());
         QVERIFY(!window.subtitle_worker);
         QCOMPARE(band_state(window), 0);
     } else {
-        QCOMPARE(window.current_subtitle_file, dir.filePath(loaded));
+        QCOMPARE(window.subtitle_choice->loaded_file(), dir.filePath(loaded));
         QVERIFY(window.subtitle_worker);
         QCOMPARE(window.subtitle_worker->subtitle_file(), dir.filePath(loaded));
         QCOMPARE(band_state(window), 1);
@@ -252,7 +254,7 @@ void TestSubtitleBand::band_states_and_worker_replacement() {
     window.load_subtitle_file(second_file);
     QVERIFY(first_worker.isNull());
     QVERIFY(item->isChecked());
-    QCOMPARE(window.current_subtitle_file, second_file);
+    QCOMPARE(window.subtitle_choice->loaded_file(), second_file);
     QCOMPARE(shown_text(window), QString());
     QCOMPARE(band_state(window), 1);
     QVERIFY(worker_loaded(window));
@@ -561,7 +563,7 @@ void TestSubtitleBand::encoding_menu_rereads_the_file() {
     QVERIFY(worker_loaded(window));
     QCOMPARE(window.subtitle_worker->subtitles()->first().text, greek);
     QCOMPARE(band_state(window), 2);
-    QVERIFY(window.subtitle_encoding == "windows-1253");
+    QVERIFY(window.subtitle_choice->encoding() == "windows-1253");
 
     // The menus built from now on show the choice; the next media file goes back to Auto.
     window.update_ui_language();
@@ -571,7 +573,32 @@ void TestSubtitleBand::encoding_menu_rereads_the_file() {
     }
     QVERIFY(find_action(menu, "windows-1253")->isChecked());
     window.play_media(data_file("tone.ogg"));
-    QVERIFY(window.subtitle_encoding.isEmpty());
+    QVERIFY(window.subtitle_choice->encoding().isEmpty());
+    // The menu built before shows it too, without being opened again.
+    QVERIFY(find_action(menu, "Auto")->isChecked());
+    QVERIFY(!find_action(menu, "windows-1253")->isChecked());
+}
+
+void TestSubtitleBand::encoding_under_an_embedded_track_reads_no_earlier_file() {
+    QTemporaryDir dir;
+    const QString media = dir.filePath("Clip.webm");
+    QVERIFY(QFile::copy(data_file("clip.webm"), media));
+    QVERIFY(
+        write_file(dir.filePath("Clip.srt"), "1\n00:00:00,000 --> 00:00:10,000\nEarlier film\n"));
+    MediaPlayer window;
+    window.play_media(media);
+    QVERIFY(window.subtitle_worker);
+
+    // The next film shows an embedded track; an encoding chosen now has no file to read.
+    window.play_media(data_file("tracks.mkv"));
+    QVERIFY(window.subtitle_choice->loaded_file().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->subtitle_tracks().size() == 2, 10000);
+    window.choose_subtitle(nuvra::SubtitleChoice::track_choice(0));
+    window.set_subtitle_encoding("windows-1253");
+    QVERIFY(!window.subtitle_worker);
+    QCOMPARE(window.subtitle_choice->active(), nuvra::SubtitleChoice::track_choice(0));
+    QCOMPARE(band_state(window), 1);
+    QVERIFY(shown_text(window) != QString("Earlier film"));
 }
 
 NUVRA_TEST_MAIN(TestSubtitleBand)

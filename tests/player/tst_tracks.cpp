@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "player/media_player.h"
+#include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_worker.h"
 
 #include <QAction>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QVideoSink>
 #include <QVideoWidget>
+
+#include <algorithm>
 
 using nuvra::test::data_file;
 
@@ -35,6 +38,16 @@ QStringList entries(MediaPlayer &window, QMenu *menu, bool audio) {
     return lines;
 }
 
+// The checked entries as they stand, the submenu not filled again.
+QStringList checked(QMenu *menu) {
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (action->isChecked())
+            texts << action->text();
+    }
+    return texts;
+}
+
 QAction *entry(QMenu *menu, const QString &text) {
     for (QAction *action : menu->actions()) {
         if (action->text() == text)
@@ -43,9 +56,18 @@ QAction *entry(QMenu *menu, const QString &text) {
     return nullptr;
 }
 
+// The engine lists the file's subtitle tracks with their languages (every fixture names them;
+// an engine may learn the languages after the tracks).
 bool tracks_listed(MediaPlayer &window, int subtitles) {
-    return QTest::qWaitFor([&] { return window.engine->subtitle_tracks().size() == subtitles; },
-                           10000);
+    return QTest::qWaitFor(
+        [&] {
+            const QList<nuvra::EngineTrack> tracks = window.engine->subtitle_tracks();
+            return tracks.size() == subtitles &&
+                   std::all_of(tracks.begin(), tracks.end(), [](const nuvra::EngineTrack &track) {
+                       return !track.language.isEmpty();
+                   });
+        },
+        10000);
 }
 
 bool band_shows(MediaPlayer &window, const QString &text) {
@@ -102,6 +124,8 @@ void TestTracks::audio_switch_keeps_the_position() {
 
     window.fill_audio_track_menu(window.audio_track_menu);
     entry(window.audio_track_menu, "French - Commentaire")->trigger();
+    // One check mark, moved by the click itself.
+    QCOMPARE(checked(window.audio_track_menu), QStringList({"French - Commentaire"}));
     QCOMPARE(window.engine->active_audio_track(), 1);
     QTest::qWait(300);
     QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
@@ -154,7 +178,7 @@ void TestTracks::image_subtitles_listed_and_forced_track_starts() {
     MediaPlayer window;
     window.play_media(data_file("image_subtitles.mkv"));
     // The forced English track starts by itself once the engine has read the file.
-    QTRY_COMPARE_WITH_TIMEOUT(window.active_subtitle, QString("track:0"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_choice->active(), QString("track:0"), 10000);
     QVERIFY(!window.subtitle_container->isHidden());
     QVERIFY(QTest::qWaitFor([&] { return window.engine->active_subtitle_track() == 0; }));
     // An engine that draws image subtitles lists the Arabic image track as a choice like any
@@ -165,6 +189,13 @@ void TestTracks::image_subtitles_listed_and_forced_track_starts() {
     if (draws_images)
         expected << "Arabic";
     QCOMPARE(entries(window, window.subtitle_track_menu, false), expected);
+    if (!draws_images)
+        return;
+    // The engine draws the chosen image track over the picture: the band stays away.
+    entry(window.subtitle_track_menu, "Arabic")->trigger();
+    QCOMPARE(window.engine->active_subtitle_track(), 1);
+    QVERIFY(window.subtitle_container->isHidden());
+    QVERIFY(!window.has_subtitles);
 }
 
 void TestTracks::sidecars_in_the_menu_and_off() {
@@ -178,7 +209,7 @@ void TestTracks::sidecars_in_the_menu_and_off() {
     window.language = "French";
     window.play_media(dir.filePath("Film.webm"));
     // The file in the interface language starts.
-    QCOMPARE(window.current_subtitle_file, dir.filePath("Film.fr.srt"));
+    QCOMPARE(window.subtitle_choice->loaded_file(), dir.filePath("Film.fr.srt"));
     QCOMPARE(entries(window, window.subtitle_track_menu, false),
              QStringList({"Désactivés", "English", "Arabic", "français [x]"}));
 
@@ -192,6 +223,10 @@ void TestTracks::sidecars_in_the_menu_and_off() {
     entry(window.subtitle_track_menu, "Arabic")->trigger();
     QCOMPARE(window.subtitle_worker->subtitle_file(), dir.filePath("Film.ar.srt"));
     QVERIFY(!window.subtitle_container->isHidden());
+    QCOMPARE(checked(window.subtitle_track_menu), QStringList({"Arabic"}));
+    // A choice made elsewhere (the remembered one, Off from the other menu) moves it too.
+    window.choose_subtitle("off");
+    QCOMPARE(checked(window.subtitle_track_menu), QStringList({"Désactivés"}));
 }
 
 void TestTracks::delay_keys_shift_the_cue() {
@@ -243,7 +278,8 @@ void TestTracks::choice_and_delay_restored_on_the_next_play() {
     {
         MediaPlayer window;
         window.play_media(film);
-        QCOMPARE(window.active_subtitle, "file:" + dir.filePath("Film.srt")); // exact name
+        QCOMPARE(window.subtitle_choice->active(),
+                 "file:" + dir.filePath("Film.srt")); // exact name
         QVERIFY(tracks_listed(window, 2));
         window.fill_subtitle_track_menu(window.subtitle_track_menu);
         entry(window.subtitle_track_menu, "Arabic")->trigger();
@@ -252,13 +288,13 @@ void TestTracks::choice_and_delay_restored_on_the_next_play() {
 
         // Another file: its own defaults.
         window.play_media(data_file("tone.ogg"));
-        QCOMPARE(window.subtitle_delay_ms, qint64(0));
-        QCOMPARE(window.active_subtitle, QString("off"));
+        QCOMPARE(window.subtitle_choice->delay_ms(), qint64(0));
+        QCOMPARE(window.subtitle_choice->active(), QString("off"));
     }
     MediaPlayer window; // a new run
     window.play_media(film);
-    QCOMPARE(window.subtitle_delay_ms, qint64(200));
-    QCOMPARE(window.active_subtitle, QString("track:1"));
+    QCOMPARE(window.subtitle_choice->delay_ms(), qint64(200));
+    QCOMPARE(window.subtitle_choice->active(), QString("track:1"));
     QVERIFY(!window.subtitle_worker); // the exact-name file no longer wins
     QVERIFY(band_shows(window, "عربي واحد") ||
             nuvra::test::shown_text(window.subtitle_label) == "عربي اثنان");
