@@ -849,6 +849,10 @@ void GStreamerEngine::set_active_subtitle_track(int index) {
     if (index < 0)
         clear_cue();
     send_stream_selection();
+    // A new text track while playing: a flushing seek where the picture is brings the track's
+    // sink in on the clock with the others, and its next cue at once.
+    if (prerolled_ && status_ != Status::EndOfMedia && status_ != Status::Invalid && index >= 0)
+        send_seek(position(), SeekMode::Accurate);
     if (active_subtitle_ != index) {
         active_subtitle_ = index;
         emit active_tracks_changed();
@@ -946,13 +950,15 @@ void GStreamerEngine::handle_message(void *data) {
             break;
         position_timer_.stop();
         clear_cue();
-        set_status(Status::EndOfMedia);
         if (duration_ms_ > 0 && last_position_ms_ != duration_ms_) {
             last_position_ms_ = duration_ms_;
             emit position_changed(duration_ms_);
         }
+        // Stopped first and the end last: whoever handles the end (repeat, the next file) may
+        // seek and play again at once.
         set_state(State::Stopped);
         pipeline_->set_state(GST_STATE_PAUSED);
+        set_status(Status::EndOfMedia);
         break;
     case GST_MESSAGE_ASYNC_DONE:
         handle_async_done();
