@@ -1142,6 +1142,20 @@ void GStreamerEngine::handle_collection(void *data) {
         return;
     if (prerolled_)
         send_stream_selection();
+    // playbin3 plays the media's default audio track, else its first: known before GStreamer
+    // confirms it.
+    if (active_audio_ < 0 && !audio_streams_.isEmpty()) {
+        active_audio_ = 0;
+        for (qsizetype i = 0; i < audio_streams_.size(); ++i) {
+            if (audio_streams_[i].track.is_default) {
+                active_audio_ = int(i);
+                break;
+            }
+        }
+        emit tracks_changed();
+        emit active_tracks_changed();
+        return;
+    }
     emit tracks_changed();
 }
 
