@@ -248,6 +248,16 @@ QString codec_name(GstCaps *caps, const GstTagList *tags) {
             {QStringLiteral("subpicture/x-dvb"), QStringLiteral("dvb")},
         };
         const auto it = names.constFind(type);
+        if (type == QLatin1String("text/x-raw")) {
+            // Demuxers hand text tracks over decoded: the tag tells what the file holds.
+            const QString tag = tag_string(tags, GST_TAG_SUBTITLE_CODEC).toLower();
+            if (tag.contains(QLatin1String("subrip")) || tag.contains(QLatin1String("utf-8")))
+                return QStringLiteral("subrip");
+            if (tag.contains(QLatin1String("timed text")) || tag.contains(QLatin1String("tx3g")))
+                return QStringLiteral("mov_text");
+            if (!tag.isEmpty())
+                return tag;
+        }
         if (it != names.constEnd())
             return it.value();
         if (type == QLatin1String("text/x-raw"))
@@ -286,6 +296,7 @@ struct GStreamerEngine::Pipeline {
     // hand over is dropped.
     std::atomic<int> generation{0};
     std::atomic<bool> deliver_frames{false};
+    bool text_sink_attached = true;
     std::atomic<qint64> frame_duration_ns{0};
 
     // The latest frame not yet shown: a newer one replaces it, so frames never queue up.
@@ -312,6 +323,7 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     gst_object_ref_sink(playbin);
 
     video_sink = gst_element_factory_make("appsink", "nuvra-video");
+    gst_object_ref_sink(video_sink);
     GstCaps *caps = gst_caps_from_string(video_caps);
     g_object_set(video_sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE,
                  "enable-last-sample", FALSE, "qos", TRUE, nullptr);
@@ -322,7 +334,9 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     video_callbacks.new_sample = &Pipeline::on_video_sample;
     gst_app_sink_set_callbacks(GST_APP_SINK(video_sink), &video_callbacks, this, nullptr);
 
+    // Kept by the engine too: playbin3 lets it go while an image subtitle track is on.
     text_sink = gst_element_factory_make("appsink", "nuvra-text");
+    gst_object_ref_sink(text_sink);
     caps = gst_caps_from_string(text_caps);
     g_object_set(text_sink, "caps", caps, "sync", TRUE, "async", FALSE, "enable-last-sample", FALSE,
                  nullptr);
@@ -348,6 +362,8 @@ GStreamerEngine::Pipeline::~Pipeline() {
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
     gst_object_unref(playbin);
+    gst_object_unref(video_sink);
+    gst_object_unref(text_sink);
 }
 
 GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *message,
@@ -822,9 +838,21 @@ void GStreamerEngine::set_active_subtitle_track(int index) {
         return;
     subtitles_wanted_ = index >= 0;
     wanted_subtitle_ = index;
+    // Text tracks come to the engine's own sink as cues; image tracks are drawn over the picture
+    // by playbin3's own subtitle overlay, which it uses when it is given no text sink.
+    const bool image = index >= 0 && subtitle_streams_.at(index).track.image;
+    if (image == pipeline_->text_sink_attached) {
+        pipeline_->text_sink_attached = !image;
+        g_object_set(pipeline_->playbin, "text-sink", image ? nullptr : pipeline_->text_sink,
+                     nullptr);
+    }
     if (index < 0)
         clear_cue();
     send_stream_selection();
+    // A new text track while playing: a flushing seek where the picture is brings the track's
+    // sink in on the clock with the others, and its next cue at once.
+    if (prerolled_ && status_ != Status::EndOfMedia && status_ != Status::Invalid && index >= 0)
+        send_seek(position(), SeekMode::Accurate);
     if (active_subtitle_ != index) {
         active_subtitle_ = index;
         emit active_tracks_changed();
@@ -922,13 +950,15 @@ void GStreamerEngine::handle_message(void *data) {
             break;
         position_timer_.stop();
         clear_cue();
-        set_status(Status::EndOfMedia);
         if (duration_ms_ > 0 && last_position_ms_ != duration_ms_) {
             last_position_ms_ = duration_ms_;
             emit position_changed(duration_ms_);
         }
+        // Stopped first and the end last: whoever handles the end (repeat, the next file) may
+        // seek and play again at once.
         set_state(State::Stopped);
         pipeline_->set_state(GST_STATE_PAUSED);
+        set_status(Status::EndOfMedia);
         break;
     case GST_MESSAGE_ASYNC_DONE:
         handle_async_done();
@@ -1112,6 +1142,20 @@ void GStreamerEngine::handle_collection(void *data) {
         return;
     if (prerolled_)
         send_stream_selection();
+    // playbin3 plays the media's default audio track, else its first: known before GStreamer
+    // confirms it.
+    if (active_audio_ < 0 && !audio_streams_.isEmpty()) {
+        active_audio_ = 0;
+        for (qsizetype i = 0; i < audio_streams_.size(); ++i) {
+            if (audio_streams_[i].track.is_default) {
+                active_audio_ = int(i);
+                break;
+            }
+        }
+        emit tracks_changed();
+        emit active_tracks_changed();
+        return;
+    }
     emit tracks_changed();
 }
 
