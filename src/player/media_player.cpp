@@ -56,6 +56,10 @@ MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &ba
     load_button_images();
     setup_ui();
     setup_media_player();
+    setup_streams();
+    setup_ab_loop();
+    setup_seekbar_preview();
+    setup_screenshot();
     setup_shortcuts();
     setup_menu_bar();
     load_settings();

@@ -5,6 +5,7 @@
 
 #include "media/folder_playlist.h"
 #include "media/playlist_file.h"
+#include "media/stream_url.h"
 #include "platform/single_instance.h"
 #include "storage/app_settings.h"
 #include "storage/file_manager.h"
@@ -37,7 +38,9 @@ void MediaPlayer::open_paths(const QStringList &paths) {
         return;
     if (paths.size() == 1) {
         const QString &path = paths.first();
-        if (QFileInfo(path).isDir())
+        if (nuvra::is_stream_url(path))
+            play_media(path);
+        else if (QFileInfo(path).isDir())
             open_folder_path(path);
         else if (nuvra::is_playlist_file_name(path))
             open_playlist_file(path);
@@ -54,7 +57,9 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     int skipped = 0;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.isDir()) {
+        if (nuvra::is_stream_url(path)) {
+            media.append(path);
+        } else if (info.isDir()) {
             nuvra::FolderListing listing = nuvra::list_media_files(path);
             nuvra::sort_by_file_name(listing.paths);
             media += listing.paths;
@@ -81,7 +86,7 @@ void MediaPlayer::open_paths(const QStringList &paths) {
 void MediaPlayer::open_external_paths(const QStringList &paths) {
     QStringList existing;
     for (const QString &path : paths)
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path) || nuvra::is_stream_url(path))
             existing.append(path);
     if (existing.isEmpty())
         return;
