@@ -24,6 +24,8 @@ const QString fullscreen_symbol = QStringLiteral("\u26F6 ");
 const QString repeat_symbol = QString::fromUtf8("\U0001F501 ");
 const QString folder_symbol = QString::fromUtf8("\U0001F4C1 ");
 const QString subtitle_symbol = QString::fromUtf8("\U0001F4DD ");
+const QString url_symbol = QString::fromUtf8("\U0001F310 ");
+const QString camera_symbol = QString::fromUtf8("\U0001F4F7 ");
 const QString settings_symbol = QStringLiteral("\u2699\uFE0F ");
 const QString playlist_symbol = QString::fromUtf8("\U0001F4CB ");
 
@@ -166,13 +168,13 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
     add(fullscreen_symbol + ui_text("fullscreen"), &MediaPlayer::toggle_fullscreen);
     add(repeat_symbol + ui_text("auto_repeat") + ": " + (auto_repeat ? "On" : "Off"),
         &MediaPlayer::toggle_repeat);
-    menu.addSeparator();
-    add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);
-    add(folder_symbol + ui_text("open_url"), &MediaPlayer::open_url);
-    add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);
-    QAction *screenshot_entry = menu.addAction(ui_text("take_screenshot"));
+    QAction *screenshot_entry = menu.addAction(camera_symbol + ui_text("take_screenshot"));
     screenshot_entry->setEnabled(can_take_screenshot());
     connect(screenshot_entry, &QAction::triggered, this, &MediaPlayer::take_screenshot);
+    menu.addSeparator();
+    add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);
+    add(url_symbol + ui_text("open_url"), &MediaPlayer::open_url);
+    add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);
     add_subtitle_track_menu(&menu);
     menu.addMenu(create_subtitle_encoding_menu(&menu));
     menu.addSeparator();

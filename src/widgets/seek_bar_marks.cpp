@@ -29,10 +29,9 @@ void SeekBarMarks::set_marks(const QList<qint64> &times_ms) {
 
 int SeekBarMarks::x_of(qint64 time_ms) const {
     const int half = mark_width / 2 + 1;
-    return half + QStyle::sliderPositionFromValue(
-                      slider_->minimum(), slider_->maximum(),
-                      int(qBound<qint64>(slider_->minimum(), time_ms, slider_->maximum())),
-                      qMax(0, slider_->width() - 2 * half));
+    const qint64 value = qBound(qint64(slider_->minimum()), time_ms, qint64(slider_->maximum()));
+    return half + QStyle::sliderPositionFromValue(slider_->minimum(), slider_->maximum(),
+                                                  int(value), qMax(0, slider_->width() - 2 * half));
 }
 
 bool SeekBarMarks::eventFilter(QObject *watched, QEvent *event) {

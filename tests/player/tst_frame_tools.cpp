@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
