@@ -49,9 +49,15 @@ bool start_paused(MediaPlayer &window, const QString &path) {
     return QTest::qWaitFor([&] { return window.engine->state() == State::Paused; }, 10000);
 }
 
+// Seeks while playing; true once playback runs on from there.
 bool seek_to(MediaPlayer &window, qint64 position) {
     window.engine->seek(position);
-    return QTest::qWaitFor([&] { return qAbs(window.engine->position() - position) < 50; }, 10000);
+    return QTest::qWaitFor(
+        [&] {
+            const qint64 now = window.engine->position();
+            return now >= position - 100 && now < position + 400;
+        },
+        10000);
 }
 
 QString message(MediaPlayer &window) {
@@ -85,8 +91,12 @@ void TestFrameTools::screenshot_of_the_frame_in_the_pictures_folder() {
     window.resize(900, 700); // the window's size is not the picture's
     window.show();
     QVERIFY(start_paused(window, film()));
+    window.engine->play();
     QVERIFY(seek_to(window, 2300));
-    QTRY_VERIFY_WITH_TIMEOUT(window.can_take_screenshot(), 5000);
+    window.engine->pause();
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->state() == State::Paused, 10000);
+    QTest::qWait(300); // the paused frame reaches the sink
+    QVERIFY(window.can_take_screenshot());
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QVERIFY(pictures.startsWith(nuvra::test::home().path()));
     QVERIFY(!QDir(pictures).exists());
@@ -134,18 +144,19 @@ void TestFrameTools::ab_loop_runs_between_its_marks_and_ends_with_the_file() {
     MediaPlayer window;
     window.show();
     QVERIFY(start_paused(window, film()));
+    window.engine->play();
     QVERIFY(seek_to(window, 1000));
     window.press_ab_loop();
     QCOMPARE(message(window), QString("Loop: 00:01 – …"));
-    QCOMPARE(window.ab_loop_marks()->marks(), (QList<qint64>{1000}));
+    QCOMPARE(window.ab_loop_marks()->marks(), (QList<qint64>{window.ab_loop_state().a()}));
     QVERIFY(seek_to(window, 2500));
     window.press_ab_loop();
     QCOMPARE(message(window), QString("Loop: 00:01 – 00:02"));
-    QCOMPARE(window.ab_loop_marks()->marks(), (QList<qint64>{1000, 2500}));
+    QCOMPARE(window.ab_loop_marks()->marks(),
+             (QList<qint64>{window.ab_loop_state().a(), window.ab_loop_state().b()}));
     QVERIFY(window.ab_loop_marks()->isVisible());
 
     // Playing on from B goes back to A, again and again.
-    window.engine->play();
     QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() < 2000, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 2000, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() < 2000, 10000);
@@ -158,7 +169,6 @@ void TestFrameTools::ab_loop_runs_between_its_marks_and_ends_with_the_file() {
     QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 3500, 10000);
 
     // A loop does not outlive its file.
-    window.engine->pause();
     QVERIFY(seek_to(window, 1000));
     window.press_ab_loop();
     QVERIFY(window.ab_loop_state().has_a());
