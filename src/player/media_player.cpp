@@ -1,6 +1,7 @@
 #include "player/media_player.h"
 
 #include "i18n/translation_manager.h"
+#include "media/stream_url.h"
 #include "media/system_power_manager.h"
 #include "platform/app_environment.h"
 #include "player/mpris.h"
@@ -81,8 +82,9 @@ QString MediaPlayer::get_app_base_path() {
 
 void MediaPlayer::schedule_startup_actions() {
     const bool any_exists =
-        std::any_of(files_to_open.cbegin(), files_to_open.cend(),
-                    [](const QString &path) { return QFileInfo::exists(path); });
+        std::any_of(files_to_open.cbegin(), files_to_open.cend(), [](const QString &path) {
+            return QFileInfo::exists(path) || nuvra::is_stream_url(path);
+        });
     if (files_to_open.size() == 1 && any_exists) {
         QTimer::singleShot(100, this, [this] { open_external_file(file_to_open); });
     } else if (any_exists) {

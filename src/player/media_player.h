@@ -5,6 +5,7 @@
 #include "media/ab_loop.h"
 #include "subtitles/subtitle_sources.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPoint>
@@ -325,6 +326,7 @@ public:
     void end_buffering_text();
     void follow_stream_status(nuvra::MediaEngine::Status status);
     void stream_stalled();
+    void check_stream_progress();
 
     // ---- Seek-bar preview (preview.cpp) ----
     void setup_seekbar_preview();
@@ -464,7 +466,9 @@ private:
     // Network streams (streams.cpp)
     QTimer *stream_stall_timer = nullptr;
     int stream_stall_timeout_ms = 20000;
-    int buffering_percent = -1;         // shown in the time label area; -1 while not buffering
+    int buffering_percent = -1; // shown in the time label area; -1 while not buffering
+    qint64 stream_position = 0; // where the playing stream stood since `stream_position_since`
+    QElapsedTimer stream_position_since;
     QAction *open_url_action = nullptr; // Ctrl+U
     // Seek-bar preview (preview.cpp)
     class SeekBarPreview *seekbar_preview = nullptr; // owned by the window

@@ -7,6 +7,7 @@
 #include "engine/media_engine.h"
 #include "media/stream_url.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 
@@ -19,6 +20,23 @@ void MediaPlayer::setup_streams() {
             &MediaPlayer::show_buffering);
     connect(engine.get(), &nuvra::MediaEngine::status_changed, this,
             &MediaPlayer::follow_stream_status);
+    // While it plays, a stream whose position stands still has stopped sending too.
+    connect(update_timer, &QTimer::timeout, this, &MediaPlayer::check_stream_progress);
+}
+
+void MediaPlayer::check_stream_progress() {
+    if (!is_stream_playing() || engine->state() != nuvra::MediaEngine::State::Playing) {
+        stream_position_since.invalidate();
+        return;
+    }
+    const qint64 position = engine->position();
+    if (!stream_position_since.isValid() || position != stream_position) {
+        stream_position = position;
+        stream_position_since.start();
+    } else if (stream_position_since.elapsed() > stream_stall_timeout_ms) {
+        stream_position_since.invalidate();
+        stream_stalled();
+    }
 }
 
 void MediaPlayer::open_url() {
