@@ -122,7 +122,21 @@ const QStringList translation_keys = {"app_title",
                                       "track_number",
                                       "image_subtitles_unsupported",
                                       "forced_subtitles",
-                                      "subtitle_delay"};
+                                      "subtitle_delay",
+                                      "open_url",
+                                      "open_url_title",
+                                      "open_url_prompt",
+                                      "buffering",
+                                      "stream_stalled",
+                                      "preview_on_seek_bar",
+                                      "ab_loop",
+                                      "ab_loop_a",
+                                      "ab_loop_b",
+                                      "ab_loop_off",
+                                      "take_screenshot",
+                                      "screenshot_saved",
+                                      "screenshot_failed",
+                                      "seek_bar"};
 
 QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
     QFile file(path);
@@ -151,7 +165,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 109);
+        QCOMPARE(translation_keys.size(), 123);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");
