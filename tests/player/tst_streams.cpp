@@ -27,8 +27,9 @@ using State = nuvra::MediaEngine::State;
 namespace {
 
 // A small HTTP/1.1 server: GET of the files it was given, whole or by one byte range; "/missing"
-// answers 404; "/broken/<name>" sends the file's first 8 KiB and closes; "/stalled/<name>" sends
-// them and then nothing while the connection stays open.
+// answers 404; "/broken/<name>" sends the file's first 8 KiB and closes, and closes every later
+// connection at once; "/stalled/<name>" sends them and then nothing while the connection stays
+// open.
 class TestServer : public QObject {
 public:
     TestServer() {
@@ -76,6 +77,11 @@ private:
             mode = name.section('/', 0, 0);
             name = name.section('/', 1);
         }
+        // The server is gone after the first answer: later connections close at once.
+        if (mode == "broken" && broken_served_) {
+            socket->abort();
+            return;
+        }
         if (!files_.contains(name)) {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\n"
                           "not found");
@@ -104,6 +110,7 @@ private:
         } else {
             socket->write(body.mid(start, 8192));
             if (mode == "broken") {
+                broken_served_ = true;
                 socket->flush();
                 socket->abort();
             }
@@ -113,6 +120,7 @@ private:
     QTcpServer server_;
     QHash<QString, QString> files_;
     QHash<QTcpSocket *, QByteArray> pending_;
+    bool broken_served_ = false;
 };
 
 bool wait_for_state(MediaPlayer &window, State state, int timeout = 15000) {
@@ -258,8 +266,7 @@ void TestStreams::failures_end_in_the_error_box_data() {
     QTest::addColumn<bool>("box");
     QTest::addRow("404") << "missing.ogg" << true;
     QTest::addRow("server down") << "" << true;
-    // What arrived before the close plays, then the media ends: no box needed.
-    QTest::addRow("connection closed mid-stream") << "broken/long.ogg" << false;
+    QTest::addRow("server gone mid-stream") << "broken/long.ogg" << true;
     QTest::addRow("stream stops sending") << "stalled/long.ogg" << true;
 }
 
