@@ -49,15 +49,20 @@ bool start_paused(MediaPlayer &window, const QString &path) {
     return QTest::qWaitFor([&] { return window.engine->state() == State::Paused; }, 10000);
 }
 
-// Seeks while playing; true once playback runs on from there.
+// Seeks while playing; true once playback runs on from there. A seek made while the engine is
+// still taking up play may be dropped: asked again until it holds.
 bool seek_to(MediaPlayer &window, qint64 position) {
-    window.engine->seek(position);
-    return QTest::qWaitFor(
-        [&] {
-            const qint64 now = window.engine->position();
-            return now >= position - 100 && now < position + 400;
-        },
-        10000);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        window.engine->seek(position);
+        if (QTest::qWaitFor(
+                [&] {
+                    const qint64 now = window.engine->position();
+                    return now >= position - 100 && now < position + 400;
+                },
+                1000))
+            return true;
+    }
+    return false;
 }
 
 QString message(MediaPlayer &window) {
@@ -125,6 +130,7 @@ void TestFrameTools::screenshot_of_the_frame_in_the_pictures_folder() {
 }
 
 void TestFrameTools::no_screenshot_of_audio() {
+    QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).removeRecursively();
     MediaPlayer window;
     window.play_media(data_file("long.ogg"));
     QTRY_VERIFY_WITH_TIMEOUT(window.engine->state() == State::Playing, 15000);
@@ -145,11 +151,11 @@ void TestFrameTools::ab_loop_runs_between_its_marks_and_ends_with_the_file() {
     window.show();
     QVERIFY(start_paused(window, film()));
     window.engine->play();
-    QVERIFY(seek_to(window, 1000));
+    QVERIFY(seek_to(window, 1100));
     window.press_ab_loop();
     QCOMPARE(message(window), QString("Loop: 00:01 – …"));
     QCOMPARE(window.ab_loop_marks()->marks(), (QList<qint64>{window.ab_loop_state().a()}));
-    QVERIFY(seek_to(window, 2500));
+    QVERIFY(seek_to(window, 2600));
     window.press_ab_loop();
     QCOMPARE(message(window), QString("Loop: 00:01 – 00:02"));
     QCOMPARE(window.ab_loop_marks()->marks(),
