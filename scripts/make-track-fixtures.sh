@@ -40,6 +40,21 @@ ff "${video[@]}" -f lavfi -i "sine=frequency=440:duration=4" -f lavfi -i "sine=f
     -metadata:s:a:0 language=eng -metadata:s:a:1 language=fra -metadata:s:a:1 title=Commentaire \
     -metadata:s:s:0 language=eng -metadata:s:s:1 language=ara tracks.mkv
 
+# seekbar_preview.mp4, the seek-bar preview's film: 6 s of 160x90 at 10 frames a second with a
+# tone, a key frame every second, each second in a colour of its own (red, lime, blue, yellow,
+# magenta, cyan) and a white box that moves 14 pixels right at every frame, so that a picture
+# tells its second and its frame.
+preview_colours=()
+for colour in red lime blue yellow magenta cyan; do
+    preview_colours+=(-f lavfi -i "color=c=$colour:size=160x90:rate=10:duration=1")
+done
+ff "${preview_colours[@]}" -f lavfi -i "color=c=white:size=16x30:rate=10" \
+    -f lavfi -i "sine=frequency=440:duration=6" -filter_complex \
+    "[0][1][2][3][4][5]concat=n=6:v=1:a=0[bg];[bg][6]overlay=x='mod(round(t*10),10)*14':y=60:shortest=1,format=yuv420p[v]" \
+    -map "[v]" -map 7:a -c:v libx264 -preset veryslow -crf 32 -g 10 -keyint_min 10 -sc_threshold 0 -bf 0 \
+    -c:a aac -b:a 16k -ac 1 -movflags +faststart seekbar_preview.mp4
+ls -l seekbar_preview.mp4
+
 ff "${video[@]}" -f lavfi -i "sine=frequency=440:duration=4" -i "$work/eng.srt" \
     -map 0:v -map 1:a -map 2 -c:v libx264 -b:v 20k -c:a aac -b:a 16k -ac 1 -c:s mov_text \
     -metadata:s:a:0 language=eng -metadata:s:s:0 language=eng movtext.mp4

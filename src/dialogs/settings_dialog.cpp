@@ -156,6 +156,7 @@ void SettingsDialog::setup_ui() {
     add_check_group("playback_positions", {{&remember_positions_check, "remember_positions"}});
     add_check_group("playlist_settings", {{&auto_playlist_check, "auto_playlist"},
                                           {&auto_play_next_check, "auto_play_next"}});
+    add_check_group("seek_bar", {{&seekbar_preview_check, "preview_on_seek_bar"}});
     playback_layout->addStretch();
     tabs->addTab(playback, text("playback_tab"));
 
@@ -290,6 +291,10 @@ void SettingsDialog::load_settings() {
             .load_setting(settings_keys::open_in_running_window,
                           settings_keys::open_in_running_window_default)
             .toBool());
+    seekbar_preview_check->setChecked(
+        AppSettings()
+            .load_setting(settings_keys::seekbar_preview, settings_keys::seekbar_preview_default)
+            .toBool());
 
     // An unlisted family or weight leaves the list as it is and stays the working value, which
     // OK writes back unchanged.
@@ -327,6 +332,7 @@ void SettingsDialog::save_settings() {
         {settings_keys::remember_last_file, remember_last_file_check->isChecked()},
         {settings_keys::prevent_sleep, prevent_sleep_check->isChecked()},
         {settings_keys::open_in_running_window, open_in_running_window_check->isChecked()},
+        {settings_keys::seekbar_preview, seekbar_preview_check->isChecked()},
     };
     AppSettings().save_all_settings(values);
     emit settings_accepted(values);

@@ -85,6 +85,7 @@ public:
     QCheckBox *auto_playlist_check = nullptr;
     QCheckBox *auto_play_next_check = nullptr;
     QCheckBox *open_in_running_window_check = nullptr;
+    QCheckBox *seekbar_preview_check = nullptr;
     QComboBox *subtitle_font_family_combo = nullptr;
     QComboBox *subtitle_font_weight_combo = nullptr;
     QSpinBox *subtitle_font_size = nullptr;

@@ -1,6 +1,7 @@
 #include "media/playlist_file.h"
 
 #include "media/media_utils.h"
+#include "media/stream_url.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ QStringList pls_entries(const QStringList &lines) {
     return entries;
 }
 
-// The local path an entry names, empty for a remote URL.
+// The local path an entry names, empty for a URL of any other kind.
 QString resolve_entry(const QString &entry, const QDir &folder) {
     if (entry.contains(QChar(0)))
         return QString(); // no file has such a name
@@ -86,6 +87,8 @@ bool is_playlist_file_name(const QString &path) {
 }
 
 bool is_rememberable_media(const QString &path) {
+    if (is_stream_url(path))
+        return true;
     return !path.isEmpty() && QFileInfo(path).isFile() && !is_playlist_file_name(path);
 }
 
@@ -122,6 +125,10 @@ PlaylistFileEntries read_playlist_file(const QString &path) {
 
     const QDir folder = QFileInfo(path).absoluteDir();
     for (const QString &entry : entries) {
+        if (is_stream_url(entry)) {
+            result.paths.append(stream_url(entry).toString(QUrl::FullyEncoded));
+            continue;
+        }
         const QString local = resolve_entry(entry, folder);
         if (!local.isEmpty() && QFileInfo(local).isFile())
             result.paths.append(local);

@@ -1,6 +1,7 @@
 #include "player/media_player.h"
 
 #include "i18n/translation_manager.h"
+#include "media/stream_url.h"
 #include "media/system_power_manager.h"
 #include "platform/app_environment.h"
 #include "player/mpris.h"
@@ -124,6 +125,10 @@ MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &ba
     load_button_images();
     setup_ui();
     setup_media_player();
+    setup_streams();
+    setup_ab_loop();
+    setup_seekbar_preview();
+    setup_screenshot();
     setup_shortcuts();
     setup_menu_bar();
     load_settings();
@@ -144,8 +149,9 @@ QString MediaPlayer::get_app_base_path() {
 
 void MediaPlayer::schedule_startup_actions() {
     const bool any_exists =
-        std::any_of(files_to_open.cbegin(), files_to_open.cend(),
-                    [](const QString &path) { return QFileInfo::exists(path); });
+        std::any_of(files_to_open.cbegin(), files_to_open.cend(), [](const QString &path) {
+            return QFileInfo::exists(path) || nuvra::is_stream_url(path);
+        });
     // A second start may hand over paths while the first file loads: the server listens before.
     if (files_to_open.size() == 1 && any_exists) {
         QTimer::singleShot(100, this, [this] {

@@ -2,10 +2,14 @@
 
 #include "dialogs/dialog_host.h"
 #include "engine/media_engine.h"
+#include "media/ab_loop.h"
+#include "subtitles/subtitle_sources.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -318,6 +322,44 @@ public:
     // fields
     class MprisService *mpris_service = nullptr; // owned by the window
 
+    // ---- Network streams (streams.cpp) ----
+    void setup_streams();
+    // File > Open URL: the dialog, then the stream typed.
+    void open_url();
+    // Plays the http, https or HLS stream `address` names; false when it names none.
+    bool open_url_address(const QString &address);
+    bool is_stream_playing() const;
+    // How long a stream may send nothing before it ends in the error box.
+    void set_stream_stall_timeout(int milliseconds);
+    void show_buffering(int percent);
+    void end_buffering_text();
+    void follow_stream_status(nuvra::MediaEngine::Status status);
+    void stream_stalled();
+    void check_stream_progress();
+
+    // ---- Seek-bar preview (preview.cpp) ----
+    void setup_seekbar_preview();
+    void apply_seekbar_preview_setting();
+    void update_seekbar_preview_theme();
+    class SeekBarPreview *seek_bar_preview() const;
+
+    // ---- A-B loop (loop.cpp) ----
+    void setup_ab_loop();
+    // L: sets A, then B (the loop runs), then clears the loop.
+    void press_ab_loop();
+    void clear_ab_loop();
+    void follow_ab_loop(qint64 position);
+    void update_ab_loop_marks();
+    const nuvra::AbLoop &ab_loop_state() const;
+    class SeekBarMarks *ab_loop_marks() const;
+
+    // ---- Frame screenshot (screenshot.cpp) ----
+    void setup_screenshot();
+    bool can_take_screenshot() const;
+    // Ctrl+Shift+S: the current frame as a PNG in the Pictures folder.
+    void take_screenshot();
+    void update_screenshot_actions();
+
     // ---- State (types and starting values set by the constructor) ----
     QString base_path;
     std::unique_ptr<SystemPowerManager> power_manager;
@@ -436,4 +478,21 @@ private:
     void warn_special_files(const QStringList &paths);
     // The interface text of `key` in the window's language.
     QString ui_text(const QString &key) const;
+
+    // Network streams (streams.cpp)
+    QTimer *stream_stall_timer = nullptr;
+    int stream_stall_timeout_ms = 20000;
+    int buffering_percent = -1; // shown in the time label area; -1 while not buffering
+    qint64 stream_position = 0; // where the playing stream stood since `stream_position_since`
+    QElapsedTimer stream_position_since;
+    QAction *open_url_action = nullptr; // Ctrl+U
+    // Seek-bar preview (preview.cpp)
+    class SeekBarPreview *seekbar_preview = nullptr; // owned by the window
+    // A-B loop (loop.cpp)
+    std::unique_ptr<nuvra::AbLoop> ab_loop;
+    class SeekBarMarks *loop_marks = nullptr; // owned by the seek bar
+    QAction *ab_loop_action = nullptr;        // L
+    // Frame screenshot (screenshot.cpp)
+    QAction *screenshot_action = nullptr;     // Ctrl+Shift+S
+    QPointer<QAction> screenshot_menu_action; // the Tools menu's item, rebuilt with the menus
 };

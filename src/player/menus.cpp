@@ -24,6 +24,8 @@ const QString fullscreen_symbol = QStringLiteral("\u26F6 ");
 const QString repeat_symbol = QString::fromUtf8("\U0001F501 ");
 const QString folder_symbol = QString::fromUtf8("\U0001F4C1 ");
 const QString subtitle_symbol = QString::fromUtf8("\U0001F4DD ");
+const QString url_symbol = QString::fromUtf8("\U0001F310 ");
+const QString camera_symbol = QString::fromUtf8("\U0001F4F7 ");
 const QString settings_symbol = QStringLiteral("\u2699\uFE0F ");
 const QString playlist_symbol = QString::fromUtf8("\U0001F4CB ");
 
@@ -67,6 +69,7 @@ void MediaPlayer::update_ui_language() {
     file_menu = bar->addMenu(ui_text("file_menu"));
     add(file_menu, "open_file", &MediaPlayer::open_file);
     add(file_menu, "open_folder", &MediaPlayer::open_folder);
+    add(file_menu, "open_url", &MediaPlayer::open_url);
     recent_files_menu = file_menu->addMenu(ui_text("recent_files"));
     update_recent_files_menu();
     add(file_menu, "open_subtitle", &MediaPlayer::open_subtitle_dialog);
@@ -81,6 +84,7 @@ void MediaPlayer::update_ui_language() {
     add_checkable(playback_menu, "auto_repeat", &MediaPlayer::toggle_repeat, auto_repeat);
     playback_menu->addSeparator();
     add(playback_menu, "jump_to_time", &MediaPlayer::jump_to_specific_time);
+    add(playback_menu, "ab_loop", &MediaPlayer::press_ab_loop);
     add(playback_menu, "previous_track", &MediaPlayer::play_previous);
     add(playback_menu, "next_track", &MediaPlayer::play_next);
 
@@ -94,6 +98,8 @@ void MediaPlayer::update_ui_language() {
 
     tools_menu = bar->addMenu(ui_text("tools_menu"));
     add(tools_menu, "settings", &MediaPlayer::open_settings);
+    screenshot_menu_action = add(tools_menu, "take_screenshot", &MediaPlayer::take_screenshot);
+    update_screenshot_actions();
 
     view_menu = bar->addMenu(ui_text("view_menu"));
     add(view_menu, "fullscreen", &MediaPlayer::toggle_fullscreen);
@@ -163,8 +169,12 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
     add(repeat_symbol + ui_text("auto_repeat") + ": " +
             ui_text(auto_repeat ? "repeat_on" : "repeat_off"),
         &MediaPlayer::toggle_repeat);
+    QAction *screenshot_entry = menu.addAction(camera_symbol + ui_text("take_screenshot"));
+    screenshot_entry->setEnabled(can_take_screenshot());
+    connect(screenshot_entry, &QAction::triggered, this, &MediaPlayer::take_screenshot);
     menu.addSeparator();
     add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);
+    add(url_symbol + ui_text("open_url"), &MediaPlayer::open_url);
     add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);
     add_subtitle_track_menu(&menu);
     menu.addMenu(create_subtitle_encoding_menu(&menu));

@@ -3,6 +3,7 @@
 #include "player/mpris.h"
 
 #include "media/media_utils.h"
+#include "media/stream_url.h"
 #include "player/media_player.h"
 #include "widgets/volume_slider.h"
 
@@ -100,10 +101,12 @@ QVariantMap MprisService::metadata() const {
     const qint64 duration = window_->engine->duration();
     if (duration > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(duration) * 1000);
-    data.insert(QStringLiteral("xesam:title"), QFileInfo(window_->current_media).fileName());
+    data.insert(QStringLiteral("xesam:title"), nuvra::media_display_name(window_->current_media));
     data.insert(
         QStringLiteral("xesam:url"),
-        QUrl::fromLocalFile(QFileInfo(window_->current_media).absoluteFilePath()).toString());
+        nuvra::is_stream_url(window_->current_media)
+            ? nuvra::without_credentials(window_->current_media)
+            : QUrl::fromLocalFile(QFileInfo(window_->current_media).absoluteFilePath()).toString());
     return data;
 }
 

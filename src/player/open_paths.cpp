@@ -6,6 +6,7 @@
 #include "media/folder_playlist.h"
 #include "media/media_utils.h"
 #include "media/playlist_file.h"
+#include "media/stream_url.h"
 #include "platform/app_environment.h"
 #include "platform/single_instance.h"
 #include "storage/app_settings.h"
@@ -43,7 +44,9 @@ void MediaPlayer::open_paths(const QStringList &paths) {
         return;
     if (paths.size() == 1) {
         const QString &path = paths.first();
-        if (QFileInfo(path).isDir())
+        if (nuvra::is_stream_url(path))
+            play_media(path);
+        else if (QFileInfo(path).isDir())
             open_folder_path(path);
         else if (nuvra::is_playlist_file_name(path))
             open_playlist_file(path);
@@ -61,7 +64,9 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     int skipped = 0;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (MediaUtils::is_special_file(path)) {
+        if (nuvra::is_stream_url(path)) {
+            media.append(path);
+        } else if (MediaUtils::is_special_file(path)) {
             special.append(path);
         } else if (info.isDir()) {
             nuvra::FolderListing listing = nuvra::list_media_files(path);
@@ -93,7 +98,7 @@ void MediaPlayer::open_paths(const QStringList &paths) {
 void MediaPlayer::open_external_paths(const QStringList &paths) {
     QStringList existing;
     for (const QString &path : paths)
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path) || nuvra::is_stream_url(path))
             existing.append(path);
     if (existing.isEmpty())
         return;

@@ -4,6 +4,8 @@
 
 #include "engine/media_engine.h"
 #include "media/media_utils.h"
+#include "media/playlist_file.h"
+#include "media/stream_url.h"
 #include "media/system_power_manager.h"
 #include "player/mpris.h"
 #include "storage/app_settings.h"
@@ -71,19 +73,21 @@ void MediaPlayer::store_outgoing_position() {
 void MediaPlayer::load_into_engine(const QString &file_path) {
     current_media = file_path;
     engine_loaded_current = false;
-    engine->open(QUrl::fromLocalFile(file_path));
+    engine->open(nuvra::is_stream_url(file_path) ? nuvra::stream_url(file_path)
+                                                 : QUrl::fromLocalFile(file_path));
 }
 
 void MediaPlayer::start_loaded_media(const QString &file_path) {
     engine->play();
     is_playing = true;
     update_play_button();
-    setWindowTitle(QFileInfo(file_path).fileName() + app_name_suffix);
+    setWindowTitle(nuvra::media_display_name(file_path) + app_name_suffix);
 
     stop_subtitle_worker();
     has_subtitles = false;
     subtitle_container->hide();
-    auto_detect_subtitles(file_path);
+    if (!nuvra::is_stream_url(file_path))
+        auto_detect_subtitles(file_path);
 }
 
 void MediaPlayer::make_playlist_for(const QString &file_path) {
@@ -96,7 +100,7 @@ void MediaPlayer::make_playlist_for(const QString &file_path) {
         }
         keep_playlist = false;
     }
-    if (auto_playlist) {
+    if (auto_playlist && !nuvra::is_stream_url(file_path)) {
         create_playlist_from_folder(file_path);
     } else {
         clear_playlist();
@@ -173,7 +177,7 @@ void MediaPlayer::open_file() {
 }
 
 void MediaPlayer::open_external_file(const QString &file_path) {
-    if (!QFileInfo::exists(file_path))
+    if (!QFileInfo::exists(file_path) && !nuvra::is_stream_url(file_path))
         return;
     open_external_paths({file_path});
 }
@@ -188,6 +192,8 @@ void MediaPlayer::dropEvent(QDropEvent *event) {
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
+        else if (nuvra::is_stream_url(url.toString())) // dragged from a browser
+            paths.append(url.toString(QUrl::FullyEncoded));
     open_paths(paths);
 }
 

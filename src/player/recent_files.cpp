@@ -3,6 +3,7 @@
 #include "player/media_player.h"
 
 #include "media/playlist_file.h"
+#include "media/stream_url.h"
 #include "storage/app_settings.h"
 #include "storage/recent_files.h"
 #include "storage/settings_keys.h"
@@ -16,8 +17,10 @@
 void MediaPlayer::save_last_media() {
     if (remember_last_file) {
         // Never a folder or a playlist file: the next start would try to play it.
+        // A stream without its credentials: the settings file never holds a password.
         if (nuvra::is_rememberable_media(current_media))
-            app_settings->save_setting(settings_keys::last_media_file, current_media);
+            app_settings->save_setting(settings_keys::last_media_file,
+                                       nuvra::without_credentials(current_media));
     } else {
         app_settings->save_setting(settings_keys::last_media_file, QString());
     }

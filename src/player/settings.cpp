@@ -156,6 +156,7 @@ void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
 
     take_subtitle_style(*this, accepted);
     apply_subtitle_settings();
+    apply_seekbar_preview_setting();
 
     // With the folder playlist off, the playlist is the current file alone, at once.
     if (!auto_playlist && !current_media.isEmpty()) {

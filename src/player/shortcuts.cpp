@@ -51,4 +51,7 @@ void MediaPlayer::setup_shortcuts() {
     subtitles_earlier_action = bind(this, "Z", &MediaPlayer::subtitles_earlier);
     subtitles_later_action = bind(this, "X", &MediaPlayer::subtitles_later);
     subtitle_delay_reset_action = bind(this, "Shift+Z", &MediaPlayer::reset_subtitle_delay);
+    open_url_action = bind(this, "Ctrl+U", &MediaPlayer::open_url);
+    ab_loop_action = bind(this, "L", &MediaPlayer::press_ab_loop);
+    screenshot_action = bind(this, "Ctrl+Shift+S", &MediaPlayer::take_screenshot);
 }

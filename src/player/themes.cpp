@@ -237,6 +237,7 @@ void MediaPlayer::apply_theme(const QString &theme) {
     }
     update_dialogs_theme();
     update_recent_files_menu_theme();
+    update_seekbar_preview_theme();
     update();
     repaint();
 }

@@ -1,5 +1,6 @@
 #include "storage/playback_position_manager.h"
 
+#include "media/stream_url.h"
 #include "storage/file_manager.h"
 
 #include <QFile>
@@ -203,6 +204,8 @@ PlaybackPositionManager::PlaybackPositionManager(const QString &positions_path)
 }
 
 QString PlaybackPositionManager::normalize_path(const QString &file_path) {
+    if (nuvra::is_stream_url(file_path))
+        return nuvra::resume_key(file_path);
     QString path = file_path;
     return path.replace(u'\\', u'/');
 }

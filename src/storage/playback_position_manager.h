@@ -34,7 +34,8 @@ private:
 
 // Remembers where each media file was left, so that it resumes there. Positions within the first
 // 3 seconds or the last 10 seconds of a media are not kept. Paths are keyed with every backslash
-// turned into a forward slash, so the two separator styles of one path share an entry.
+// turned into a forward slash, so the two separator styles of one path share an entry; a stream
+// is keyed by its address without credentials, query string and fragment.
 //
 // The map in memory is the master copy; every change rewrites the whole positions file, a JSON
 // object of path -> milliseconds in insertion order. Storage errors are ignored. A file whose

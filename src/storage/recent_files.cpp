@@ -1,6 +1,7 @@
 #include "storage/recent_files.h"
 
 #include "media/playlist_file.h"
+#include "media/stream_url.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,8 @@ PathRules native_rules() {
 }
 
 QString comparison_key(const QString &path, PathRules rules) {
+    if (nuvra::is_stream_url(path))
+        return nuvra::without_credentials(path);
     QString key = path;
     if (rules == PathRules::Windows)
         key.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -45,7 +48,7 @@ QStringList from_stored(const QVariant &stored) {
 
 QStringList with_added(const QStringList &list, const QString &path, PathRules rules) {
     const QString key = comparison_key(path, rules);
-    QStringList result{path};
+    QStringList result{nuvra::without_credentials(path)};
     for (const QString &entry : list) {
         if (comparison_key(entry, rules) != key)
             result.append(entry);
@@ -67,7 +70,7 @@ Pruned prune(const QVariant &stored) {
 }
 
 QString menu_text(const QString &path) {
-    QString name = QFileInfo(path).fileName();
+    QString name = nuvra::media_display_name(path);
     name.replace(QLatin1Char('&'), QLatin1String("&&"));
     return name;
 }

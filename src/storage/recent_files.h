@@ -21,6 +21,7 @@ PathRules native_rules();
 // The form two paths are compared in: absolute against the working directory, cleaned of "."
 // and ".." parts and doubled separators; under Windows rules also with "/" separators only and
 // in lower case.
+// A stream is compared by its address without credentials.
 QString comparison_key(const QString &path, PathRules rules = native_rules());
 
 // True when `a` and `b` name the same file by the rules above.
@@ -30,8 +31,8 @@ bool same_file(const QString &a, const QString &b, PathRules rules = native_rule
 // one entry (an empty text none); anything else, no value included, is an empty list.
 QStringList from_stored(const QVariant &stored);
 
-// `list` with `path` put in front, unchanged, after every entry naming the same file was removed;
-// at most `max_kept` entries.
+// `list` with `path` put in front, unchanged (a stream without its credentials), after every
+// entry naming the same file was removed; at most `max_kept` entries.
 QStringList with_added(const QStringList &list, const QString &path,
                        PathRules rules = native_rules());
 
@@ -45,8 +46,9 @@ struct Pruned {
 // simply not offered; there is no list to write back then.
 Pruned prune(const QVariant &stored);
 
-// The menu text of an entry: the file name without its folder, with "&" doubled so that the menu
-// shows it as it is instead of taking it for a mnemonic.
+// The menu text of an entry: the file name without its folder (the last part of a stream's
+// address), with "&" doubled so that the menu shows it as it is instead of taking it for a
+// mnemonic.
 QString menu_text(const QString &path);
 
 } // namespace recent_files

@@ -45,6 +45,11 @@ inline constexpr char recent_files[] = "recent_files";
 inline constexpr char open_in_running_window[] = "open_in_running_window";
 inline constexpr bool open_in_running_window_default = false;
 
+// Not part of the full set: the seek bar shows a small picture of the film under the pointer. On
+// by default.
+inline constexpr char seekbar_preview[] = "seekbar_preview";
+inline constexpr bool seekbar_preview_default = true;
+
 // Written by earlier versions only; removed at every start.
 inline constexpr char playlist_position[] = "playlist_position";
 inline constexpr char equalizer_enabled[] = "equalizer_enabled";

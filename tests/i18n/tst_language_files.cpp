@@ -145,7 +145,21 @@ const QStringList translation_keys = {"app_title",
                                       "subtitle_all_files_filter",
                                       "cannot_open_file",
                                       "not_a_regular_file",
-                                      "no_media_for_subtitle"};
+                                      "no_media_for_subtitle",
+                                      "open_url",
+                                      "open_url_title",
+                                      "open_url_prompt",
+                                      "buffering",
+                                      "stream_stalled",
+                                      "preview_on_seek_bar",
+                                      "ab_loop",
+                                      "ab_loop_a",
+                                      "ab_loop_b",
+                                      "ab_loop_off",
+                                      "take_screenshot",
+                                      "screenshot_saved",
+                                      "screenshot_failed",
+                                      "seek_bar"};
 
 // The short words of message-box titles, file dialogs and the repeat state, with the English text
 // each had before it was looked up. These must never stay English in another language.
@@ -201,7 +215,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 132);
+        QCOMPARE(translation_keys.size(), 146);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

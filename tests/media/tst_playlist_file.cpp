@@ -64,9 +64,13 @@ void TestPlaylistFile::reads_entries_data() {
         << "list.m3u"
         << QByteArray("file://{dir}/a%20folder/d%20e.ogg\nfile://{dir}/%C3%A9t%C3%A9.ogg\n")
         << QStringList{"a folder/d e.ogg", "été.ogg"} << 0;
-    QTest::newRow("remote URLs skipped")
-        << "list.m3u" << QByteArray("http://example.com/x.mp3\na.ogg\nrtsp://host/stream\n")
-        << QStringList{"a.ogg"} << 2;
+    QTest::newRow("http and https streams kept, other URLs skipped")
+        << "list.m3u"
+        << QByteArray("http://example.com/x.mp3\na.ogg\nrtsp://host/stream\n"
+                      " https://ann:pw@cdn.example.com/live/index.m3u8?token=1 \nftp://h/y.mp3\n")
+        << QStringList{"http://example.com/x.mp3", "a.ogg",
+                       "https://ann:pw@cdn.example.com/live/index.m3u8?token=1"}
+        << 2;
     QTest::newRow("missing entries and folders skipped")
         << "list.m3u" << QByteArray("gone.ogg\na.ogg\nsub\n{dir}/gone.ogg\nb.ogg\n")
         << QStringList{"a.ogg", "b.ogg"} << 3;
@@ -89,7 +93,7 @@ void TestPlaylistFile::reads_entries_data() {
     QTest::newRow("PLS with a file URL and a stream")
         << "list.pls"
         << QByteArray("[playlist]\nFile1=file://{dir}/sub/c.ogg\nFile2=http://radio/x\n")
-        << QStringList{"sub/c.ogg"} << 1;
+        << QStringList{"sub/c.ogg", "http://radio/x"} << 0;
     QTest::newRow("empty file") << "list.m3u" << QByteArray() << QStringList{} << 0;
     QTest::newRow("binary noise") << "list.m3u" << nuvra::test::random_bytes(4096, 7)
                                   << QStringList{} << -1;
@@ -107,7 +111,7 @@ void TestPlaylistFile::reads_entries() {
     QVERIFY(entries.ok);
     QStringList expected_paths;
     for (const QString &relative : expected)
-        expected_paths << QDir::cleanPath(path(relative));
+        expected_paths << (relative.contains("://") ? relative : QDir::cleanPath(path(relative)));
     QCOMPARE(entries.paths, expected_paths);
     if (skipped >= 0)
         QCOMPARE(entries.skipped, skipped);

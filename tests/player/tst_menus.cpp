@@ -171,13 +171,14 @@ void TestMenus::menu_bar() {
     // Menu title key, then its entries: "-" separator, ">key" submenu, "key [ ]" checkable.
     const QList<QPair<const char *, QStringList>> structure = {
         {"file_menu",
-         {"open_file", "open_folder", ">recent_files", "open_subtitle", "-", "save_playlist", "-",
-          "exit"}},
+         {"open_file", "open_folder", "open_url", ">recent_files", "open_subtitle", "-",
+          "save_playlist", "-", "exit"}},
         {"playback_menu",
-         {"stop", "-", "auto_repeat [ ]", "-", "jump_to_time", "previous_track", "next_track"}},
+         {"stop", "-", "auto_repeat [ ]", "-", "jump_to_time", "ab_loop", "previous_track",
+          "next_track"}},
         {"audio_menu",
          {"increase_volume", "decrease_volume", "-", "toggle_mute [ ]", "-", ">audio_track"}},
-        {"tools_menu", {"settings"}},
+        {"tools_menu", {"settings", "take_screenshot"}},
         {"view_menu",
          {"fullscreen", "-", "toggle_subtitles [x]", ">subtitle_track", ">subtitle_encoding", "-",
           "show_playlist"}},
@@ -206,7 +207,7 @@ void TestMenus::menu_bar() {
     }
 
     QCOMPARE(menus[2]->menu(), window.audio_menu);
-    QCOMPARE(window.file_menu->actions().at(2)->menu(), window.recent_files_menu);
+    QCOMPARE(window.file_menu->actions().at(3)->menu(), window.recent_files_menu);
     QCOMPARE(describe(window.recent_files_menu), QStringList{t("no_recent_files")});
     QCOMPARE(window.windowTitle(), t("app_title"));
     // The lookups above are the table's; these pin down what a user reads.
@@ -335,8 +336,10 @@ void TestMenus::context_menu() {
                     "-",
                     "⛶ Full Screen",
                     "🔁 Auto Repeat: Off",
+                    "📷 Take Screenshot",
                     "-",
                     "📁 Open File…",
+                    "🌐 Open URL…",
                     "📝 Open Subtitles…",
                     "> Subtitle track",
                     "> Subtitle encoding",
@@ -350,8 +353,10 @@ void TestMenus::context_menu() {
                     "-",
                     "⛶ fullscreen",
                     "🔁 auto_repeat: repeat_off",
+                    "📷 take_screenshot",
                     "-",
                     "📁 open_file",
+                    "🌐 open_url",
                     "📝 open_subtitle",
                     "> subtitle_track",
                     "> subtitle_encoding",
@@ -361,7 +366,7 @@ void TestMenus::context_menu() {
     }
     QCOMPARE(texts, expected);
     // The settings symbol is the gear with the emoji selector.
-    QCOMPARE(texts.at(12).left(3), QString::fromUtf8("\u2699\uFE0F "));
+    QCOMPARE(texts.at(14).left(3), QString::fromUtf8("\u2699\uFE0F "));
 }
 
 void TestMenus::repeat_from_the_context_menu_shows_everywhere() {

@@ -107,6 +107,9 @@ const Binding bindings[] = {
     {&MediaPlayer::subtitles_earlier_action, "Z"},
     {&MediaPlayer::subtitles_later_action, "X"},
     {&MediaPlayer::subtitle_delay_reset_action, "Shift+Z"},
+    {nullptr, "Ctrl+U"},
+    {nullptr, "L"},
+    {nullptr, "Ctrl+Shift+S"},
 };
 
 } // namespace

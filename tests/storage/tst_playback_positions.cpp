@@ -128,6 +128,22 @@ private slots:
                                          "}"));
     }
 
+    // A stream resumes under its address without credentials and query string: a fresh token in
+    // the query names the same film, and no password reaches the file.
+    void stream_keyed_without_credentials_and_query() {
+        PlaybackPositionManager manager;
+        manager.set_position("https://ann:secret@cdn.example.com/films/a.mp4?token=1#t=5", 5000);
+        QCOMPARE(manager.get_position("https://cdn.example.com/films/a.mp4?token=2"), qint64(5000));
+        QCOMPARE(read_file(), QByteArray("{\n  \"https://cdn.example.com/films/a.mp4\": 5000\n}"));
+        QCOMPARE(manager.get_position("https://cdn.example.com/films/b.mp4"), qint64(0));
+
+        // One written by hand with its credentials loses them at once.
+        write_file("{\"http://bob:pw@h.example/x.mp4?k=1\": 7000}");
+        PlaybackPositionManager reloaded;
+        QVERIFY(!read_file().contains("pw"));
+        QCOMPARE(reloaded.get_position("http://h.example/x.mp4"), qint64(7000));
+    }
+
     void load_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("rewritten");

@@ -68,6 +68,14 @@ void TestRecentFiles::same_file_data() {
         QTest::addRow("%s: other folder", tag) << "/m/a.mp4"
                                                << "/n/a.mp4" << rules << false;
     }
+    QTest::newRow("stream with and without credentials")
+        << "https://ann:secret@cdn.example.com/film.mp4"
+        << "https://cdn.example.com/film.mp4" << PathRules::Posix << true;
+    QTest::newRow("streams with another query")
+        << "http://h.example/live.m3u8?t=1"
+        << "http://h.example/live.m3u8?t=2" << PathRules::Posix << false;
+    QTest::newRow("stream is not a relative path")
+        << "http://h.example/a.mp4" << cwd + "/http:/h.example/a.mp4" << PathRules::Posix << false;
     QTest::newRow("posix: letter case counts") << "/m/A.mp4"
                                                << "/m/a.mp4" << PathRules::Posix << false;
     QTest::newRow("posix: a backslash is part of the name")
@@ -139,6 +147,10 @@ void TestRecentFiles::adding_again_moves_to_the_front_in_the_new_form_data() {
     QTest::newRow("first already") << list << "/m/c.mp4" << PathRules::Posix << list;
     QTest::newRow("cleaned form") << list << "/m/x/../b.mp4" << PathRules::Posix
                                   << QStringList{"/m/x/../b.mp4", "/m/c.mp4", "/m/a.mp4"};
+    QTest::newRow("stream stored without its credentials")
+        << QStringList{"https://cdn.example.com/a.m3u8", "/m/a.mp4"}
+        << "https://ann:secret@cdn.example.com/a.m3u8" << PathRules::Posix
+        << QStringList{"https://cdn.example.com/a.m3u8", "/m/a.mp4"};
     QTest::newRow("posix: other case is another file")
         << list << "/m/A.mp4" << PathRules::Posix
         << QStringList{"/m/A.mp4", "/m/c.mp4", "/m/b.mp4", "/m/a.mp4"};
@@ -200,6 +212,10 @@ void TestRecentFiles::menu_text_data() {
                                     << "&&a&&&&b.mp3";
     QTest::newRow("relative") << "clips/x.ogg"
                               << "x.ogg";
+    QTest::newRow("stream") << "https://u:p@cdn.example.com/live/Rock%20%26%20Roll.m3u8?t=1"
+                            << "Rock && Roll.m3u8";
+    QTest::newRow("stream without a path") << "http://radio.example"
+                                           << "radio.example";
 }
 
 void TestRecentFiles::menu_text() {

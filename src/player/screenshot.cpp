@@ -1,0 +1,52 @@
+// Frame screenshot: the picture on screen at its own resolution, without the subtitle band, saved
+// as a PNG in the user's Pictures folder.
+
+#include "player/media_player.h"
+
+#include "engine/media_engine.h"
+#include "media/frame_screenshot.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+void MediaPlayer::setup_screenshot() {
+    connect(engine.get(), &nuvra::MediaEngine::has_video_changed, this,
+            &MediaPlayer::update_screenshot_actions);
+    connect(engine.get(), &nuvra::MediaEngine::status_changed, this,
+            &MediaPlayer::update_screenshot_actions);
+    update_screenshot_actions();
+}
+
+bool MediaPlayer::can_take_screenshot() const {
+    return !current_media.isEmpty() && engine->has_video();
+}
+
+void MediaPlayer::take_screenshot() {
+    if (!can_take_screenshot())
+        return;
+    // The frame the engine delivered, at the video's own size; the band is a widget of its own
+    // and never part of it.
+    const QImage image = video_widget->videoSink()->videoFrame().toImage();
+    if (image.isNull()) {
+        show_temporary_message(ui_text("screenshot_failed").arg(ui_text("no_media")));
+        return;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const nuvra::SavedScreenshot saved =
+        nuvra::save_screenshot(image, folder, current_media, engine->position());
+    if (saved.ok)
+        show_temporary_message(ui_text("screenshot_saved").arg(QFileInfo(saved.path).fileName()));
+    else
+        show_temporary_message(ui_text("screenshot_failed").arg(saved.error));
+}
+
+void MediaPlayer::update_screenshot_actions() {
+    const bool possible = can_take_screenshot();
+    for (QAction *action : {screenshot_action, screenshot_menu_action.data()})
+        if (action)
+            action->setEnabled(possible);
+}

@@ -1,0 +1,327 @@
+// Network streams in the main window, from an HTTP server the test runs on 127.0.0.1: a file
+// served whole and by ranges, an HLS playlist of three segments, a 404, a server that is down, one
+// that closes the connection mid-stream and one that stops sending; what is stored of them.
+
+#include "test_support.h"
+
+#include "engine/media_engine.h"
+#include "media/stream_url.h"
+#include "player/media_player.h"
+#include "storage/app_settings.h"
+#include "storage/file_manager.h"
+#include "storage/settings_keys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+using nuvra::test::data_file;
+using State = nuvra::MediaEngine::State;
+
+namespace {
+
+// A small HTTP/1.1 server: GET of the files it was given, whole or by one byte range; "/missing"
+// answers 404; "/broken/<name>" sends the file's first 8 KiB and closes, and closes every later
+// connection at once; "/stalled/<name>" sends them and then nothing while the connection stays
+// open.
+class TestServer : public QObject {
+public:
+    TestServer() {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+            }
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    void serve(const QString &name, const QString &path) { files_[name] = path; }
+    QString url(const QString &name) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(name);
+    }
+    quint16 port() const { return server_.serverPort(); }
+    QStringList requests; // "GET /path" lines, with " range" when a Range was asked for
+
+private:
+    void answer(QTcpSocket *socket) {
+        QByteArray &buffer = pending_[socket];
+        buffer += socket->readAll();
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray head = buffer.left(end);
+        buffer.remove(0, end + 4);
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
+        QString path = QString::fromUtf8(request.value(1));
+        path = path.section('?', 0, 0);
+        qint64 range_start = -1;
+        static const QRegularExpression range_line(QStringLiteral("^range:\\s*bytes=(\\d+)-"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        for (const QByteArray &line : lines) {
+            const auto match = range_line.match(QString::fromLatin1(line.trimmed()));
+            if (match.hasMatch())
+                range_start = match.captured(1).toLongLong();
+        }
+        requests << "GET " + path + (range_start > 0 ? " range" : "");
+
+        QString mode;
+        QString name = path.mid(1);
+        if (name.startsWith("broken/") || name.startsWith("stalled/")) {
+            mode = name.section('/', 0, 0);
+            name = name.section('/', 1);
+        }
+        // The server is gone after the first answer: later connections close at once.
+        if (mode == "broken" && broken_served_) {
+            socket->abort();
+            return;
+        }
+        if (!files_.contains(name)) {
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\n"
+                          "not found");
+            socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray body = nuvra::test::read_file(files_.value(name));
+        const qint64 start = qBound<qint64>(0, range_start, body.size());
+        QByteArray reply =
+            range_start >= 0 ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+        if (range_start >= 0)
+            reply += QStringLiteral("Content-Range: bytes %1-%2/%3\r\n")
+                         .arg(start)
+                         .arg(body.size() - 1)
+                         .arg(body.size())
+                         .toLatin1();
+        reply +=
+            "Accept-Ranges: bytes\r\nContent-Length: " + QByteArray::number(body.size() - start) +
+            "\r\n";
+        reply += name.endsWith(".m3u8") ? "Content-Type: application/vnd.apple.mpegurl\r\n"
+                                        : "Content-Type: application/octet-stream\r\n";
+        reply += "\r\n";
+        socket->write(reply);
+        if (mode.isEmpty()) {
+            socket->write(body.mid(start));
+        } else {
+            socket->write(body.mid(start, 8192));
+            if (mode == "broken") {
+                broken_served_ = true;
+                socket->flush();
+                socket->abort();
+            }
+        }
+    }
+
+    QTcpServer server_;
+    QHash<QString, QString> files_;
+    QHash<QTcpSocket *, QByteArray> pending_;
+    bool broken_served_ = false;
+};
+
+bool wait_for_state(MediaPlayer &window, State state, int timeout = 15000) {
+    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
+}
+
+// The error box's text, after waiting for it; empty when none came.
+QString error_box_text(int timeout = 20000) {
+    nuvra::test::ModalWatcher watcher(timeout);
+    return watcher.wait(timeout) ? watcher.text() : QString();
+}
+
+} // namespace
+
+class TestStreams : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { nuvra::test::home().wipe(); }
+
+    void plays_a_file_served_whole_and_by_ranges();
+    void resume_position_and_recent_entry_without_credentials();
+    void hls_playlist_of_three_segments();
+    void failures_end_in_the_error_box_data();
+    void failures_end_in_the_error_box();
+    void open_url_refuses_what_is_not_a_stream();
+    void stream_in_a_playlist_file_and_on_the_command_line();
+
+private:
+    QTemporaryDir fixtures;
+    QString long_file() const { return fixtures.filePath("long.mka"); }
+};
+
+// The 20 s tone in Matroska, whose header gives the duration at once (an Ogg file's duration over
+// HTTP needs a read of its end first).
+void TestStreams::initTestCase() {
+    QVERIFY(fixtures.isValid());
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", data_file("long.ogg"), "-c",
+                            "copy", fixtures.filePath("long.mka")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        QSKIP("ffmpeg cannot make the Matroska copy here");
+}
+
+void TestStreams::plays_a_file_served_whole_and_by_ranges() {
+    TestServer server;
+    server.serve("long.ogg", long_file());
+    MediaPlayer window;
+    QVERIFY(window.open_url_address(server.url("long.ogg")));
+    QCOMPARE(window.current_media, server.url("long.ogg"));
+    QVERIFY(wait_for_state(window, State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 19000, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 200, 15000);
+    // A seek goes on playing from there (the server answers ranges when asked).
+    window.engine->seek(12000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 12000, 15000);
+    QVERIFY(window.is_playing);
+    QVERIFY(window.windowTitle().startsWith("long.ogg"));
+}
+
+void TestStreams::resume_position_and_recent_entry_without_credentials() {
+    TestServer server;
+    server.serve("long.ogg", long_file());
+    const QString secret =
+        QStringLiteral("http://ann:s3cret@127.0.0.1:%1/long.ogg?token=first").arg(server.port());
+    const QString plain = QStringLiteral("http://127.0.0.1:%1/long.ogg").arg(server.port());
+    {
+        // The address with credentials goes nowhere with them.
+        AppSettings().save_setting(settings_keys::remember_last_file, true);
+        MediaPlayer window;
+        window.play_media(secret);
+        const QStringList recent =
+            AppSettings().load_setting(settings_keys::recent_files).toStringList();
+        QCOMPARE(recent.value(0),
+                 QStringLiteral("http://127.0.0.1:%1/long.ogg?token=first").arg(server.port()));
+        QCOMPARE(AppSettings().load_setting(settings_keys::last_media_file).toString(),
+                 recent.value(0));
+
+        // Its position is kept under the address without query string.
+        window.play_media(plain + "?token=first");
+        QVERIFY(wait_for_state(window, State::Playing));
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 19000, 15000);
+        window.engine->seek(8000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 8000, 15000);
+    } // the close step stores the position
+    const QByteArray positions = nuvra::test::read_file(FileManager::get_positions_path());
+    QVERIFY2(positions.contains(plain.toUtf8() + "\":"), positions.constData());
+    QVERIFY(!positions.contains("token"));
+    QVERIFY(!nuvra::test::read_file(FileManager::get_settings_path()).contains("s3cret"));
+
+    // Another token names the same film: it resumes there.
+    MediaPlayer window;
+    window.play_media(plain + "?token=second");
+    QVERIFY(wait_for_state(window, State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 7500, 15000);
+}
+
+void TestStreams::hls_playlist_of_three_segments() {
+    QTemporaryDir dir;
+    const QString playlist = dir.filePath("index.m3u8");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner",
+                            "-loglevel",
+                            "error",
+                            "-i",
+                            data_file("long.ogg"),
+                            "-t",
+                            "6",
+                            "-c:a",
+                            "aac",
+                            "-b:a",
+                            "32k",
+                            "-f",
+                            "hls",
+                            "-hls_time",
+                            "2",
+                            "-hls_list_size",
+                            "0",
+                            "-hls_playlist_type",
+                            "vod",
+                            "-hls_segment_filename",
+                            dir.filePath("part%d.ts"),
+                            playlist});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        QSKIP("ffmpeg cannot make the HLS playlist here");
+    const QStringList parts = QDir(dir.path()).entryList({"part*.ts"});
+    QVERIFY(parts.size() >= 3);
+
+    TestServer server;
+    server.serve("live/index.m3u8", playlist);
+    for (const QString &part : parts)
+        server.serve("live/" + part, dir.filePath(part));
+    MediaPlayer window;
+    QVERIFY(window.open_url_address(server.url("live/index.m3u8")));
+    QVERIFY(wait_for_state(window, State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 2500, 20000); // into the second part
+    QVERIFY(server.requests.contains("GET /live/part1.ts"));
+}
+
+void TestStreams::failures_end_in_the_error_box_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("box");
+    QTest::addRow("404") << "missing.ogg" << true;
+    QTest::addRow("server down") << "" << true;
+    QTest::addRow("server gone mid-stream") << "broken/long.ogg" << true;
+    QTest::addRow("stream stops sending") << "stalled/long.ogg" << true;
+}
+
+void TestStreams::failures_end_in_the_error_box() {
+    QFETCH(QString, path);
+    QFETCH(bool, box);
+    TestServer server;
+    server.serve("long.ogg", long_file());
+    QString url = server.url(path);
+    if (path.isEmpty()) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url = QStringLiteral("http://127.0.0.1:%1/long.ogg").arg(closed.serverPort());
+    }
+    MediaPlayer window;
+    window.set_stream_stall_timeout(2000);
+    window.open_url_address(url);
+    const QString text = box ? error_box_text() : QString();
+    QVERIFY2(!box || !text.isEmpty(), "no error box");
+    if (path.startsWith("stalled"))
+        QVERIFY2(text.contains(QStringLiteral("The stream stopped sending data.")),
+                 qPrintable(text));
+    // A consistent state: stopped, the play button offers play, the window answers.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.is_playing, 5000);
+    QVERIFY(window.engine->state() != State::Playing);
+    QCOMPARE(window.play_btn->icon().cacheKey(), window.play_icon.cacheKey());
+    // Nothing of it stored as a resume position.
+    QVERIFY(!nuvra::test::read_file(FileManager::get_positions_path()).contains("127.0.0.1"));
+}
+
+void TestStreams::open_url_refuses_what_is_not_a_stream() {
+    MediaPlayer window;
+    for (const QString &text :
+         {QString("/tmp/film.mp4"), QString("ftp://h/x.mp4"), QString(), QString("http:film.mp4")})
+        QVERIFY(!window.open_url_address(text));
+    QVERIFY(window.current_media.isEmpty());
+}
+
+void TestStreams::stream_in_a_playlist_file_and_on_the_command_line() {
+    TestServer server;
+    server.serve("long.ogg", long_file());
+    QTemporaryDir dir;
+    const QString list = dir.filePath("list.m3u");
+    QVERIFY(nuvra::test::write_file(list, server.url("long.ogg").toUtf8() + "\n"));
+    {
+        MediaPlayer window;
+        window.open_paths({list});
+        QTRY_COMPARE_WITH_TIMEOUT(window.current_media, server.url("long.ogg"), 5000);
+        QVERIFY(wait_for_state(window, State::Playing));
+        QCOMPARE(window.playlist, QStringList{server.url("long.ogg")});
+    }
+    MediaPlayer window({server.url("long.ogg")});
+    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, server.url("long.ogg"), 5000);
+    QVERIFY(wait_for_state(window, State::Playing));
+}
+
+NUVRA_TEST_MAIN(TestStreams)
+#include "tst_streams.moc"
