@@ -8,6 +8,7 @@
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
+#include "storage/track_choice_store.h"
 #include "widgets/clickable_slider.h"
 
 #include <QAudioOutput>
@@ -69,6 +70,9 @@ void MediaPlayer::start_resume_seek(const QString &file_path) {
 void MediaPlayer::store_outgoing_position() {
     if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
         position_manager->set_position(current_media, media_player->position());
+    // The outgoing file's track choices and delays, written with its position.
+    if (track_choices)
+        track_choices->flush();
 }
 
 void MediaPlayer::load_into_engine(const QString &file_path) {

@@ -6,6 +6,7 @@
 #include "media/system_power_manager.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
+#include "storage/track_choice_store.h"
 #include "widgets/volume_slider.h"
 
 #include <QAudioOutput>
@@ -101,6 +102,8 @@ SettingsDialog *MediaPlayer::create_settings_dialog() {
             // write anything back before the restart.
             skip_saving_on_close = true;
             remember_positions = false;
+            if (track_choices)
+                track_choices->cancel_pending_write();
         });
     });
 }
