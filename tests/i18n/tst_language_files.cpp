@@ -122,7 +122,12 @@ const QStringList translation_keys = {"app_title",
                                       "track_number",
                                       "image_subtitles_unsupported",
                                       "forced_subtitles",
-                                      "subtitle_delay"};
+                                      "subtitle_delay",
+                                      "chapters",
+                                      "chapter_number",
+                                      "audio_delay",
+                                      "audio_delay_unavailable",
+                                      "frame_step_unavailable"};
 
 QJsonObject read_object(const QString &path, QByteArray *bytes = nullptr) {
     QFile file(path);
@@ -151,7 +156,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 109);
+        QCOMPARE(translation_keys.size(), 114);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");
