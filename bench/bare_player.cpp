@@ -33,7 +33,7 @@ int main(int argc, char *argv[]) {
     QShortcut space(QKeySequence(Qt::Key_Space), &window);
     QObject::connect(&space, &QShortcut::activated, &player, &QMediaPlayer::pause);
 
-    bench::Probe probe({&window, window.videoSink(), &player,
+    bench::Probe probe({&window, window.videoSink(),
                         [&window, &player](const QByteArray &way) {
                             if (way == "space") {
                                 // Shortcuts answer keys only in the active window.
@@ -45,6 +45,11 @@ int main(int argc, char *argv[]) {
                             }
                         },
                         [&window] { window.close(); }});
+    QObject::connect(&player, &QMediaPlayer::positionChanged, &probe,
+                     [&probe](qint64 position) { probe.engine_report("position", position); });
+    QObject::connect(
+        &player, &QMediaPlayer::playbackStateChanged, &probe,
+        [&probe](QMediaPlayer::PlaybackState state) { probe.engine_report("state", int(state)); });
     window.show();
     player.setSource(QUrl::fromLocalFile(arguments.at(1)));
     player.play();

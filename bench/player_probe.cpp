@@ -34,7 +34,7 @@ int main(int argc, char *argv[]) {
     const QString file_to_open = arguments.size() > 1 ? arguments.at(1) : QString();
 
     MediaPlayer window(file_to_open);
-    bench::Probe probe({&window, window.video_widget->videoSink(), window.media_player,
+    bench::Probe probe({&window, window.video_widget->videoSink(),
                         [&window](const QByteArray &way) {
                             // As a user pauses: a key press through the window's shortcuts, or a
                             // click on the play button.
@@ -49,6 +49,11 @@ int main(int argc, char *argv[]) {
                             }
                         },
                         [&window] { window.close(); }});
+    QObject::connect(window.engine.get(), &nuvra::MediaEngine::position_changed, &probe,
+                     [&probe](qint64 position) { probe.engine_report("position", position); });
+    QObject::connect(
+        window.engine.get(), &nuvra::MediaEngine::state_changed, &probe,
+        [&probe](nuvra::MediaEngine::State state) { probe.engine_report("state", int(state)); });
     window.show();
     return app.exec();
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMediaPlayer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVideoFrame>
@@ -101,14 +100,6 @@ Probe::Probe(Hooks hooks) : hooks_(std::move(hooks)) {
         Qt::DirectConnection);
 
     if (verbose_) {
-        connect(hooks_.engine, &QMediaPlayer::positionChanged, this, [](qint64 position) {
-            std::fprintf(stderr, "%lld position %lld\n", monotonic_ns() / 1000000,
-                         static_cast<long long>(position));
-        });
-        connect(hooks_.engine, &QMediaPlayer::playbackStateChanged, this,
-                [](QMediaPlayer::PlaybackState state) {
-                    std::fprintf(stderr, "%lld state %d\n", monotonic_ns() / 1000000, int(state));
-                });
         connect(hooks_.sink, &QVideoSink::videoFrameChanged, this, [](const QVideoFrame &frame) {
             std::fprintf(stderr, "%lld sink frame %lld\n", monotonic_ns() / 1000000,
                          static_cast<long long>(frame.startTime() / 1000));
@@ -117,6 +108,11 @@ Probe::Probe(Hooks hooks) : hooks_(std::move(hooks)) {
 
     input_notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(input_notifier_, &QSocketNotifier::activated, this, &Probe::read_commands);
+}
+
+void Probe::engine_report(const char *what, long long value) const {
+    if (verbose_)
+        std::fprintf(stderr, "%lld %s %lld\n", monotonic_ns() / 1000000, what, value);
 }
 
 bool Probe::eventFilter(QObject *watched, QEvent *event) {

@@ -10,7 +10,7 @@
 //   frame <ns>      the first valid frame emitted by the video widget's sink;
 //   paused <ns>     after the command "pause WAY": the program was paused the way named,
 //                   "space" (the Space key) or "button" (the play button; the bare program has
-//                   none and calls QMediaPlayer::pause);
+//                   none and calls its engine's pause);
 //   report frames=<n> paints=<n> updates=<n> allocs=<n> painted=<classes>
 //                   after the command "report": frames that reached the sink since the pause,
 //                   and on the GUI thread from 1 s after it, Paint events on widgets,
@@ -25,7 +25,6 @@
 #include <atomic>
 #include <functional>
 
-class QMediaPlayer;
 class QSocketNotifier;
 class QVideoSink;
 class QWidget;
@@ -43,13 +42,16 @@ public:
     struct Hooks {
         QWidget *window = nullptr; // the top-level window
         QVideoSink *sink = nullptr;
-        QMediaPlayer *engine = nullptr; // its reports are told on stderr in verbose mode
         std::function<void(const QByteArray &way)> pause;
         std::function<void()> quit;
     };
 
     // Watches every event of the GUI thread and starts reading commands.
     explicit Probe(Hooks hooks);
+
+    // An engine report ("position", "state"), told on stderr in verbose mode; each program
+    // connects its own engine's reports.
+    void engine_report(const char *what, long long value) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

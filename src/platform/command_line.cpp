@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include "platform/engine_default.h"
+
 namespace nuvra {
 
 CommandLine parse_command_line(const QStringList &arguments) {
@@ -37,8 +39,13 @@ QString command_line_usage(const QString &program) {
                           "  -h, --help     Show this help and exit.\n"
                           "  -v, --version  Show the version and exit.\n"
                           "  --             Treat every later argument as a file, even one\n"
-                          "                 whose name starts with '-'.\n")
-        .arg(program);
+                          "                 whose name starts with '-'.\n"
+                          "\n"
+                          "Environment:\n"
+                          "  NUVRA_ENGINE=gstreamer|qt\n"
+                          "                 The media engine to play with: GStreamer used\n"
+                          "                 directly, or Qt Multimedia's own (default: %2).\n")
+        .arg(program, default_media_engine());
 }
 
 } // namespace nuvra

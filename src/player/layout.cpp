@@ -142,7 +142,7 @@ void MediaPlayer::setup_ui() {
     QWidget *seek_row = row_widget(seek_layout);
     time_label = new QLabel("00:00");
     progress_slider = new ClickableSlider(Qt::Horizontal, this);
-    progress_slider->duration_source = [this] { return media_player->duration(); };
+    progress_slider->duration_source = [this] { return engine->duration(); };
     progress_slider->setFixedHeight(15);
     duration_label = new QLabel("00:00");
     seek_layout->addWidget(time_label);

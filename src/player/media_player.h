@@ -1,12 +1,11 @@
 #pragma once
 
 #include "dialogs/dialog_host.h"
-#include "media/container_tracks.h"
+#include "engine/media_engine.h"
 #include "subtitles/subtitle_sources.h"
 
 #include <QIcon>
 #include <QMainWindow>
-#include <QMediaPlayer>
 #include <QPoint>
 #include <QStringList>
 
@@ -19,7 +18,6 @@ class HandOverServer;
 }
 class ClickableSlider;
 class PlaybackPositionManager;
-class QAudioOutput;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -61,9 +59,13 @@ public:
     void stop_playback();
     void toggle_play();
     void update_play_button();
-    void playback_state_changed(QMediaPlayer::PlaybackState state);
-    void media_status_changed(QMediaPlayer::MediaStatus status);
-    void handle_media_error(QMediaPlayer::Error error, const QString &error_string);
+    void playback_state_changed(nuvra::MediaEngine::State state);
+    void media_status_changed(nuvra::MediaEngine::Status status);
+    void handle_media_error(nuvra::MediaEngine::Error error, const QString &error_string);
+    // fields
+    // The media engine (engine/media_engine.h): the platform's default or the one NUVRA_ENGINE
+    // names; its video goes to video_widget's sink.
+    std::unique_ptr<nuvra::MediaEngine> engine;
 
     // ---- Timeline and volume (timeline.cpp) ----
     void seek_position(int position);
@@ -170,13 +172,12 @@ public:
     bool restore_track_choice(const QString &file_path);
     void start_forced_embedded_track();
     void tracks_changed();
-    void start_pending_subtitle_track();
     void choose_audio_track(int index);
     // The user's choice: "off", "file:<path>" or "track:<index>"; remembered for the file.
     void choose_subtitle(const QString &choice);
     void apply_subtitle_choice(const QString &choice);
     void leave_embedded_subtitles();
-    void engine_subtitle_changed(const QString &text);
+    void engine_subtitle_changed(const nuvra::EngineCue &cue);
     void subtitles_earlier();
     void subtitles_later();
     void reset_subtitle_delay();
@@ -188,11 +189,10 @@ public:
     // fields
     std::unique_ptr<class TrackChoiceStore> track_choices;
     QList<SidecarSubtitle> sidecar_subtitles;        // beside the current file
-    QList<ContainerTrack> container_tracks;          // declared in the current file
     QString active_subtitle = QStringLiteral("off"); // what the band shows now
-    QString chosen_subtitle;         // the user's choice for the current file; empty: never chosen
-    int pending_subtitle_track = -1; // embedded track to start once the engine lists it
-    qint64 subtitle_delay_ms = 0;    // positive: subtitles come later
+    QString chosen_subtitle;          // the user's choice for the current file; empty: never chosen
+    bool forced_track_wanted = false; // a forced embedded track starts once the engine lists it
+    qint64 subtitle_delay_ms = 0;     // positive: subtitles come later
     QMenu *audio_track_menu = nullptr;    // the Audio menu's submenu
     QMenu *subtitle_track_menu = nullptr; // the View menu's submenu
 
@@ -358,10 +358,6 @@ public:
     int drag_threshold = 50;
     int seek_amount = 10000;
     bool auto_fullscreen = false;
-
-    // Media engine (playback.cpp)
-    QMediaPlayer *media_player = nullptr;
-    QAudioOutput *audio_output = nullptr;
 
     // Timers
     QTimer *mouse_timer = nullptr;

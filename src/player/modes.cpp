@@ -97,7 +97,7 @@ void MediaPlayer::change_playback_speed(const QString &speed_text) {
     const double rate = number.toDouble(&ok);
     if (!ok || rate <= 0)
         return;
-    media_player->setPlaybackRate(rate);
+    engine->set_rate(rate);
     playback_rate = rate;
     app_settings->save_setting(settings_keys::playback_speed, rate);
 }
@@ -124,9 +124,9 @@ void MediaPlayer::jump_to_specific_time() {
         QMessageBox::warning(this, "Error", ui_text("invalid_time"));
         return;
     }
-    if (*target < 0 || *target > media_player->duration()) {
+    if (*target < 0 || *target > engine->duration()) {
         QMessageBox::warning(this, "Error", ui_text("time_out_of_range"));
         return;
     }
-    media_player->setPosition(*target);
+    engine->seek(*target);
 }

@@ -49,14 +49,15 @@ MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(windo
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
 
-    QMediaPlayer *engine = window_->media_player;
-    connect(engine, &QMediaPlayer::playbackStateChanged, this, &MprisService::schedule_refresh);
-    connect(engine, &QMediaPlayer::mediaStatusChanged, this, &MprisService::schedule_refresh);
-    connect(engine, &QMediaPlayer::sourceChanged, this, &MprisService::schedule_refresh);
-    connect(engine, &QMediaPlayer::durationChanged, this, &MprisService::schedule_refresh);
-    connect(engine, &QMediaPlayer::seekableChanged, this, &MprisService::schedule_refresh);
-    connect(engine, &QMediaPlayer::playbackRateChanged, this, &MprisService::schedule_refresh);
-    connect(engine, &QMediaPlayer::positionChanged, this, &MprisService::position_moved);
+    nuvra::MediaEngine *engine = window_->engine.get();
+    connect(engine, &nuvra::MediaEngine::state_changed, this, &MprisService::schedule_refresh);
+    connect(engine, &nuvra::MediaEngine::status_changed, this, &MprisService::schedule_refresh);
+    connect(engine, &nuvra::MediaEngine::duration_changed, this, &MprisService::schedule_refresh);
+    connect(engine, &nuvra::MediaEngine::seekable_changed, this, &MprisService::schedule_refresh);
+    connect(engine, &nuvra::MediaEngine::position_changed, this, &MprisService::position_moved);
+    // A new file and a new speed are the window's doing.
+    connect(window_->speed_combo, &QComboBox::currentIndexChanged, this,
+            &MprisService::schedule_refresh);
     connect(window_->volume_slider, &QSlider::valueChanged, this, &MprisService::schedule_refresh);
     // The repeat button is restyled whenever the repeat mode changes, whichever way it changed.
     window_->repeat_btn->installEventFilter(this);
@@ -96,7 +97,7 @@ QVariantMap MprisService::metadata() const {
     data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(track_id()));
     if (!has_media(*window_))
         return data;
-    const qint64 duration = window_->media_player->duration();
+    const qint64 duration = window_->engine->duration();
     if (duration > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(duration) * 1000);
     data.insert(QStringLiteral("xesam:title"), QFileInfo(window_->current_media).fileName());
@@ -157,7 +158,7 @@ void MprisService::position_moved(qint64 position) {
 }
 
 void MprisService::announce_seek() {
-    last_position_ = window_->media_player->position();
+    last_position_ = window_->engine->position();
     if (auto *player = findChild<MprisPlayerAdaptor *>())
         emit player->Seeked(qlonglong(last_position_) * 1000);
 }
@@ -222,12 +223,12 @@ QString MprisPlayerAdaptor::playback_status() const {
     const MediaPlayer &window = *service_->window();
     if (!has_media(window))
         return QStringLiteral("Stopped");
-    switch (window.media_player->playbackState()) {
-    case QMediaPlayer::PlayingState:
+    switch (window.engine->state()) {
+    case nuvra::MediaEngine::State::Playing:
         return QStringLiteral("Playing");
-    case QMediaPlayer::PausedState:
+    case nuvra::MediaEngine::State::Paused:
         return QStringLiteral("Paused");
-    case QMediaPlayer::StoppedState:
+    case nuvra::MediaEngine::State::Stopped:
         break;
     }
     return QStringLiteral("Stopped");
@@ -290,7 +291,7 @@ void MprisPlayerAdaptor::set_volume(double volume) {
 
 qlonglong MprisPlayerAdaptor::position() const {
     const MediaPlayer &window = *service_->window();
-    return has_media(window) ? qlonglong(window.media_player->position()) * 1000 : 0;
+    return has_media(window) ? qlonglong(window.engine->position()) * 1000 : 0;
 }
 
 bool MprisPlayerAdaptor::can_go_next() const {
@@ -315,7 +316,7 @@ bool MprisPlayerAdaptor::can_pause() const {
 
 bool MprisPlayerAdaptor::can_seek() const {
     const MediaPlayer &window = *service_->window();
-    return has_media(window) && window.media_player->isSeekable();
+    return has_media(window) && window.engine->is_seekable();
 }
 
 void MprisPlayerAdaptor::PlayPause() {
@@ -324,13 +325,13 @@ void MprisPlayerAdaptor::PlayPause() {
 
 void MprisPlayerAdaptor::Play() {
     MediaPlayer *window = service_->window();
-    if (window->media_player->playbackState() != QMediaPlayer::PlayingState)
+    if (window->engine->state() != nuvra::MediaEngine::State::Playing)
         window->toggle_play();
 }
 
 void MprisPlayerAdaptor::Pause() {
     MediaPlayer *window = service_->window();
-    if (window->media_player->playbackState() == QMediaPlayer::PlayingState)
+    if (window->engine->state() == nuvra::MediaEngine::State::Playing)
         window->toggle_play();
 }
 
@@ -350,8 +351,8 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     MediaPlayer *window = service_->window();
     if (!can_seek())
         return;
-    const qint64 duration = window->media_player->duration();
-    const qint64 target = window->media_player->position() + offset / 1000;
+    const qint64 duration = window->engine->duration();
+    const qint64 target = window->engine->position() + offset / 1000;
     if (duration > 0 && target > duration) {
         window->play_next(); // past the end: as the protocol asks, on to the next media
         return;
@@ -365,7 +366,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &track_id, qlonglong 
     if (!can_seek() || track_id != service_->track_id() || position < 0)
         return;
     const qint64 target = position / 1000;
-    const qint64 duration = window->media_player->duration();
+    const qint64 duration = window->engine->duration();
     if (duration > 0 && target > duration)
         return;
     window->seek_position(int(target));

@@ -2,6 +2,7 @@
 
 #include "player/media_player.h"
 
+#include "engine/media_engine.h"
 #include "media/media_utils.h"
 #include "media/playlist_file.h"
 #include "media/system_power_manager.h"
@@ -11,7 +12,6 @@
 #include "storage/track_choice_store.h"
 #include "widgets/clickable_slider.h"
 
-#include <QAudioOutput>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -31,18 +31,15 @@ const QString app_name_suffix = QStringLiteral(" - Nuvra Media Player");
 }
 
 void MediaPlayer::setup_media_player() {
-    media_player = new QMediaPlayer(this);
-    audio_output = new QAudioOutput(this);
-    media_player->setAudioOutput(audio_output);
-    media_player->setVideoOutput(video_widget);
+    engine = nuvra::create_media_engine();
+    engine->set_video_sink(video_widget->videoSink());
 
-    connect(media_player, &QMediaPlayer::positionChanged, this, &MediaPlayer::position_changed);
-    connect(media_player, &QMediaPlayer::durationChanged, this, &MediaPlayer::duration_changed);
-    connect(media_player, &QMediaPlayer::playbackStateChanged, this,
-            &MediaPlayer::playback_state_changed);
-    connect(media_player, &QMediaPlayer::mediaStatusChanged, this,
-            &MediaPlayer::media_status_changed);
-    connect(media_player, &QMediaPlayer::errorOccurred, this, &MediaPlayer::handle_media_error);
+    using nuvra::MediaEngine;
+    connect(engine.get(), &MediaEngine::position_changed, this, &MediaPlayer::position_changed);
+    connect(engine.get(), &MediaEngine::duration_changed, this, &MediaPlayer::duration_changed);
+    connect(engine.get(), &MediaEngine::state_changed, this, &MediaPlayer::playback_state_changed);
+    connect(engine.get(), &MediaEngine::status_changed, this, &MediaPlayer::media_status_changed);
+    connect(engine.get(), &MediaEngine::error_occurred, this, &MediaPlayer::handle_media_error);
 
     // Runs only while the engine plays (playback_state_changed): otherwise the position moves
     // only by seeks and stops, which the engine reports itself.
@@ -63,13 +60,13 @@ void MediaPlayer::start_resume_seek(const QString &file_path) {
     QTimer::singleShot(500, this, [this, file_path, saved] {
         // Another file may have started meanwhile; its own resume is its own business.
         if (file_path == current_media)
-            media_player->setPosition(saved);
+            engine->seek(saved);
     });
 }
 
 void MediaPlayer::store_outgoing_position() {
-    if (!current_media.isEmpty() && remember_positions && media_player->duration() > 0)
-        position_manager->set_position(current_media, media_player->position());
+    if (!current_media.isEmpty() && remember_positions && engine->duration() > 0)
+        position_manager->set_position(current_media, engine->position());
     // The outgoing file's track choices and delays, written with its position.
     if (track_choices)
         track_choices->flush();
@@ -78,18 +75,11 @@ void MediaPlayer::store_outgoing_position() {
 void MediaPlayer::load_into_engine(const QString &file_path) {
     current_media = file_path;
     engine_loaded_current = false;
-    // The video widget swaps the engine's sink element for a new one once its window can draw,
-    // after the window is shown. A sink swapped in while no file was loaded stays out of step
-    // with the engine's pipeline: its state changes restart over and over while playing, and
-    // after a pause it goes on drawing every frame, the whole pipeline decoding behind it.
-    // Attached afresh before each file, the sink starts in step with the new pipeline.
-    media_player->setVideoOutput(nullptr);
-    media_player->setVideoOutput(video_widget);
-    media_player->setSource(QUrl::fromLocalFile(file_path));
+    engine->open(QUrl::fromLocalFile(file_path));
 }
 
 void MediaPlayer::start_loaded_media(const QString &file_path) {
-    media_player->play();
+    engine->play();
     is_playing = true;
     update_play_button();
     setWindowTitle(QFileInfo(file_path).fileName() + app_name_suffix);
@@ -201,13 +191,13 @@ void MediaPlayer::dropEvent(QDropEvent *event) {
 
 void MediaPlayer::toggle_play() {
     media_error_reported = false;
-    if (media_player->playbackState() == QMediaPlayer::PlayingState) {
-        media_player->pause();
+    if (engine->state() == nuvra::MediaEngine::State::Playing) {
+        engine->pause();
         is_playing = false;
         if (prevent_sleep_during_playback)
             power_manager->allow_sleep();
     } else {
-        media_player->play();
+        engine->play();
         is_playing = true;
         if (prevent_sleep_during_playback)
             power_manager->prevent_sleep();
@@ -219,10 +209,10 @@ void MediaPlayer::stop_playback() {
     if (current_media.isEmpty())
         return;
     // Paused rather than stopped, so the media stays loaded and the next play starts at once.
-    media_player->pause();
+    engine->pause();
     is_playing = false;
     update_play_button();
-    media_player->setPosition(0);
+    engine->seek(0);
     progress_slider->setValue(0);
     time_label->setText("00:00");
     if (prevent_sleep_during_playback)
@@ -233,8 +223,8 @@ void MediaPlayer::update_play_button() {
     play_btn->setIcon(is_playing ? pause_icon : play_icon);
 }
 
-void MediaPlayer::playback_state_changed(QMediaPlayer::PlaybackState state) {
-    const bool playing = state == QMediaPlayer::PlayingState;
+void MediaPlayer::playback_state_changed(nuvra::MediaEngine::State state) {
+    const bool playing = state == nuvra::MediaEngine::State::Playing;
     is_playing = playing;
     update_play_button();
     if (playing)
@@ -254,22 +244,22 @@ void MediaPlayer::playback_state_changed(QMediaPlayer::PlaybackState state) {
     }
 }
 
-void MediaPlayer::media_status_changed(QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia ||
-        status == QMediaPlayer::BufferedMedia)
+void MediaPlayer::media_status_changed(nuvra::MediaEngine::Status status) {
+    using Status = nuvra::MediaEngine::Status;
+    if (status == Status::Loaded || status == Status::Buffering || status == Status::Buffered)
         engine_loaded_current = true;
-    if (status != QMediaPlayer::EndOfMedia)
+    if (status != Status::EndOfMedia)
         return;
     // The end of the file before can reach us after the next one was handed over, on a busy
     // machine, and the engine then stops the new file too. Every road that hands a file over
     // starts it, so it goes on playing.
     if (!engine_loaded_current) {
-        media_player->play();
+        engine->play();
         return;
     }
     if (auto_repeat) {
-        media_player->setPosition(0);
-        media_player->play();
+        engine->seek(0);
+        engine->play();
     } else if (auto_play_next && playlist.size() > 1) {
         if (current_playlist_index < playlist.size() - 1) {
             play_next();
@@ -283,7 +273,7 @@ void MediaPlayer::media_status_changed(QMediaPlayer::MediaStatus status) {
     }
 }
 
-void MediaPlayer::handle_media_error(QMediaPlayer::Error, const QString &error_string) {
+void MediaPlayer::handle_media_error(nuvra::MediaEngine::Error, const QString &error_string) {
     // The engine can report one failure several times, also after its box was closed: one box
     // for each time the user starts the file is enough.
     if (media_error_box_open || media_error_reported)
@@ -297,11 +287,11 @@ void MediaPlayer::handle_media_error(QMediaPlayer::Error, const QString &error_s
     // it reports by then. Stopped once it has finished its own handling of the error (stopping
     // it from inside the report breaks the next file); the play button and the keep-awake
     // request follow at once, also when the engine had stopped without a state report.
-    QTimer::singleShot(0, this, [this, source = media_player->source()] {
-        if (media_player->source() != source)
+    QTimer::singleShot(0, this, [this, source = engine->source()] {
+        if (engine->source() != source)
             return;
-        if (media_player->playbackState() != QMediaPlayer::StoppedState)
-            media_player->stop();
+        if (engine->state() != nuvra::MediaEngine::State::Stopped)
+            engine->stop();
         is_playing = false;
         update_play_button();
         power_manager->allow_sleep();

@@ -50,11 +50,11 @@ namespace {
 // otherwise pause it.
 void restart_or_pause_single(MediaPlayer &window) {
     if (window.auto_repeat) {
-        window.media_player->setPosition(0);
-        window.media_player->play();
+        window.engine->seek(0);
+        window.engine->play();
         window.is_playing = true;
     } else {
-        window.media_player->pause();
+        window.engine->pause();
         window.is_playing = false;
     }
     window.update_play_button();

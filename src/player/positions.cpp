@@ -7,11 +7,10 @@
 #include <cstdlib>
 
 void MediaPlayer::auto_save_position() {
-    if (current_media.isEmpty() || !remember_positions || !is_playing ||
-        media_player->duration() <= 0)
+    if (current_media.isEmpty() || !remember_positions || !is_playing || engine->duration() <= 0)
         return;
     // About every 5 seconds of play, and at the first tick after a seek of more than that.
-    const qint64 position = media_player->position();
+    const qint64 position = engine->position();
     if (std::llabs(position - last_saved_position) > 5000) {
         position_manager->set_position(current_media, position);
         last_saved_position = position;

@@ -46,7 +46,7 @@ void MediaPlayer::load_settings() {
     // held value again.
     volume = stored.value(settings_keys::volume).toInt();
     volume_slider->setValue(volume);
-    audio_output->setVolume(float(volume) / 100.0f);
+    engine->set_volume(float(volume) / 100.0f);
 
     take_options(*this, stored);
     language = stored.value(settings_keys::language).toString();

@@ -9,14 +9,13 @@
 #include "widgets/clickable_slider.h"
 #include "widgets/volume_slider.h"
 
-#include <QAudioOutput>
 #include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
 
 void MediaPlayer::seek_position(int position) {
-    media_player->setPosition(position);
+    engine->seek(position);
 }
 
 void MediaPlayer::position_changed(qint64 position) {
@@ -35,10 +34,9 @@ void MediaPlayer::update_progress() {
     // Unless it plays, the engine's position moves only by seeks and stops, which the engine
     // reports itself (position_changed): asking it 10 times a second would cost a pipeline query
     // and a new text each time for nothing.
-    if (media_player->playbackState() != QMediaPlayer::PlayingState ||
-        media_player->duration() <= 0)
+    if (engine->state() != nuvra::MediaEngine::State::Playing || engine->duration() <= 0)
         return;
-    const qint64 position = media_player->position();
+    const qint64 position = engine->position();
     progress_slider->setValue(int(position));
     time_label->setText(format_time(position));
 }
@@ -49,7 +47,7 @@ QString MediaPlayer::format_time(qint64 milliseconds) {
 
 void MediaPlayer::set_volume(int value) {
     volume = value;
-    audio_output->setVolume(float(value) / 100.0f);
+    engine->set_volume(float(value) / 100.0f);
     app_settings->save_setting(settings_keys::volume, value);
     volume_label->setText(QString::number(value) + "%");
     if (is_muted && value > 0) {
@@ -62,11 +60,11 @@ void MediaPlayer::set_volume(int value) {
 void MediaPlayer::toggle_mute() {
     is_muted = !is_muted;
     if (is_muted) {
-        audio_output->setVolume(0.0f);
+        engine->set_volume(0.0f);
         volume_btn->setIcon(volume_mute_icon);
         volume_label->setText("0%");
     } else {
-        audio_output->setVolume(float(volume) / 100.0f);
+        engine->set_volume(float(volume) / 100.0f);
         volume_btn->setIcon(volume_icon);
         volume_label->setText(QString::number(volume) + "%");
     }
@@ -82,9 +80,9 @@ void MediaPlayer::volume_down() {
 }
 
 void MediaPlayer::seek_forward() {
-    media_player->setPosition(std::min(media_player->position() + 10000, media_player->duration()));
+    engine->seek(std::min(engine->position() + 10000, engine->duration()));
 }
 
 void MediaPlayer::seek_backward() {
-    media_player->setPosition(std::max(media_player->position() - 10000, qint64(0)));
+    engine->seek(std::max(engine->position() - 10000, qint64(0)));
 }

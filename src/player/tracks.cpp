@@ -4,7 +4,7 @@
 
 #include "player/media_player.h"
 
-#include "media/container_tracks.h"
+#include "engine/media_engine.h"
 #include "storage/track_choice_store.h"
 #include "subtitles/subtitle_sources.h"
 #include "subtitles/subtitle_worker.h"
@@ -12,10 +12,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMediaMetaData>
 #include <QMenu>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 #include <algorithm>
 
@@ -24,12 +21,6 @@ namespace {
 const QString off_choice = QStringLiteral("off");
 const QString file_prefix = QStringLiteral("file:");
 const QString track_prefix = QStringLiteral("track:");
-
-// What the video sink is left holding instead of the engine's subtitle text, so that the video
-// widget never draws that text over the picture as well as the band showing it. It must differ
-// from the empty text: the sink only reports a text that differs from the one it holds, and the
-// engine's empty text at the end of a cue has to come through.
-const QString engine_text_placeholder = QStringLiteral("\u200B");
 
 constexpr qint64 delay_step_ms = 100;
 // Ten minutes either way is far more than any film needs.
@@ -43,34 +34,27 @@ int embedded_index(const QString &choice) {
     return ok && index >= 0 ? index : -1;
 }
 
-QLocale::Language language_of(const QMediaMetaData &meta, const ContainerTrack *header) {
-    const QVariant engine = meta.value(QMediaMetaData::Language);
-    if (engine.isValid()) {
-        const auto language = engine.value<QLocale::Language>();
-        if (language != QLocale::AnyLanguage && language != QLocale::C)
-            return language;
-    }
-    return header ? language_from_tag(header->language) : QLocale::AnyLanguage;
+// The name a track is listed under: its language and title, else `numbered` (its number).
+QString track_name(const nuvra::EngineTrack &track, QLocale::Language ui_language,
+                   const QString &numbered) {
+    const QString name =
+        track_display_name(language_from_tag(track.language), track.title, ui_language);
+    return name.isEmpty() ? numbered : name;
 }
 
 } // namespace
 
 void MediaPlayer::setup_tracks() {
     track_choices = std::make_unique<TrackChoiceStore>();
-    connect(media_player, &QMediaPlayer::tracksChanged, this, &MediaPlayer::tracks_changed);
-    connect(media_player, &QMediaPlayer::positionChanged, this,
-            &MediaPlayer::start_pending_subtitle_track);
-    // Queued even from the GUI thread: the sink reports a change while holding its lock, and the
-    // slot hands the sink a text of its own.
-    connect(video_widget->videoSink(), &QVideoSink::subtitleTextChanged, this,
-            &MediaPlayer::engine_subtitle_changed, Qt::QueuedConnection);
+    connect(engine.get(), &nuvra::MediaEngine::tracks_changed, this, &MediaPlayer::tracks_changed);
+    connect(engine.get(), &nuvra::MediaEngine::subtitle_cue_changed, this,
+            &MediaPlayer::engine_subtitle_changed);
 }
 
 bool MediaPlayer::restore_track_choice(const QString &file_path) {
     sidecar_subtitles = find_sidecar_subtitles(file_path);
-    container_tracks = read_container_tracks(file_path);
     active_subtitle = off_choice;
-    pending_subtitle_track = -1;
+    forced_track_wanted = false;
 
     const TrackChoice stored =
         remember_positions ? track_choices->choice(file_path) : TrackChoice();
@@ -89,43 +73,31 @@ bool MediaPlayer::restore_track_choice(const QString &file_path) {
 }
 
 void MediaPlayer::start_forced_embedded_track() {
-    const QList<ContainerTrack> subtitles =
-        tracks_of_kind(container_tracks, ContainerTrack::Subtitle);
+    // The engine may list the tracks only once it has read the file: asked again then.
+    forced_track_wanted = true;
+    const QList<nuvra::EngineTrack> subtitles = engine->subtitle_tracks();
     for (qsizetype i = 0; i < subtitles.size(); ++i) {
-        if (subtitles[i].forced && !subtitles[i].bitmap) {
-            // The engine lists the text tracks only, in file order.
-            int text_index = 0;
-            for (qsizetype j = 0; j < i; ++j)
-                text_index += subtitles[j].bitmap ? 0 : 1;
-            apply_subtitle_choice(track_prefix + QString::number(text_index));
+        if (subtitles[i].forced && !subtitles[i].image) {
+            forced_track_wanted = false;
+            apply_subtitle_choice(track_prefix + QString::number(i));
             return;
         }
     }
 }
 
-void MediaPlayer::start_pending_subtitle_track() {
-    // A track chosen before the file has started to play is taken but never shows any text:
-    // the choice waits for the first position report.
-    if (pending_subtitle_track < 0 || media_player->position() <= 0 ||
-        pending_subtitle_track >= media_player->subtitleTracks().size())
-        return;
-    media_player->setActiveSubtitleTrack(pending_subtitle_track);
-    pending_subtitle_track = -1;
-}
-
 void MediaPlayer::tracks_changed() {
-    start_pending_subtitle_track();
+    if (forced_track_wanted && active_subtitle == off_choice)
+        start_forced_embedded_track();
     if (audio_track_menu)
         fill_audio_track_menu(audio_track_menu);
 }
 
 void MediaPlayer::choose_audio_track(int index) {
-    // The engine switches the stream in place: the file goes on from where it is.
-    if (index != media_player->activeAudioTrack())
-        media_player->setActiveAudioTrack(index);
+    engine->set_active_audio_track(index);
 }
 
 void MediaPlayer::choose_subtitle(const QString &choice) {
+    forced_track_wanted = false;
     apply_subtitle_choice(choice);
     chosen_subtitle = active_subtitle;
     if (remember_positions && !current_media.isEmpty())
@@ -149,8 +121,7 @@ void MediaPlayer::apply_subtitle_choice(const QString &choice) {
         return;
     }
     active_subtitle = choice;
-    pending_subtitle_track = index;
-    start_pending_subtitle_track();
+    engine->set_active_subtitle_track(index);
     // Like a loaded file: the band shows at once, empty until the first text comes.
     has_subtitles = true;
     subtitles_manually_hidden = false;
@@ -159,17 +130,13 @@ void MediaPlayer::apply_subtitle_choice(const QString &choice) {
 }
 
 void MediaPlayer::leave_embedded_subtitles() {
-    pending_subtitle_track = -1;
-    if (media_player->activeSubtitleTrack() >= 0)
-        media_player->setActiveSubtitleTrack(-1);
+    if (engine->active_subtitle_track() >= 0)
+        engine->set_active_subtitle_track(-1);
 }
 
-void MediaPlayer::engine_subtitle_changed(const QString &text) {
-    if (text == engine_text_placeholder)
-        return;
+void MediaPlayer::engine_subtitle_changed(const nuvra::EngineCue &cue) {
     if (embedded_index(active_subtitle) >= 0)
-        update_subtitle_display(text);
-    video_widget->videoSink()->setSubtitleText(engine_text_placeholder);
+        update_subtitle_display(cue.text);
 }
 
 void MediaPlayer::subtitles_earlier() {
@@ -193,7 +160,7 @@ void MediaPlayer::change_subtitle_delay(qint64 delay_ms) {
     if (remember_positions && !current_media.isEmpty())
         track_choices->set_choice(current_media, {chosen_subtitle, subtitle_delay_ms});
     // Shown at once, also while paused.
-    update_subtitle_position(media_player->position());
+    update_subtitle_position(engine->position());
 }
 
 QMenu *MediaPlayer::add_audio_track_menu(QMenu *parent) {
@@ -212,20 +179,11 @@ QMenu *MediaPlayer::add_subtitle_track_menu(QMenu *parent) {
 
 void MediaPlayer::fill_audio_track_menu(QMenu *menu) {
     menu->clear();
-    const QList<QMediaMetaData> tracks = media_player->audioTracks();
-    const QList<ContainerTrack> headers = tracks_of_kind(container_tracks, ContainerTrack::Audio);
-    const bool paired = headers.size() == tracks.size();
-    const QLocale::Language ui_language = language_from_name(language);
-    const int active = media_player->activeAudioTrack();
+    const QList<nuvra::EngineTrack> tracks = engine->audio_tracks();
+    const int active = engine->active_audio_track();
     for (int i = 0; i < int(tracks.size()); ++i) {
-        const ContainerTrack *header = paired ? &headers[i] : nullptr;
-        QString title = tracks[i].stringValue(QMediaMetaData::Title);
-        if (title.isEmpty() && header)
-            title = header->title;
-        QString name = track_display_name(language_of(tracks[i], header), title, ui_language);
-        if (name.isEmpty())
-            name = ui_text("track_number").arg(i + 1);
-        QAction *action = menu->addAction(name);
+        QAction *action = menu->addAction(track_name(tracks[i], language_from_name(language),
+                                                     ui_text("track_number").arg(i + 1)));
         action->setCheckable(true);
         action->setChecked(i == active);
         connect(action, &QAction::triggered, this, [this, i] { choose_audio_track(i); });
@@ -268,40 +226,14 @@ void MediaPlayer::fill_subtitle_track_menu(QMenu *menu) {
     if (!active_listed && active_subtitle.startsWith(file_prefix))
         add_choice(QFileInfo(active_subtitle.mid(file_prefix.size())).fileName(), active_subtitle);
 
-    // Tracks inside the media.
-    const QList<QMediaMetaData> tracks = media_player->subtitleTracks();
-    const QList<ContainerTrack> headers =
-        tracks_of_kind(container_tracks, ContainerTrack::Subtitle);
-    const QList<int> indexes = engine_subtitle_indexes(headers, int(tracks.size()));
-    if (!tracks.isEmpty() || !headers.isEmpty())
+    // Tracks inside the media, text and image alike.
+    const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
+    if (!tracks.isEmpty())
         menu->addSeparator();
-    const auto track_name = [&](const QMediaMetaData &meta, const ContainerTrack *header,
-                                int number) {
-        QString title = meta.stringValue(QMediaMetaData::Title);
-        if (title.isEmpty() && header)
-            title = header->title;
-        QString name = track_display_name(language_of(meta, header), title, ui_language);
-        if (name.isEmpty())
-            name = ui_text("track_number").arg(number);
-        if (header && header->forced)
+    for (int i = 0; i < int(tracks.size()); ++i) {
+        QString name = track_name(tracks[i], ui_language, ui_text("track_number").arg(i + 1));
+        if (tracks[i].forced)
             name += QLatin1Char(' ') + ui_text("forced_subtitles");
-        return name;
-    };
-    const bool paired = std::any_of(indexes.begin(), indexes.end(), [](int i) { return i >= 0; });
-    if (paired || tracks.isEmpty()) {
-        for (qsizetype i = 0; i < headers.size(); ++i) {
-            if (indexes[i] >= 0) {
-                add_choice(track_name(tracks[indexes[i]], &headers[i], int(i) + 1),
-                           track_prefix + QString::number(indexes[i]));
-            } else if (headers[i].bitmap) {
-                QAction *action =
-                    menu->addAction(track_name({}, &headers[i], int(i) + 1) + QLatin1Char(' ') +
-                                    ui_text("image_subtitles_unsupported"));
-                action->setEnabled(false);
-            }
-        }
-    } else {
-        for (int i = 0; i < int(tracks.size()); ++i)
-            add_choice(track_name(tracks[i], nullptr, i + 1), track_prefix + QString::number(i));
+        add_choice(name, track_prefix + QString::number(i));
     }
 }

@@ -118,7 +118,7 @@ void TestPlaylistDialog::refilling_replaces_the_rows() {
 void TestPlaylistDialog::clear_empties_the_window_playlist_and_keeps_playing() {
     MediaPlayer window;
     window.play_media(nuvra::test::data_file("tone.ogg"));
-    QTRY_COMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
+    QTRY_COMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
     window.playlist = QStringList{"/x/a.ogg", "/x/b.ogg"};
     window.current_playlist_index = 1;
     PlaylistDialog &dialog = *window.create_playlist_dialog();
@@ -127,7 +127,7 @@ void TestPlaylistDialog::clear_empties_the_window_playlist_and_keeps_playing() {
     dialog.clear_btn->click();
     QVERIFY(window.playlist.isEmpty());
     QCOMPARE(window.current_playlist_index, -1);
-    QCOMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
+    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
 }
 
 void TestPlaylistDialog::double_click_plays_the_row() {
@@ -152,7 +152,7 @@ void TestPlaylistDialog::double_click_plays_the_row() {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(window.current_media, paths.at(1));
     QCOMPARE(window.current_playlist_index, 1);
-    QTRY_COMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
+    QTRY_COMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
 }
 
 void TestPlaylistDialog::showing_takes_the_window_theme() {

@@ -198,7 +198,7 @@ void TestAccessibility::dropped_subtitle_file_shows_its_cues() {
     window.show();
     window.play_media(data_file("clip.webm"));
     QVERIFY(QTest::qWaitFor(
-        [&] { return window.media_player->playbackState() == QMediaPlayer::PlayingState; }, 10000));
+        [&] { return window.engine->state() == nuvra::MediaEngine::State::Playing; }, 10000));
 
     QMimeData data;
     data.setUrls({QUrl("https://example.org/other.srt"), QUrl::fromLocalFile(subtitle_path)});
@@ -214,7 +214,7 @@ void TestAccessibility::dropped_subtitle_file_shows_its_cues() {
     QVERIFY(window.has_subtitles);
     QVERIFY(window.subtitle_container->isVisibleTo(&window));
     QTRY_VERIFY_WITH_TIMEOUT(window.subtitle_label->text().contains("Dropped cue"), 5000);
-    QCOMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
+    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
 }
 
 NUVRA_TEST_MAIN(TestAccessibility)

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QTemporaryDir>
 
 namespace {
@@ -36,9 +35,11 @@ bool accepted(MediaPlayer &window) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 10000) {
-        const QMediaPlayer::MediaStatus status = window.media_player->mediaStatus();
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
-            status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia)
+        const nuvra::MediaEngine::Status status = window.engine->status();
+        if (status == nuvra::MediaEngine::Status::Loaded ||
+            status == nuvra::MediaEngine::Status::Buffered ||
+            status == nuvra::MediaEngine::Status::Buffering ||
+            status == nuvra::MediaEngine::Status::EndOfMedia)
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -51,8 +52,8 @@ bool settle(MediaPlayer &window) {
     waited.start();
     while (waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (window.media_player->playbackState() == QMediaPlayer::PlayingState &&
-            window.media_player->position() > 0 && window.subtitle_worker &&
+        if (window.engine->state() == nuvra::MediaEngine::State::Playing &&
+            window.engine->position() > 0 && window.subtitle_worker &&
             !window.subtitle_worker->subtitles()->empty())
             break;
     }

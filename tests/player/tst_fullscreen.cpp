@@ -381,12 +381,12 @@ void TestFullscreen::playback_state_drives_the_cursor() {
     window->mouse_hide_timer->stop();
 
     // A pause brings the cursor back only when the display is kept awake; the bar stays hidden.
-    window->playback_state_changed(QMediaPlayer::PausedState);
+    window->playback_state_changed(nuvra::MediaEngine::State::Paused);
     QCOMPARE(window->cursor_visible, keep_awake);
     QVERIFY(controls_auto_hidden(*window));
     QVERIFY(!window->mouse_hide_timer->isActive());
 
-    window->playback_state_changed(QMediaPlayer::PlayingState);
+    window->playback_state_changed(nuvra::MediaEngine::State::Playing);
     QCOMPARE(window->mouse_hide_timer->isActive(), keep_awake);
     QVERIFY(controls_auto_hidden(*window));
 }

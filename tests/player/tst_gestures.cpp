@@ -29,8 +29,8 @@ std::unique_ptr<MediaPlayer> make_window() {
 
 // Loads the clip into the engine without starting it, so seeks have a duration to work with.
 bool load_clip(MediaPlayer &window) {
-    window.media_player->setSource(QUrl::fromLocalFile(data_file("clip.webm")));
-    return QTest::qWaitFor([&] { return window.media_player->duration() > 0; }, 10000);
+    window.engine->open(QUrl::fromLocalFile(data_file("clip.webm")));
+    return QTest::qWaitFor([&] { return window.engine->duration() > 0; }, 10000);
 }
 
 void drag(MediaPlayer &window, QPoint from, QPoint to) {
@@ -81,8 +81,8 @@ void TestGestures::release_is_a_click_or_a_seek() {
     auto window = make_window();
     QVERIFY(window);
     QVERIFY(load_clip(*window));
-    window->media_player->setPosition(700);
-    QTRY_COMPARE(window->media_player->position(), qint64(700));
+    window->engine->seek(700);
+    QTRY_COMPARE(window->engine->position(), qint64(700));
     const bool was_playing = window->is_playing;
 
     drag(*window, press_point, press_point + offset);
@@ -98,8 +98,8 @@ void TestGestures::release_is_a_click_or_a_seek() {
         return;
     }
     QVERIFY(!window->single_click_timer->isActive());
-    const qint64 expected = seek > 0 ? window->media_player->duration() : 0;
-    QTRY_COMPARE(window->media_player->position(), expected);
+    const qint64 expected = seek > 0 ? window->engine->duration() : 0;
+    QTRY_COMPARE(window->engine->position(), expected);
     QCOMPARE(message_text(*window),
              QString::fromUtf8(seek > 0 ? "\u27A1\uFE0F \u23E9 Forward 10s"
                                         : "\u2B05\uFE0F \u23EA Backward 10s"));
@@ -114,11 +114,11 @@ void TestGestures::drag_seeks_within_the_media() {
     window->seek_amount = 400;
 
     drag(*window, press_point, press_point + QPoint(80, 0));
-    QTRY_COMPARE(window->media_player->position(), qint64(400));
+    QTRY_COMPARE(window->engine->position(), qint64(400));
     drag(*window, press_point, press_point + QPoint(80, 0));
-    QTRY_COMPARE(window->media_player->position(), qint64(800));
+    QTRY_COMPARE(window->engine->position(), qint64(800));
     drag(*window, press_point, press_point - QPoint(80, 0));
-    QTRY_COMPARE(window->media_player->position(), qint64(400));
+    QTRY_COMPARE(window->engine->position(), qint64(400));
 }
 
 void TestGestures::double_click_toggles_fullscreen_without_playing() {

@@ -46,8 +46,8 @@ bool same_icon(const QIcon &a, const QIcon &b) {
 bool plays(MediaPlayer &window) {
     return QTest::qWaitFor(
         [&] {
-            return window.media_player->playbackState() == QMediaPlayer::PlayingState &&
-                   window.media_player->position() > 0;
+            return window.engine->state() == nuvra::MediaEngine::State::Playing &&
+                   window.engine->position() > 0;
         },
         15000);
 }
@@ -198,14 +198,13 @@ void TestHostileMedia::file_deleted_while_it_plays() {
         window.play_media(path);
         QVERIFY(plays(window));
         QVERIFY(QFile::remove(path));
-        const qint64 at_removal = window.media_player->position();
-        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > at_removal + 500, 5000);
-        window.media_player->setPosition(15000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 15100, 5000);
+        const qint64 at_removal = window.engine->position();
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > at_removal + 500, 5000);
+        window.engine->seek(15000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 15100, 5000);
         QVERIFY(window.is_playing);
         window.toggle_play();
-        QTRY_COMPARE_WITH_TIMEOUT(window.media_player->playbackState(), QMediaPlayer::PausedState,
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Paused, 5000);
         window.toggle_play();
         QVERIFY(plays(window));
         QCOMPARE(box.count(), 0);

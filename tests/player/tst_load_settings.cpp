@@ -11,7 +11,6 @@
 #include "storage/settings_keys.h"
 #include "widgets/volume_slider.h"
 
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -96,7 +95,7 @@ void TestLoadSettings::volume_is_held_by_the_slider() {
     QCOMPARE(window.volume, expected);
     QCOMPARE(window.volume_slider->value(), expected);
     QCOMPARE(window.volume_label->text(), QString::number(expected) + "%");
-    QCOMPARE(window.audio_output->volume(), float(expected) / 100.0f);
+    QCOMPARE(window.engine->volume(), float(expected) / 100.0f);
     QCOMPARE(stored(settings_keys::volume).toInt(), expected);
 }
 

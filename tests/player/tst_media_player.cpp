@@ -33,8 +33,8 @@ bool same_icon(const QIcon &a, const QIcon &b) {
     return a.cacheKey() == b.cacheKey();
 }
 
-bool wait_for_state(MediaPlayer &window, QMediaPlayer::PlaybackState state, int timeout = 10000) {
-    return QTest::qWaitFor([&] { return window.media_player->playbackState() == state; }, timeout);
+bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state, int timeout = 10000) {
+    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
 }
 
 } // namespace
@@ -158,14 +158,14 @@ void TestMediaPlayer::plays_the_command_line_file_after_start() {
     QTest::qWait(300);
     QVERIFY(window.current_media.isEmpty()); // not before 100 + 500 ms
     QTRY_COMPARE_WITH_TIMEOUT(window.current_media, file, 3000);
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
 void TestMediaPlayer::ignores_a_missing_command_line_file() {
     MediaPlayer window("/no/such/folder/film.mkv");
     QTest::qWait(1000);
     QVERIFY(window.current_media.isEmpty());
-    QCOMPARE(window.media_player->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Stopped);
     QCOMPARE(window.windowTitle(), QString("Nuvra Media Player"));
 }
 
@@ -177,7 +177,7 @@ void TestMediaPlayer::play_media_starts_the_file_and_names_the_window() {
     QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
     QVERIFY(window.is_playing);
     QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     QVERIFY(window.subtitle_container->isHidden());
 }
 
@@ -185,25 +185,25 @@ void TestMediaPlayer::stop_then_play_restarts_from_the_beginning() {
     MediaPlayer window;
     window.auto_repeat = true; // keeps the short clip going while the test looks at it
     window.play_media(data_file("clip.webm"));
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
-    QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 300, 5000);
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 300, 5000);
 
     window.toggle_play();
     QVERIFY(!window.is_playing);
     QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
-    QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
 
     window.stop_playback();
     QVERIFY(!window.is_playing);
     QCOMPARE(window.progress_slider->value(), 0);
     QCOMPARE(window.time_label->text(), QString("00:00"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), qint64(0), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(0), 3000);
     QCOMPARE(window.current_media, data_file("clip.webm")); // still loaded
 
     window.toggle_play();
     QVERIFY(window.is_playing);
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
-    QVERIFY(window.media_player->position() < 700);
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+    QVERIFY(window.engine->position() < 700);
 }
 
 void TestMediaPlayer::end_of_media_data() {
@@ -224,20 +224,20 @@ void TestMediaPlayer::end_of_media() {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.webm");
     QVERIFY(QFile::copy(data_file("clip.webm"), clip));
-    QSignalSpy status(window.media_player, &QMediaPlayer::mediaStatusChanged);
+    QSignalSpy status(window.engine.get(), &nuvra::MediaEngine::status_changed);
     window.play_media(clip);
-    QTRY_VERIFY_WITH_TIMEOUT(status.contains({QVariant::fromValue(QMediaPlayer::EndOfMedia)}),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        status.contains({QVariant::fromValue(nuvra::MediaEngine::Status::EndOfMedia)}), 10000);
     if (repeat) {
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         QVERIFY(window.is_playing);
-        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 0, 5000);
-        QVERIFY(window.media_player->position() < 1400);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 0, 5000);
+        QVERIFY(window.engine->position() < 1400);
     } else {
         QTest::qWait(200);
         QVERIFY(!window.is_playing);
         QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
-        QVERIFY(window.media_player->playbackState() != QMediaPlayer::PlayingState);
+        QVERIFY(window.engine->state() != nuvra::MediaEngine::State::Playing);
     }
 }
 
@@ -251,17 +251,17 @@ void TestMediaPlayer::end_of_the_file_before_is_not_the_end_of_the_next() {
     QVERIFY(QFile::copy(data_file("tone.ogg"), second));
     MediaPlayer window;
     window.play_media(first);
-    emit window.media_player->mediaStatusChanged(QMediaPlayer::EndOfMedia);
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
-    QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 0, 5000);
+    emit window.engine->status_changed(nuvra::MediaEngine::Status::EndOfMedia);
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 0, 5000);
     QCOMPARE(window.current_media, first);
     QCOMPARE(window.windowTitle(), QString("a.ogg - Nuvra Media Player"));
 
     // Once the engine has the file, its end is the end.
-    QTRY_VERIFY_WITH_TIMEOUT(window.media_player->mediaStatus() == QMediaPlayer::LoadedMedia ||
-                                 window.media_player->mediaStatus() == QMediaPlayer::BufferedMedia,
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->status() == nuvra::MediaEngine::Status::Loaded ||
+                                 window.engine->status() == nuvra::MediaEngine::Status::Buffered,
                              10000);
-    emit window.media_player->mediaStatusChanged(QMediaPlayer::EndOfMedia);
+    emit window.engine->status_changed(nuvra::MediaEngine::Status::EndOfMedia);
     QCOMPARE(window.current_media, second);
 }
 
@@ -287,7 +287,7 @@ void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {
     QVERIFY2(box.text().startsWith("The file could not be played. "), qPrintable(box.text()));
 
     window.play_media(data_file("clip.webm"));
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
 }
 
@@ -308,7 +308,7 @@ void TestMediaPlayer::drop_makes_a_playlist_of_the_local_files() {
     QCOMPARE(window.current_media, data_file("clip.webm"));
     QCOMPARE(window.playlist, (QStringList{data_file("clip.webm"), data_file("tone.ogg")}));
     QCOMPARE(window.current_playlist_index, 0);
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
 void TestMediaPlayer::drop_of_a_web_link_does_nothing() {

@@ -96,8 +96,7 @@ QStringList make_files(const QTemporaryDir &dir, const QStringList &names) {
 
 bool wait_for_playing(MediaPlayer &window, int timeout = 10000) {
     return QTest::qWaitFor(
-        [&] { return window.media_player->playbackState() == QMediaPlayer::PlayingState; },
-        timeout);
+        [&] { return window.engine->state() == nuvra::MediaEngine::State::Playing; }, timeout);
 }
 
 } // namespace

@@ -40,13 +40,13 @@ QString playerctl(const QStringList &args) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-bool wait_for_state(MediaPlayer &window, QMediaPlayer::PlaybackState state) {
-    return QTest::qWaitFor([&] { return window.media_player->playbackState() == state; }, 10000);
+bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state) {
+    return QTest::qWaitFor([&] { return window.engine->state() == state; }, 10000);
 }
 
 bool playing_with_duration(MediaPlayer &window) {
-    return wait_for_state(window, QMediaPlayer::PlayingState) &&
-           QTest::qWaitFor([&] { return window.media_player->duration() > 0; }, 10000);
+    return wait_for_state(window, nuvra::MediaEngine::State::Playing) &&
+           QTest::qWaitFor([&] { return window.engine->duration() > 0; }, 10000);
 }
 
 // The screen saver stand-in: answers in a thread of its own, on a connection of its own.
@@ -130,16 +130,16 @@ private slots:
         QCOMPARE(playerctl({"status"}), QString("Playing"));
 
         QCOMPARE(playerctl({"play-pause"}), QString());
-        QCOMPARE(window.media_player->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Paused);
         QVERIFY(!window.is_playing);
         QCOMPARE(playerctl({"status"}), QString("Paused"));
 
         playerctl({"pause"}); // already paused: stays paused
-        QCOMPARE(window.media_player->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Paused);
         playerctl({"play"});
         QVERIFY(window.is_playing);
         playerctl({"play"}); // already playing: stays playing
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         QCOMPARE(playerctl({"status"}), QString("Playing"));
 
         // A following client learns of changes from the announcements alone.
@@ -164,10 +164,10 @@ private slots:
         follower.waitForFinished(2000);
 
         window.seek_position(5000);
-        QTRY_VERIFY(window.media_player->position() >= 5000);
+        QTRY_VERIFY(window.engine->position() >= 5000);
         playerctl({"stop"}); // the window's stop: paused at the start
         QVERIFY(!window.is_playing);
-        QTRY_VERIFY(window.media_player->position() < 1000);
+        QTRY_VERIFY(window.engine->position() < 1000);
     }
 
     void metadata_position_volume_and_loop() {
@@ -183,17 +183,17 @@ private slots:
         QCOMPARE(playerctl({"metadata", "xesam:url"}),
                  QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString());
         QCOMPARE(playerctl({"metadata", "mpris:length"}),
-                 QString::number(window.media_player->duration() * 1000));
+                 QString::number(window.engine->duration() * 1000));
         QCOMPARE(playerctl({"metadata", "mpris:trackid"}), // an object path, quoted by playerctl
                  QString("'/org/nuvra/MediaPlayer/Track/%1'").arg(window.current_playlist_index));
 
         playerctl({"position", "12"}); // absolute, in seconds
-        QTRY_VERIFY(window.media_player->position() >= 12000);
-        QVERIFY(window.media_player->position() < 13000);
+        QTRY_VERIFY(window.engine->position() >= 12000);
+        QVERIFY(window.engine->position() < 13000);
         QCOMPARE(qRound(playerctl({"position"}).toDouble()), 12);
         playerctl({"position", "3-"}); // relative
-        QTRY_VERIFY(window.media_player->position() < 10000);
-        QVERIFY(window.media_player->position() >= 8500);
+        QTRY_VERIFY(window.engine->position() < 10000);
+        QVERIFY(window.engine->position() >= 8500);
 
         playerctl({"volume", "0.3"});
         QCOMPARE(window.volume, 30);
@@ -249,12 +249,12 @@ private slots:
             window.toggle_play();
             QCOMPARE(saver.calls(), QStringList({"Inhibit 1", "UnInhibit 1"}));
             window.toggle_play();
-            QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+            QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
             window.stop_playback();
             QCOMPARE(saver.calls(),
                      QStringList({"Inhibit 1", "UnInhibit 1", "Inhibit 2", "UnInhibit 2"}));
             window.toggle_play();
-            QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+            QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
             window.close();
             QCOMPARE(saver.calls().size(), 6);
             QCOMPARE(saver.calls().last(), QString("UnInhibit 3"));

@@ -108,8 +108,7 @@ void TestOpenPaths::several_files_on_the_command_line() {
     MediaPlayer window(QStringList{path("b.webm"), path("missing.ogg"), path("a.ogg")});
     QTRY_COMPARE_WITH_TIMEOUT(window.current_media, path("b.webm"), 5000);
     QCOMPARE(window.playlist, (QStringList{path("b.webm"), path("a.ogg")}));
-    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->playbackState(), QMediaPlayer::PlayingState,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 10000);
 }
 
 void TestOpenPaths::folder_opens_as_open_folder_data() {

@@ -57,24 +57,24 @@ public:
                 }
             },
             Qt::DirectConnection);
-        QObject::connect(window.media_player, &QMediaPlayer::positionChanged, window.media_player,
-                         [this] { ++positions_; });
+        QObject::connect(window.engine.get(), &nuvra::MediaEngine::position_changed,
+                         window.engine.get(), [this] { ++positions_; });
     }
 
     // Playing for real: the engine says so, frames arrive and the position moves.
     bool playing_past(qint64 position_ms) const {
         return QTest::qWaitFor(
             [&] {
-                return window_.media_player->playbackState() == QMediaPlayer::PlayingState &&
-                       frames_ >= 3 && window_.media_player->position() >= position_ms;
+                return window_.engine->state() == nuvra::MediaEngine::State::Playing &&
+                       frames_ >= 3 && window_.engine->position() >= position_ms;
             },
             30000);
     }
 
     // After the engine reports `state`, lets the one paused frame arrive (no frame for 1 s, or
     // 3 s whatever comes), then watches 2 s. Empty when nothing came, else what came.
-    QString quiet_after(QMediaPlayer::PlaybackState state) {
-        if (!QTest::qWaitFor([&] { return window_.media_player->playbackState() == state; }, 10000))
+    QString quiet_after(nuvra::MediaEngine::State state) {
+        if (!QTest::qWaitFor([&] { return window_.engine->state() == state; }, 10000))
             return QStringLiteral("the engine never reported state %1").arg(int(state));
         const qint64 settle_until = clock_ms() + 3000;
         while (clock_ms() - last_frame_ms_ < 1000 && clock_ms() < settle_until)
@@ -94,9 +94,9 @@ public:
     // For a failure message: what the engine and the sink have done.
     QString describe() const {
         return QStringLiteral("state %1, status %2, position %3 ms, %4 frames")
-            .arg(int(window_.media_player->playbackState()))
-            .arg(int(window_.media_player->mediaStatus()))
-            .arg(window_.media_player->position())
+            .arg(int(window_.engine->state()))
+            .arg(int(window_.engine->status()))
+            .arg(window_.engine->position())
             .arg(int(frames_));
     }
 
@@ -191,7 +191,7 @@ void TestPause::paused_picture_stands_still() {
     }
 
     // Stopping keeps the file loaded, paused.
-    const QString noise = watch.quiet_after(QMediaPlayer::PausedState);
+    const QString noise = watch.quiet_after(nuvra::MediaEngine::State::Paused);
     QVERIFY2(noise.isEmpty(), qPrintable(noise));
     QVERIFY(!window->is_playing);
 }
@@ -205,8 +205,9 @@ void TestPause::end_of_media_stands_still() {
     QVERIFY(window);
     Watch watch(*window);
     QVERIFY2(watch.playing_past(0), qPrintable(watch.describe()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->media_player->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
-    const QString noise = watch.quiet_after(QMediaPlayer::StoppedState);
+    QTRY_COMPARE_WITH_TIMEOUT(window->engine->status(), nuvra::MediaEngine::Status::EndOfMedia,
+                              20000);
+    const QString noise = watch.quiet_after(nuvra::MediaEngine::State::Stopped);
     QVERIFY2(noise.isEmpty(), qPrintable(noise));
     QVERIFY(!window->is_playing);
 }

@@ -38,8 +38,8 @@ bool same_icon(const QIcon &a, const QIcon &b) {
     return a.cacheKey() == b.cacheKey();
 }
 
-bool wait_for_state(MediaPlayer &window, QMediaPlayer::PlaybackState state, int timeout = 10000) {
-    return QTest::qWaitFor([&] { return window.media_player->playbackState() == state; }, timeout);
+bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state, int timeout = 10000) {
+    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
 }
 
 QStringList names_of(const QStringList &paths) {
@@ -207,7 +207,7 @@ void TestPlaylist::opening_a_file_builds_the_folder_playlist() {
     QCOMPARE(names_of(window.playlist), expected);
     QCOMPARE(window.current_playlist_index, index);
     QCOMPARE(window.playlist.at(index), path);
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
 void TestPlaylist::unlistable_folder_keeps_the_playlist() {
@@ -277,14 +277,14 @@ void TestPlaylist::next_and_previous() {
         opened = dir.filePath(entries == 1 || start < 0 ? "b.webm" : names.at(start));
         window.play_media(opened);
         QCOMPARE(window.playlist.size(), entries);
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         if (start == -1)
             window.current_playlist_index = -1;
     }
     if (outcome == "restarted") {
-        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 600, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 600, 5000);
         window.toggle_play();
-        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
     }
     const QStringList playlist_before = window.playlist;
     const int index_before = window.current_playlist_index;
@@ -296,23 +296,23 @@ void TestPlaylist::next_and_previous() {
         QCOMPARE(window.playlist, playlist_before);
         QCOMPARE(window.current_playlist_index, index_before);
         if (entries > 0)
-            QCOMPARE(window.media_player->source(), QUrl::fromLocalFile(opened));
+            QCOMPARE(window.engine->source(), QUrl::fromLocalFile(opened));
     } else if (outcome == "paused") {
         QVERIFY(!window.is_playing);
         QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
-        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
         QCOMPARE(window.current_media, opened);
     } else if (outcome == "restarted") {
         QVERIFY(window.is_playing);
         QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
-        QVERIFY2(window.media_player->position() < 500,
-                 qPrintable(QString::number(window.media_player->position())));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+        QVERIFY2(window.engine->position() < 500,
+                 qPrintable(QString::number(window.engine->position())));
         QCOMPARE(window.current_media, opened);
     } else {
         const QString expected = dir.filePath(outcome);
         QCOMPARE(window.current_media, expected);
-        QCOMPARE(window.media_player->source(), QUrl::fromLocalFile(expected));
+        QCOMPARE(window.engine->source(), QUrl::fromLocalFile(expected));
         QCOMPARE(names_of(window.playlist), names);
         QCOMPARE(window.current_playlist_index, int(names.indexOf(outcome)));
         QVERIFY(window.is_playing);
@@ -343,17 +343,17 @@ void TestPlaylist::end_of_media() {
     MediaPlayer window;
     window.auto_repeat = repeat;
     window.auto_play_next = play_next;
-    QSignalSpy status(window.media_player, &QMediaPlayer::mediaStatusChanged);
+    QSignalSpy status(window.engine.get(), &nuvra::MediaEngine::status_changed);
     window.play_media(dir.filePath(opened));
-    QTRY_VERIFY_WITH_TIMEOUT(status.contains({QVariant::fromValue(QMediaPlayer::EndOfMedia)}),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        status.contains({QVariant::fromValue(nuvra::MediaEngine::Status::EndOfMedia)}), 10000);
     const QString expected = dir.filePath(then);
     QTRY_COMPARE_WITH_TIMEOUT(window.current_media, expected, 2000);
     QCOMPARE(window.current_playlist_index, int(window.playlist.indexOf(expected)));
     QCOMPARE(names_of(window.playlist), QStringList({"a.ogg", "b.ogg", "c.ogg"}));
     if (playing) {
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
-        QCOMPARE(window.media_player->source(), QUrl::fromLocalFile(expected));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+        QCOMPARE(window.engine->source(), QUrl::fromLocalFile(expected));
     } else {
         QTest::qWait(200);
         QVERIFY(!window.is_playing);
@@ -608,13 +608,13 @@ void TestPlaylist::open_folder() {
         QCOMPARE(window.playlist, before);
         QCOMPARE(window.current_playlist_index, 1);
         QVERIFY(window.current_media.isEmpty());
-        QCOMPARE(window.media_player->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Stopped);
     } else {
         QCOMPARE(names_of(window.playlist), expected);
         QCOMPARE(window.current_playlist_index, 0);
         QCOMPARE(window.current_media, dir.filePath("a.webm"));
         QCOMPARE(playing_when_box_shown, window.current_media);
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     }
 }
 
@@ -695,12 +695,12 @@ void TestPlaylist::speed() {
     MediaPlayer window;
     window.auto_repeat = true;
     window.play_media(data_file("tone.ogg"));
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     window.toggle_play(); // the rate applies while paused too
     window.speed_combo->setCurrentText(text == "1.0x" ? "2.0x" : "1.0x");
     window.speed_combo->setCurrentText(text);
     QCOMPARE(window.playback_rate, rate);
-    QCOMPARE(window.media_player->playbackRate(), rate);
+    QCOMPARE(window.engine->rate(), rate);
     QCOMPARE(stored_setting("playback_speed").toDouble(), rate);
 }
 
@@ -741,12 +741,12 @@ void TestPlaylist::jump_to_time() {
     MediaPlayer window;
     window.auto_play_next = false;
     window.play_media(dir.filePath("tone.ogg"));
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     window.toggle_play();
-    QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
-    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->duration(), qint64(1000), 5000);
-    window.media_player->setPosition(400);
-    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), qint64(400), 5000);
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->duration(), qint64(1000), 5000);
+    window.engine->seek(400);
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(400), 5000);
 
     Answers answers;
     answers.typed_time = typed;
@@ -760,10 +760,10 @@ void TestPlaylist::jump_to_time() {
     QCOMPARE(answers.jump_size, QSize(300, 150));
     QVERIFY(answers.jump_has_ok_and_cancel);
     QCOMPARE(answers.boxes, box.isEmpty() ? QStringList{} : QStringList{box});
-    QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), position < 0 ? 400 : position, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), position < 0 ? 400 : position, 5000);
     // Jumping leaves a paused media paused.
     QVERIFY(!window.is_playing);
-    QVERIFY(window.media_player->playbackState() != QMediaPlayer::PlayingState);
+    QVERIFY(window.engine->state() != nuvra::MediaEngine::State::Playing);
 }
 
 void TestPlaylist::jump_without_media_or_duration() {
@@ -796,14 +796,14 @@ void TestPlaylist::jump_applies_only_to_the_file_it_was_opened_on() {
     QVERIFY(QFile::copy(data_file("long.ogg"), dir.filePath("b.ogg")));
     MediaPlayer window;
     window.play_media(dir.filePath("a.ogg"));
-    QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 
     Answers answers;
     answers.typed_time = "15";
     answers.on_jump = [&] {
         window.play_next();
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
-        QTRY_COMPARE_WITH_TIMEOUT(window.media_player->duration(), qint64(20000), 5000);
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+        QTRY_COMPARE_WITH_TIMEOUT(window.engine->duration(), qint64(20000), 5000);
     };
     window.jump_to_specific_time();
 
@@ -811,7 +811,7 @@ void TestPlaylist::jump_applies_only_to_the_file_it_was_opened_on() {
     QCOMPARE(window.current_media, dir.filePath("b.ogg"));
     QCOMPARE(answers.boxes, QStringList{});
     QTest::qWait(300);
-    QVERIFY(window.media_player->position() < 5000);
+    QVERIFY(window.engine->position() < 5000);
 }
 
 NUVRA_TEST_MAIN(TestPlaylist)

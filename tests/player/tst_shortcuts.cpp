@@ -25,8 +25,8 @@ using nuvra::test::data_file;
 
 namespace {
 
-bool wait_for_state(MediaPlayer &window, QMediaPlayer::PlaybackState state, int timeout = 10000) {
-    return QTest::qWaitFor([&] { return window.media_player->playbackState() == state; }, timeout);
+bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state, int timeout = 10000) {
+    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
 }
 
 bool same_icon(const QIcon &a, const QIcon &b) {
@@ -177,20 +177,20 @@ void TestShortcuts::keys_reach_their_operations() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     if (media) {
         window.play_media(dir.filePath("b.webm"));
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
-        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() >= 400, 5000);
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 400, 5000);
         window.toggle_play();
-        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
     }
 
     ModalCloser modal;
     if (keys == "Space" || keys == "Ctrl+P") {
         press(window, keys);
         QVERIFY(window.is_playing);
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         press(window, keys);
         QVERIFY(!window.is_playing);
-        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
     } else if (keys == "M") {
         press(window, keys);
         QVERIFY(window.is_muted);
@@ -209,21 +209,21 @@ void TestShortcuts::keys_reach_their_operations() {
     } else if (keys == "Right") {
         press(window, keys);
         // 10 s ahead lies past the end of the clip: the seek stops at its end.
-        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() > 1400, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 1400, 5000);
     } else if (keys == "Left") {
         press(window, keys);
-        QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), qint64(0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(0), 5000);
     } else if (keys == "Ctrl+Right" || keys == "Ctrl+Left") {
         press(window, keys);
         QCOMPARE(window.current_media, dir.filePath(keys == "Ctrl+Right" ? "c.ogg" : "a.ogg"));
     } else if (keys == "S") {
         window.toggle_play();
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         press(window, keys);
         QVERIFY(!window.is_playing);
         QCOMPARE(window.progress_slider->value(), 0);
-        QVERIFY(wait_for_state(window, QMediaPlayer::PausedState));
-        QTRY_COMPARE_WITH_TIMEOUT(window.media_player->position(), qint64(0), 5000);
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
+        QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(0), 5000);
         QCOMPARE(window.current_media, dir.filePath("b.webm"));
     } else if (keys == "Ctrl+O") {
         press(window, keys);
@@ -243,7 +243,7 @@ void TestShortcuts::keys_reach_their_operations() {
         QVERIFY(!window.isFullScreen());
     } else if (keys == "C") {
         window.toggle_play();
-        QVERIFY(wait_for_state(window, QMediaPlayer::PlayingState));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         window.enter_fullscreen();
         press(window, keys);
         QVERIFY(!window.controls_visible);

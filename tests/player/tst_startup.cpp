@@ -25,7 +25,7 @@ bool same_icon(const QIcon &a, const QIcon &b) {
 
 bool plays(const MediaPlayer &window, const QString &file) {
     return window.current_media == file &&
-           window.media_player->playbackState() == QMediaPlayer::PlayingState;
+           window.engine->state() == nuvra::MediaEngine::State::Playing;
 }
 
 // The window as main() makes it: constructed with the command-line path, then shown.
@@ -106,7 +106,7 @@ void TestStartup::chooses_what_to_open() {
     QTest::qWait(3000);
     QCOMPARE(window->current_media, paths.value(expected));
     if (expected.isEmpty()) {
-        QCOMPARE(window->media_player->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(window->engine->state(), nuvra::MediaEngine::State::Stopped);
         QCOMPARE(window->windowTitle(), QString("Nuvra Media Player"));
     }
 }

@@ -8,7 +8,6 @@
 #include "widgets/clickable_slider.h"
 #include "widgets/volume_slider.h"
 
-#include <QAudioOutput>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,8 +24,8 @@ namespace {
 bool playing_with_duration(MediaPlayer &window) {
     return QTest::qWaitFor(
         [&] {
-            return window.media_player->playbackState() == QMediaPlayer::PlayingState &&
-                   window.media_player->duration() > 0;
+            return window.engine->state() == nuvra::MediaEngine::State::Playing &&
+                   window.engine->duration() > 0;
         },
         10000);
 }
@@ -56,7 +55,7 @@ private slots:
         MediaPlayer window;
         window.volume_slider->setValue(30);
         QCOMPARE(window.volume, 30);
-        QCOMPARE(window.audio_output->volume(), 0.3f);
+        QCOMPARE(window.engine->volume(), 0.3f);
         QCOMPARE(window.volume_label->text(), QString("30%"));
         QCOMPARE(stored_volume(), 30);
 
@@ -75,7 +74,7 @@ private slots:
         window.volume_slider->setValue(100);
         window.toggle_mute();
         QVERIFY(window.is_muted);
-        QCOMPARE(window.audio_output->volume(), 0.0f);
+        QCOMPARE(window.engine->volume(), 0.0f);
         QCOMPARE(window.volume_label->text(), QString("0%"));
         QCOMPARE(window.volume_slider->value(), 100);
         QCOMPARE(window.volume_btn->icon().cacheKey(), window.volume_mute_icon.cacheKey());
@@ -86,36 +85,36 @@ private slots:
         QVERIFY(window.is_muted);
         window.volume_slider->setValue(40); // any level above 0 unmutes there
         QVERIFY(!window.is_muted);
-        QCOMPARE(window.audio_output->volume(), 0.4f);
+        QCOMPARE(window.engine->volume(), 0.4f);
         QCOMPARE(window.volume_btn->icon().cacheKey(), window.volume_icon.cacheKey());
 
         window.toggle_mute();
         window.toggle_mute();
         QCOMPARE(window.volume_label->text(), QString("40%"));
-        QCOMPARE(window.audio_output->volume(), 0.4f);
+        QCOMPARE(window.engine->volume(), 0.4f);
     }
 
     void labels_and_seek_steps() {
         MediaPlayer window;
         window.seek_forward(); // no media: both steps land on 0
-        QCOMPARE(window.media_player->position(), qint64(0));
+        QCOMPARE(window.engine->position(), qint64(0));
 
         window.play_media(data_file("long.ogg"));
         QVERIFY(playing_with_duration(window));
-        const qint64 duration = window.media_player->duration();
+        const qint64 duration = window.engine->duration();
         QCOMPARE(window.progress_slider->maximum(), int(duration));
         QCOMPARE(window.duration_label->text(), QString("00:20"));
         QCOMPARE(window.position_manager->current_duration, duration);
 
         window.seek_position(15000);
-        QTRY_VERIFY(window.media_player->position() >= 15000);
+        QTRY_VERIFY(window.engine->position() >= 15000);
         window.seek_forward();
-        QTRY_COMPARE(window.media_player->position(), duration);
+        QTRY_COMPARE(window.engine->position(), duration);
 
         window.seek_position(4000);
-        QTRY_VERIFY(window.media_player->position() >= 4000);
+        QTRY_VERIFY(window.engine->position() >= 4000);
         window.seek_backward();
-        QTRY_VERIFY(window.media_player->position() < 1000);
+        QTRY_VERIFY(window.engine->position() < 1000);
         QTRY_VERIFY(window.time_label->text() == "00:00");
     }
 
@@ -133,7 +132,7 @@ private slots:
         }
         MediaPlayer window;
         window.play_media(file);
-        QTRY_VERIFY_WITH_TIMEOUT(window.media_player->position() >= 8000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 8000, 5000);
     }
 
     void switching_files_stores_the_outgoing_position() {
@@ -143,7 +142,7 @@ private slots:
         QVERIFY(playing_with_duration(window));
         window.update_timer->stop(); // no periodic save: only the switch stores it
         window.seek_position(6000);
-        QTRY_VERIFY(window.media_player->position() >= 6000);
+        QTRY_VERIFY(window.engine->position() >= 6000);
         QVERIFY(!stored_positions().contains(first));
         window.play_media(data_file("clip.webm"));
         QVERIFY(stored_positions().value(first).toInt() >= 6000);
@@ -163,7 +162,7 @@ private slots:
         QVERIFY(playing_with_duration(window));
         QTest::qWait(900);
         QCOMPARE(window.current_media, second);
-        QVERIFY(window.media_player->position() < 5000);
+        QVERIFY(window.engine->position() < 5000);
     }
 
     void close_without_known_duration_stores_no_position() {

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
-#include <QMediaMetaData>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QVideoSink>
@@ -45,8 +44,8 @@ QAction *entry(QMenu *menu, const QString &text) {
 }
 
 bool tracks_listed(MediaPlayer &window, int subtitles) {
-    return QTest::qWaitFor(
-        [&] { return window.media_player->subtitleTracks().size() == subtitles; }, 10000);
+    return QTest::qWaitFor([&] { return window.engine->subtitle_tracks().size() == subtitles; },
+                           10000);
 }
 
 bool band_shows(MediaPlayer &window, const QString &text) {
@@ -65,7 +64,7 @@ private slots:
     void tracks_listed_with_names();
     void audio_switch_keeps_the_position();
     void embedded_text_goes_to_the_band_only();
-    void image_subtitles_listed_disabled_and_forced_track_starts();
+    void image_subtitles_listed_and_forced_track_starts();
     void sidecars_in_the_menu_and_off();
     void delay_keys_shift_the_cue();
     void choice_and_delay_restored_on_the_next_play();
@@ -90,7 +89,7 @@ void TestTracks::tracks_listed_with_names() {
     // One audio track: the submenu is disabled.
     window.play_media(data_file("movtext.mp4"));
     QVERIFY(tracks_listed(window, 1));
-    QVERIFY(QTest::qWaitFor([&] { return window.media_player->audioTracks().size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return window.engine->audio_tracks().size() == 1; }));
     window.fill_audio_track_menu(window.audio_track_menu);
     QVERIFY(!window.audio_track_menu->menuAction()->isEnabled());
 }
@@ -98,16 +97,16 @@ void TestTracks::tracks_listed_with_names() {
 void TestTracks::audio_switch_keeps_the_position() {
     MediaPlayer window;
     window.play_media(data_file("tracks.mkv"));
-    QVERIFY(QTest::qWaitFor([&] { return window.media_player->position() >= 1500; }, 10000));
-    const qint64 before = window.media_player->position();
+    QVERIFY(QTest::qWaitFor([&] { return window.engine->position() >= 1500; }, 10000));
+    const qint64 before = window.engine->position();
 
     window.fill_audio_track_menu(window.audio_track_menu);
     entry(window.audio_track_menu, "French - Commentaire")->trigger();
-    QCOMPARE(window.media_player->activeAudioTrack(), 1);
+    QCOMPARE(window.engine->active_audio_track(), 1);
     QTest::qWait(300);
-    QCOMPARE(window.media_player->playbackState(), QMediaPlayer::PlayingState);
-    QVERIFY2(window.media_player->position() >= before,
-             qPrintable(QString::number(window.media_player->position())));
+    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
+    QVERIFY2(window.engine->position() >= before,
+             qPrintable(QString::number(window.engine->position())));
     QCOMPARE(entries(window, window.audio_track_menu, true),
              QStringList({"English", "French - Commentaire [x]"}));
 }
@@ -131,7 +130,7 @@ void TestTracks::embedded_text_goes_to_the_band_only() {
 
     window.fill_subtitle_track_menu(window.subtitle_track_menu);
     entry(window.subtitle_track_menu, "Arabic")->trigger();
-    QCOMPARE(window.media_player->activeSubtitleTrack(), 1);
+    QCOMPARE(window.engine->active_subtitle_track(), 1);
     QVERIFY(QTest::qWaitFor(
         [&] { return nuvra::test::shown_text(window.subtitle_label).startsWith("عربي"); }, 10000));
     QVERIFY(!window.video_widget->videoSink()->subtitleText().contains("عربي"));
@@ -151,17 +150,21 @@ void TestTracks::embedded_text_goes_to_the_band_only() {
         10000));
 }
 
-void TestTracks::image_subtitles_listed_disabled_and_forced_track_starts() {
+void TestTracks::image_subtitles_listed_and_forced_track_starts() {
     MediaPlayer window;
     window.play_media(data_file("image_subtitles.mkv"));
-    // The forced English track starts by itself; the engine does not list the image track.
-    QCOMPARE(window.active_subtitle, QString("track:0"));
+    // The forced English track starts by itself once the engine has read the file.
+    QTRY_COMPARE_WITH_TIMEOUT(window.active_subtitle, QString("track:0"), 10000);
     QVERIFY(!window.subtitle_container->isHidden());
-    QVERIFY(tracks_listed(window, 1));
-    QVERIFY(QTest::qWaitFor([&] { return window.media_player->activeSubtitleTrack() == 0; }));
-    QCOMPARE(entries(window, window.subtitle_track_menu, false),
-             QStringList({"Off", "English (forced) [x]",
-                          "Arabic (image subtitles not supported) (disabled)"}));
+    QVERIFY(QTest::qWaitFor([&] { return window.engine->active_subtitle_track() == 0; }));
+    // An engine that draws image subtitles lists the Arabic image track as a choice like any
+    // other; Qt's engine drops image streams and lists the text track only.
+    const bool draws_images = window.engine->name() != QLatin1String("qt");
+    QVERIFY(tracks_listed(window, draws_images ? 2 : 1));
+    QStringList expected = {"Off", "English (forced) [x]"};
+    if (draws_images)
+        expected << "Arabic";
+    QCOMPARE(entries(window, window.subtitle_track_menu, false), expected);
 }
 
 void TestTracks::sidecars_in_the_menu_and_off() {

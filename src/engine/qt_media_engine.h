@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/media_engine.h"
+#include "media/container_tracks.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+namespace nuvra {
+
+// Qt Multimedia's QMediaPlayer behind the engine interface: the engine of the platforms where
+// GStreamer is not shipped, and a second engine to compare with elsewhere.
+//
+// What it cannot do: move subtitles or sound against the picture, list chapters, step frames,
+// show image subtitles (Qt drops those streams). Qt reports a track's language only for
+// three-letter codes, so the languages, titles and "forced" marks also come from the file's own
+// header, read on a worker thread after each open.
+class QtMediaEngine : public MediaEngine {
+    Q_OBJECT
+
+public:
+    explicit QtMediaEngine(QObject *parent = nullptr);
+    ~QtMediaEngine() override;
+
+    QString name() const override;
+    void set_video_sink(QVideoSink *sink) override;
+    void open(const QUrl &url) override;
+    QUrl source() const override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    State state() const override;
+    Status status() const override;
+    qint64 duration() const override;
+    qint64 position() const override;
+    bool is_seekable() const override;
+    bool has_video() const override;
+    void seek(qint64 position_ms, SeekMode mode = SeekMode::Accurate) override;
+    bool step_frame(bool forward) override;
+    double rate() const override;
+    void set_rate(double rate) override;
+    float volume() const override;
+    void set_volume(float volume) override;
+    bool is_muted() const override;
+    void set_muted(bool muted) override;
+    QList<EngineTrack> audio_tracks() const override;
+    QList<EngineTrack> subtitle_tracks() const override;
+    int active_audio_track() const override;
+    int active_subtitle_track() const override;
+    void set_active_audio_track(int index) override;
+    void set_active_subtitle_track(int index) override;
+    bool set_subtitle_offset(qint64 offset_ms) override;
+    bool set_audio_offset(qint64 offset_ms) override;
+    QList<EngineChapter> chapters() const override;
+    QVariantMap tags() const override;
+
+private:
+    void start_header_read(const QUrl &url);
+    void header_read(quint64 generation, const QList<ContainerTrack> &tracks);
+    void start_pending_subtitle_track();
+    void engine_subtitle_text(const QString &text);
+
+    QMediaPlayer *player_ = nullptr;
+    QAudioOutput *audio_ = nullptr;
+    // The engine draws into a sink of its own, whose frames go on to the window's sink: the
+    // subtitle text Qt hands this sink never reaches the video widget, which would draw it over
+    // the picture, and the window's sink can change its drawing without the engine's pipeline
+    // falling out of step with it.
+    QVideoSink *own_sink_ = nullptr;
+    QPointer<QVideoSink> target_sink_;
+
+    // The header of the open file, read on a worker of its own pool (waited for on destruction).
+    QThreadPool header_pool_;
+    quint64 open_generation_ = 0;
+    QList<ContainerTrack> headers_;
+
+    // A subtitle track chosen before the file has started to play is taken but never shows any
+    // text: the choice waits for the first position report.
+    int pending_subtitle_track_ = -1;
+    bool subtitles_on_ = false;
+};
+
+} // namespace nuvra

@@ -1,0 +1,97 @@
+#include "subtitles/subtitle_choice.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace nuvra {
+
+namespace {
+
+const QString file_prefix = QStringLiteral("file:");
+const QString track_prefix = QStringLiteral("track:");
+// Ten minutes either way is far more than any film needs.
+constexpr qint64 max_delay_ms = 600000;
+
+} // namespace
+
+QString SubtitleChoice::off_choice() {
+    return QStringLiteral("off");
+}
+
+QString SubtitleChoice::file_choice(const QString &path) {
+    return file_prefix + path;
+}
+
+QString SubtitleChoice::track_choice(int index) {
+    return track_prefix + QString::number(index);
+}
+
+QString SubtitleChoice::file_of(const QString &choice) {
+    return choice.startsWith(file_prefix) ? choice.mid(file_prefix.size()) : QString();
+}
+
+int SubtitleChoice::track_of(const QString &choice) {
+    if (!choice.startsWith(track_prefix))
+        return -1;
+    bool ok = false;
+    const int index = choice.mid(track_prefix.size()).toInt(&ok);
+    return ok && index >= 0 ? index : -1;
+}
+
+int SubtitleChoice::forced_text_track(const QList<EngineTrack> &tracks) {
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].forced && !tracks[i].image)
+            return int(i);
+    }
+    return -1;
+}
+
+QString SubtitleChoice::start_media(const QList<SidecarSubtitle> &sidecars,
+                                    const TrackChoice &remembered) {
+    sidecars_ = sidecars;
+    set_active(off_choice());
+    loaded_file_.clear();
+    wants_forced_track_ = false;
+    if (!encoding_.isEmpty()) {
+        encoding_.clear();
+        emit encoding_changed(encoding_);
+    }
+    chosen_ = remembered.subtitle;
+    delay_ms_ = std::clamp(remembered.subtitle_delay_ms, -max_delay_ms, max_delay_ms);
+    const QString file = file_of(chosen_);
+    if (chosen_.startsWith(file_prefix) && (file.isEmpty() || !QFileInfo::exists(file)))
+        chosen_.clear();
+    return chosen_;
+}
+
+void SubtitleChoice::set_active(const QString &choice) {
+    const QString file = file_of(choice);
+    if (!file.isEmpty())
+        loaded_file_ = file;
+    if (choice == active_)
+        return;
+    active_ = choice;
+    emit active_changed(active_);
+}
+
+TrackChoice SubtitleChoice::choose_active() {
+    wants_forced_track_ = false;
+    chosen_ = active_;
+    return remembered();
+}
+
+qint64 SubtitleChoice::set_delay_ms(qint64 delay_ms) {
+    delay_ms_ = std::clamp(delay_ms, -max_delay_ms, max_delay_ms);
+    return delay_ms_;
+}
+
+QString SubtitleChoice::set_encoding(const QByteArray &encoding) {
+    if (encoding == encoding_)
+        return QString();
+    encoding_ = encoding;
+    emit encoding_changed(encoding_);
+    return file_of(active_);
+}
+
+} // namespace nuvra

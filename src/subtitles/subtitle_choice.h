@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/media_engine.h"
+#include "storage/track_choice_store.h"
+#include "subtitles/subtitle_sources.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace nuvra {
+
+// Which subtitle shows for the current media file, what the user chose for it, and how its cues
+// are read (the encoding) and shifted (the delay). The window shows it: the band, the Subtitle
+// track and Subtitle encoding submenus.
+//
+// A choice is a short text, as the per-file store keeps it: "off", "file:<path>" (a subtitle file
+// read by our own readers) or "track:<index>" (an embedded track, by the engine's index).
+class SubtitleChoice : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    static QString off_choice();
+    static QString file_choice(const QString &path);
+    static QString track_choice(int index);
+    // The file of a file choice; empty for the others.
+    static QString file_of(const QString &choice);
+    // The engine's index of a track choice; -1 for the others.
+    static int track_of(const QString &choice);
+    // The index of the first forced text track (image tracks show by themselves in the engine's
+    // drawing only when asked for); -1 when there is none.
+    static int forced_text_track(const QList<EngineTrack> &tracks);
+
+    // A new media file, with the subtitle files beside it and its remembered choice and delay.
+    // Nothing of the file before stays: the band is off, the encoding is Auto, no subtitle file is
+    // loaded. Returns the remembered choice to apply now; empty when there is none (a remembered
+    // file that has gone since is none), so the automatic rule applies.
+    QString start_media(const QList<SidecarSubtitle> &sidecars, const TrackChoice &remembered);
+    const QList<SidecarSubtitle> &sidecars() const { return sidecars_; }
+
+    // What shows now. Setting a file choice also makes it the loaded file.
+    const QString &active() const { return active_; }
+    void set_active(const QString &choice);
+    bool shows_file() const { return !file_of(active_).isEmpty(); }
+    int active_track() const { return track_of(active_); }
+    // The subtitle file last loaded for this media file, also after the band was turned off;
+    // empty once another media file starts.
+    const QString &loaded_file() const { return loaded_file_; }
+
+    // The user's choice for this file: what shows now. Returns what to remember for it.
+    TrackChoice choose_active();
+    TrackChoice remembered() const { return {chosen_, delay_ms_}; }
+
+    // Positive: the subtitles come later. Held within ten minutes either way; returns the value
+    // kept.
+    qint64 delay_ms() const { return delay_ms_; }
+    qint64 set_delay_ms(qint64 delay_ms);
+
+    // Empty for Auto. Returns the subtitle file to read again in the new encoding: the file the
+    // band shows now, or nothing (no change, the band off or showing an embedded track).
+    const QByteArray &encoding() const { return encoding_; }
+    QString set_encoding(const QByteArray &encoding);
+
+    // An embedded forced track is to start once the engine lists one (the automatic rule found
+    // no subtitle file); dropped by any choice.
+    bool wants_forced_track() const { return wants_forced_track_; }
+    void set_wants_forced_track(bool wanted) { wants_forced_track_ = wanted; }
+
+signals:
+    void active_changed(const QString &choice);
+    void encoding_changed(const QByteArray &encoding);
+
+private:
+    QList<SidecarSubtitle> sidecars_;
+    QString active_ = off_choice();
+    QString chosen_; // empty: never chosen for this file
+    QString loaded_file_;
+    qint64 delay_ms_ = 0;
+    QByteArray encoding_;
+    bool wants_forced_track_ = false;
+};
+
+} // namespace nuvra
