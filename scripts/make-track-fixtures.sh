@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Renders the small multi-track test films in tests/data: tracks.mkv (two audio tracks, eng 440 Hz
-# and fra 880 Hz, and two SubRip tracks, eng and ara), movtext.mp4 (one mov_text track) and
-# image_subtitles.mkv (a forced eng SubRip track and a PGS track). ffmpeg cannot encode image
-# subtitles from text, so the PGS track is the second SubRip track with its codec id rewritten
-# (same length, zero-padded as Matroska allows); the engine only has to see its type.
+# and fra 880 Hz, and two SubRip tracks, eng and ara), movtext.mp4 (one mov_text track),
+# image_subtitles.mkv (a forced eng SubRip track and a PGS track) and chapters.mkv (three
+# chapters). ffmpeg cannot encode image subtitles from text, so the PGS track is the second SubRip
+# track with its codec id rewritten (same length, zero-padded as Matroska allows); the engine only
+# has to see its type.
 set -euo pipefail
 cd "$(dirname "$0")/../tests/data"
 work=$(mktemp -d)
@@ -53,4 +54,27 @@ assert first >= 0 and second > first
 data[second:second + 11] = b'S_HDMV/PGS\0'
 open(sys.argv[2], 'wb').write(data)
 PY
-ls -l tracks.mkv movtext.mp4 image_subtitles.mkv
+# chapters.mkv: ten seconds in three chapters, "Opening" at 0 s, an untitled one at 4 s and
+# "Credits" at 8 s.
+cat >"$work/chapters.txt" <<'META'
+;FFMETADATA1
+[CHAPTER]
+TIMEBASE=1/1000
+START=0
+END=4000
+title=Opening
+[CHAPTER]
+TIMEBASE=1/1000
+START=4000
+END=8000
+[CHAPTER]
+TIMEBASE=1/1000
+START=8000
+END=10000
+title=Credits
+META
+ff -f lavfi -i "color=c=0x203040:size=64x48:rate=10:duration=10" \
+    -f lavfi -i "sine=frequency=440:duration=10" -i "$work/chapters.txt" -map 0:v -map 1:a \
+    -map_chapters 2 -c:v libvpx -b:v 20k -c:a libopus -b:a 16k -ac 1 chapters.mkv
+
+ls -l tracks.mkv movtext.mp4 image_subtitles.mkv chapters.mkv
