@@ -83,6 +83,8 @@ void MediaPlayer::update_ui_language() {
     add(playback_menu, "jump_to_time", &MediaPlayer::jump_to_specific_time);
     add(playback_menu, "previous_track", &MediaPlayer::play_previous);
     add(playback_menu, "next_track", &MediaPlayer::play_next);
+    playback_menu->addSeparator();
+    chapters_menu = add_chapters_menu(playback_menu);
 
     audio_menu = bar->addMenu(ui_text("audio_menu"));
     add(audio_menu, "increase_volume", &MediaPlayer::volume_up);
@@ -162,6 +164,7 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
     add(fullscreen_symbol + ui_text("fullscreen"), &MediaPlayer::toggle_fullscreen);
     add(repeat_symbol + ui_text("auto_repeat") + ": " + (auto_repeat ? "On" : "Off"),
         &MediaPlayer::toggle_repeat);
+    add_chapters_menu(&menu);
     menu.addSeparator();
     add(folder_symbol + ui_text("open_file"), &MediaPlayer::open_file);
     add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);

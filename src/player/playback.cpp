@@ -49,6 +49,7 @@ void MediaPlayer::setup_media_player() {
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::auto_save_position);
 
     setup_tracks();
+    setup_chapters();
 }
 
 void MediaPlayer::start_resume_seek(const QString &file_path) {
@@ -76,6 +77,9 @@ void MediaPlayer::load_into_engine(const QString &file_path) {
     current_media = file_path;
     engine_loaded_current = false;
     engine->open(QUrl::fromLocalFile(file_path));
+    // Nothing of the file before: its chapters and its audio delay go with it.
+    chapters_changed();
+    restore_audio_delay(file_path);
 }
 
 void MediaPlayer::start_loaded_media(const QString &file_path) {

@@ -51,4 +51,13 @@ void MediaPlayer::setup_shortcuts() {
     subtitles_earlier_action = bind(this, "Z", &MediaPlayer::subtitles_earlier);
     subtitles_later_action = bind(this, "X", &MediaPlayer::subtitles_later);
     subtitle_delay_reset_action = bind(this, "Shift+Z", &MediaPlayer::reset_subtitle_delay);
+    audio_later_action = bind(this, "Ctrl++", &MediaPlayer::audio_later);
+    // Where + needs Shift, Ctrl with the same key without it.
+    audio_later_action->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
+    audio_earlier_action = bind(this, "Ctrl+-", &MediaPlayer::audio_earlier);
+    next_chapter_action = bind(this, "PgDown", &MediaPlayer::next_chapter);
+    previous_chapter_action = bind(this, "PgUp", &MediaPlayer::previous_chapter);
+    next_frame_action = bind(this, ".", &MediaPlayer::next_frame);
+    previous_frame_action = bind(this, ",", &MediaPlayer::previous_frame);
 }

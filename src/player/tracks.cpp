@@ -101,7 +101,8 @@ void MediaPlayer::choose_subtitle(const QString &choice) {
     apply_subtitle_choice(choice);
     chosen_subtitle = active_subtitle;
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, {chosen_subtitle, subtitle_delay_ms});
+        track_choices->set_choice(current_media,
+                                  {chosen_subtitle, subtitle_delay_ms, audio_delay_ms});
 }
 
 void MediaPlayer::apply_subtitle_choice(const QString &choice) {
@@ -158,7 +159,8 @@ void MediaPlayer::change_subtitle_delay(qint64 delay_ms) {
         amount.prepend(QLatin1Char('+'));
     show_temporary_message(ui_text("subtitle_delay").arg(amount));
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, {chosen_subtitle, subtitle_delay_ms});
+        track_choices->set_choice(current_media,
+                                  {chosen_subtitle, subtitle_delay_ms, audio_delay_ms});
     // Shown at once, also while paused.
     update_subtitle_position(engine->position());
 }

@@ -170,7 +170,8 @@ void TestMenus::menu_bar() {
          {"open_file", "open_folder", ">recent_files", "open_subtitle", "-", "save_playlist", "-",
           "exit"}},
         {"playback_menu",
-         {"stop", "-", "auto_repeat [ ]", "-", "jump_to_time", "previous_track", "next_track"}},
+         {"stop", "-", "auto_repeat [ ]", "-", "jump_to_time", "previous_track", "next_track", "-",
+          ">chapters"}},
         {"audio_menu",
          {"increase_volume", "decrease_volume", "-", "toggle_mute [ ]", "-", ">audio_track"}},
         {"tools_menu", {"settings"}},
@@ -331,6 +332,7 @@ void TestMenus::context_menu() {
                     "-",
                     "⛶ Full Screen",
                     "🔁 Auto Repeat: Off",
+                    "> Chapters",
                     "-",
                     "📁 Open File…",
                     "📝 Open Subtitles…",
@@ -346,6 +348,7 @@ void TestMenus::context_menu() {
                     "-",
                     "⛶ fullscreen",
                     "🔁 auto_repeat: Off",
+                    "> chapters",
                     "-",
                     "📁 open_file",
                     "📝 open_subtitle",
@@ -357,7 +360,7 @@ void TestMenus::context_menu() {
     }
     QCOMPARE(texts, expected);
     // The settings symbol is the gear with the emoji selector.
-    QCOMPARE(texts.at(12).left(3), QString::fromUtf8("\u2699\uFE0F "));
+    QCOMPARE(texts.at(13).left(3), QString::fromUtf8("\u2699\uFE0F "));
 }
 
 void TestMenus::repeat_from_the_context_menu_shows_everywhere() {

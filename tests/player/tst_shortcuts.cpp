@@ -107,6 +107,12 @@ const Binding bindings[] = {
     {&MediaPlayer::subtitles_earlier_action, "Z"},
     {&MediaPlayer::subtitles_later_action, "X"},
     {&MediaPlayer::subtitle_delay_reset_action, "Shift+Z"},
+    {&MediaPlayer::audio_later_action, "Ctrl++"},
+    {&MediaPlayer::audio_earlier_action, "Ctrl+-"},
+    {&MediaPlayer::next_chapter_action, "PgDown"},
+    {&MediaPlayer::previous_chapter_action, "PgUp"},
+    {&MediaPlayer::next_frame_action, "."},
+    {&MediaPlayer::previous_frame_action, ","},
 };
 
 } // namespace
