@@ -27,7 +27,8 @@ QString open_film(MediaPlayer &window, const QTemporaryDir &dir, const QString &
     window.auto_play_next = false;
     window.show();
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    if (!QTest::qWaitForWindowActive(&window))
+        return QString();
     window.play_media(film);
     return film;
 }
