@@ -6,7 +6,8 @@
 # (same length, zero-padded as Matroska allows); the engine only has to see its type. For the media
 # engines: languages.mkv (two audio tracks tagged with two-letter codes, en and fr, with titles),
 # cues.mkv (a 6 s film with a SubRip track whose cues run 1.0-2.0 s and 3.0-4.0 s) and
-# chapters.mkv (three chapters with titles, at 0, 2 and 4 s).
+# chapters.mkv (three chapters with titles, at 0, 2 and 4 s); for the window, film_chapters.mkv
+# (ten seconds in three chapters, "Opening" at 0 s, an untitled one at 4 s, "Credits" at 8 s).
 set -euo pipefail
 cd "$(dirname "$0")/../tests/data"
 work=$(mktemp -d)
@@ -110,4 +111,25 @@ META
 ff "${long_video[@]}" -i "$work/chapters.txt" -map 0:v -map_chapters 1 -c:v libvpx -b:v 20k \
     chapters.mkv
 
-ls -l tracks.mkv movtext.mp4 image_subtitles.mkv languages.mkv cues.mkv chapters.mkv
+cat >"$work/film_chapters.txt" <<'META'
+;FFMETADATA1
+[CHAPTER]
+TIMEBASE=1/1000
+START=0
+END=4000
+title=Opening
+[CHAPTER]
+TIMEBASE=1/1000
+START=4000
+END=8000
+[CHAPTER]
+TIMEBASE=1/1000
+START=8000
+END=10000
+title=Credits
+META
+ff -f lavfi -i "color=c=0x203040:size=64x48:rate=10:duration=10" \
+    -f lavfi -i "sine=frequency=440:duration=10" -i "$work/film_chapters.txt" -map 0:v -map 1:a \
+    -map_chapters 2 -c:v libvpx -b:v 20k -c:a libopus -b:a 16k -ac 1 film_chapters.mkv
+
+ls -l tracks.mkv movtext.mp4 image_subtitles.mkv languages.mkv cues.mkv chapters.mkv film_chapters.mkv

@@ -15,4 +15,11 @@ QString format_time(qint64 milliseconds) {
     return two(minutes) + ":" + two(seconds % 60);
 }
 
+QString format_delay(qint64 milliseconds) {
+    QString text = QString::number(double(milliseconds) / 1000.0, 'f', 1);
+    if (milliseconds > 0)
+        text.prepend(QLatin1Char('+'));
+    return text;
+}
+
 } // namespace nuvra

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVideoWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -114,9 +115,12 @@ void MediaPlayer::show_temporary_message(const QString &message) {
     temp_seek_label->setAttribute(Qt::WA_ShowWithoutActivating);
     temp_seek_label->setAlignment(Qt::AlignCenter);
     temp_seek_label->setStyleSheet(message_style);
-    temp_seek_label->resize(message_width, message_height);
+    // Longer texts (a chapter's title, a translated notice) widen the box rather than being cut.
+    temp_seek_label->ensurePolished();
+    const int width = std::max(message_width, temp_seek_label->sizeHint().width());
+    temp_seek_label->resize(width, message_height);
     temp_seek_label->move(
-        video_widget->mapToGlobal(QPoint(centred_offset(video_widget->width(), message_width),
+        video_widget->mapToGlobal(QPoint(centred_offset(video_widget->width(), width),
                                          centred_offset(video_widget->height(), message_height))));
     temp_seek_label->show();
     temp_seek_label->raise();

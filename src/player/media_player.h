@@ -3,6 +3,7 @@
 #include "dialogs/dialog_host.h"
 #include "engine/media_engine.h"
 #include "media/ab_loop.h"
+#include "media/chapter_list.h"
 #include "subtitles/subtitle_sources.h"
 
 #include <QElapsedTimer>
@@ -123,6 +124,12 @@ public:
     QAction *subtitles_earlier_action = nullptr;
     QAction *subtitles_later_action = nullptr;
     QAction *subtitle_delay_reset_action = nullptr;
+    QAction *audio_later_action = nullptr;   // Ctrl++, and Ctrl+= where + needs Shift
+    QAction *audio_earlier_action = nullptr; // Ctrl+-
+    QAction *next_chapter_action = nullptr;
+    QAction *previous_chapter_action = nullptr;
+    QAction *next_frame_action = nullptr;
+    QAction *previous_frame_action = nullptr;
     // The Ctrl+H action until the menu bar puts the View menu's subtitles item here.
     QAction *toggle_subtitles_action = nullptr;
 
@@ -205,6 +212,35 @@ public:
     std::unique_ptr<nuvra::SubtitleChoice> subtitle_choice;
     QMenu *audio_track_menu = nullptr;    // the Audio menu's submenu
     QMenu *subtitle_track_menu = nullptr; // the View menu's submenu
+
+    // ---- Chapters: the Chapters submenu, Page Down / Page Up, marks on the seek bar
+    // (chapters.cpp)
+    void setup_chapters();
+    void chapters_changed();
+    void next_chapter();
+    void previous_chapter();
+    void seek_to_chapter(int index);
+    // "Title — 00:00", or "Chapter N — 00:00" for an untitled one.
+    QString chapter_text(int index) const;
+    QMenu *add_chapters_menu(QMenu *parent);
+    void fill_chapters_menu(QMenu *menu);
+    // fields
+    nuvra::ChapterList chapters;    // of the media in the engine (media/chapter_list.h)
+    QMenu *chapters_menu = nullptr; // the Playback menu's submenu
+
+    // ---- Audio delay: Ctrl++ / Ctrl+- move the sound against the picture (audio_delay.cpp) ----
+    void audio_later();
+    void audio_earlier();
+    void change_audio_delay(qint64 delay_ms);
+    // The new file's remembered delay, handed to the engine; none without one.
+    void restore_audio_delay(const QString &file_path);
+    // fields
+    qint64 audio_delay_ms = 0; // positive: the sound comes later
+
+    // ---- Frame step while paused: "." and "," (frame_step.cpp) ----
+    void next_frame();
+    void previous_frame();
+    void step_frame(bool forward);
 
     // ---- Subtitle dialog (subtitle_dialog.cpp) ----
     void open_subtitle_dialog();

@@ -87,6 +87,8 @@ void MediaPlayer::update_ui_language() {
     add(playback_menu, "ab_loop", &MediaPlayer::press_ab_loop);
     add(playback_menu, "previous_track", &MediaPlayer::play_previous);
     add(playback_menu, "next_track", &MediaPlayer::play_next);
+    playback_menu->addSeparator();
+    chapters_menu = add_chapters_menu(playback_menu);
 
     audio_menu = bar->addMenu(ui_text("audio_menu"));
     add(audio_menu, "increase_volume", &MediaPlayer::volume_up);
@@ -169,6 +171,7 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
     add(repeat_symbol + ui_text("auto_repeat") + ": " +
             ui_text(auto_repeat ? "repeat_on" : "repeat_off"),
         &MediaPlayer::toggle_repeat);
+    add_chapters_menu(&menu);
     QAction *screenshot_entry = menu.addAction(camera_symbol + ui_text("take_screenshot"));
     screenshot_entry->setEnabled(can_take_screenshot());
     connect(screenshot_entry, &QAction::triggered, this, &MediaPlayer::take_screenshot);

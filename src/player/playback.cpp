@@ -11,6 +11,7 @@
 #include "storage/app_settings.h"
 #include "storage/playback_position_manager.h"
 #include "storage/settings_keys.h"
+#include "storage/track_choice_store.h"
 #include "widgets/clickable_slider.h"
 
 #include <QDragEnterEvent>
@@ -50,6 +51,7 @@ void MediaPlayer::setup_media_player() {
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::auto_save_position);
 
     setup_tracks();
+    setup_chapters();
 }
 
 void MediaPlayer::start_resume_seek(const QString &file_path) {
@@ -68,6 +70,9 @@ void MediaPlayer::start_resume_seek(const QString &file_path) {
 void MediaPlayer::store_outgoing_position() {
     if (!current_media.isEmpty() && remember_positions && engine->duration() > 0)
         position_manager->set_position(current_media, engine->position());
+    // The outgoing file's track choices and delays, written with its position.
+    if (track_choices)
+        track_choices->flush();
 }
 
 void MediaPlayer::load_into_engine(const QString &file_path) {
@@ -75,6 +80,9 @@ void MediaPlayer::load_into_engine(const QString &file_path) {
     engine_loaded_current = false;
     engine->open(nuvra::is_stream_url(file_path) ? nuvra::stream_url(file_path)
                                                  : QUrl::fromLocalFile(file_path));
+    // Nothing of the file before: its chapters and its audio delay go with it.
+    chapters_changed();
+    restore_audio_delay(file_path);
 }
 
 void MediaPlayer::start_loaded_media(const QString &file_path) {

@@ -7,6 +7,7 @@
 #include "platform/app_environment.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
+#include "storage/track_choice_store.h"
 #include "widgets/volume_slider.h"
 
 #include <QAudioOutput>
@@ -109,6 +110,8 @@ SettingsDialog *MediaPlayer::create_settings_dialog() {
             // write anything back before the restart.
             skip_saving_on_close = true;
             remember_positions = false;
+            if (track_choices)
+                track_choices->cancel_pending_write();
         });
         connect(&dialog, &SettingsDialog::restart_requested, this, &MediaPlayer::schedule_restart);
     });

@@ -54,4 +54,13 @@ void MediaPlayer::setup_shortcuts() {
     open_url_action = bind(this, "Ctrl+U", &MediaPlayer::open_url);
     ab_loop_action = bind(this, "L", &MediaPlayer::press_ab_loop);
     screenshot_action = bind(this, "Ctrl+Shift+S", &MediaPlayer::take_screenshot);
+    audio_later_action = bind(this, "Ctrl++", &MediaPlayer::audio_later);
+    // Where + needs Shift, Ctrl with the same key without it.
+    audio_later_action->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
+    audio_earlier_action = bind(this, "Ctrl+-", &MediaPlayer::audio_earlier);
+    next_chapter_action = bind(this, "PgDown", &MediaPlayer::next_chapter);
+    previous_chapter_action = bind(this, "PgUp", &MediaPlayer::previous_chapter);
+    next_frame_action = bind(this, ".", &MediaPlayer::next_frame);
+    previous_frame_action = bind(this, ",", &MediaPlayer::previous_frame);
 }

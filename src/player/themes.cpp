@@ -211,6 +211,9 @@ void dress_window(MediaPlayer &window, const Look &look, bool dark) {
     window.controls_container->setStyleSheet(controls_rule(look, true));
 
     window.progress_slider->setStyleSheet(seek_slider_sheet(look));
+    // Chapter marks stand out from both the played (blue to green) and the unplayed part: near
+    // white on the dark bar, near black on the light one.
+    window.progress_slider->set_mark_colour(QColor(dark ? "#f7fafc" : "#1a202c"));
     window.volume_slider->setStyleSheet(volume_slider_sheet(look));
 
     window.time_label->setStyleSheet(label_sheet(look, 40));

@@ -22,6 +22,12 @@ namespace {
 
 using nuvra::SubtitleChoice;
 
+// What the file keeps: its subtitle choice and delay, with the audio delay beside them.
+TrackChoice with_audio_delay(TrackChoice choice, qint64 audio_delay_ms) {
+    choice.audio_delay_ms = audio_delay_ms;
+    return choice;
+}
+
 constexpr qint64 delay_step_ms = 100;
 
 // The name a track is listed under: its language and title, else `numbered` (its number).
@@ -109,7 +115,7 @@ void MediaPlayer::choose_subtitle(const QString &choice) {
     apply_subtitle_choice(choice);
     const TrackChoice chosen = subtitle_choice->choose_active();
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, chosen);
+        track_choices->set_choice(current_media, with_audio_delay(chosen, audio_delay_ms));
 }
 
 void MediaPlayer::apply_subtitle_choice(const QString &choice) {
@@ -168,7 +174,7 @@ void MediaPlayer::change_subtitle_delay(qint64 delay_ms) {
         amount.prepend(QLatin1Char('+'));
     show_temporary_message(ui_text("subtitle_delay").arg(amount));
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, subtitle_choice->remembered());
+        track_choices->set_choice(current_media, with_audio_delay(subtitle_choice->remembered(), audio_delay_ms));
     // An embedded track's cues come from the engine, which moves them itself.
     engine->set_subtitle_offset(delay);
     // Shown at once, also while paused.

@@ -159,7 +159,12 @@ const QStringList translation_keys = {"app_title",
                                       "take_screenshot",
                                       "screenshot_saved",
                                       "screenshot_failed",
-                                      "seek_bar"};
+                                      "seek_bar",
+"chapters",
+"chapter_number",
+"audio_delay",
+"audio_delay_unavailable",
+"frame_step_unavailable"};
 
 // The short words of message-box titles, file dialogs and the repeat state, with the English text
 // each had before it was looked up. These must never stay English in another language.
@@ -215,7 +220,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 146);
+        QCOMPARE(translation_keys.size(), 151);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

@@ -24,6 +24,20 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(nuvra::format_time(milliseconds), text);
     }
+
+    void delays_data() {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << "0.0";
+        QTest::newRow("later") << qint64(100) << "+0.1";
+        QTest::newRow("earlier") << qint64(-1500) << "-1.5";
+        QTest::newRow("minutes") << qint64(600000) << "+600.0";
+    }
+    void delays() {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(nuvra::format_delay(milliseconds), text);
+    }
 };
 
 NUVRA_TEST_MAIN(TestTimeFormat)

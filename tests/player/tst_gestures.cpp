@@ -60,6 +60,7 @@ private slots:
     void seek_message_texts_data();
     void seek_message_texts();
     void message_label_is_centred_and_styled();
+    void long_message_widens_the_box();
     void overlapping_messages_go_with_the_first();
 };
 
@@ -264,6 +265,19 @@ void TestGestures::message_label_is_centred_and_styled() {
     window->resize(window->width() + 100, window->height());
     QTest::qWait(50);
     QCOMPARE(label->pos(), centred);
+}
+
+void TestGestures::long_message_widens_the_box() {
+    auto window = make_window();
+    QVERIFY(window);
+    window->show_temporary_message("Einzelbildschritt nicht verf\u00fcgbar");
+    QLabel *label = window->temp_seek_label;
+    QVERIFY(label);
+    QVERIFY2(label->width() > 220, qPrintable(QString::number(label->width())));
+    QVERIFY(label->width() >= label->sizeHint().width());
+    QCOMPARE(label->height(), 60);
+    QCOMPARE(label->pos().x(), window->video_widget->mapToGlobal(QPoint(0, 0)).x() +
+                                   (window->video_widget->width() - label->width()) / 2);
 }
 
 void TestGestures::overlapping_messages_go_with_the_first() {

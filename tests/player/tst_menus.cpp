@@ -175,7 +175,7 @@ void TestMenus::menu_bar() {
           "save_playlist", "-", "exit"}},
         {"playback_menu",
          {"stop", "-", "auto_repeat [ ]", "-", "jump_to_time", "ab_loop", "previous_track",
-          "next_track"}},
+          "next_track", "-", ">chapters"}},
         {"audio_menu",
          {"increase_volume", "decrease_volume", "-", "toggle_mute [ ]", "-", ">audio_track"}},
         {"tools_menu", {"settings", "take_screenshot"}},
@@ -336,6 +336,7 @@ void TestMenus::context_menu() {
                     "-",
                     "⛶ Full Screen",
                     "🔁 Auto Repeat: Off",
+                    "> Chapters",
                     "📷 Take Screenshot",
                     "-",
                     "📁 Open File…",
@@ -353,6 +354,7 @@ void TestMenus::context_menu() {
                     "-",
                     "⛶ fullscreen",
                     "🔁 auto_repeat: repeat_off",
+                    "> chapters",
                     "📷 take_screenshot",
                     "-",
                     "📁 open_file",
@@ -366,7 +368,7 @@ void TestMenus::context_menu() {
     }
     QCOMPARE(texts, expected);
     // The settings symbol is the gear with the emoji selector.
-    QCOMPARE(texts.at(14).left(3), QString::fromUtf8("\u2699\uFE0F "));
+    QCOMPARE(texts.at(15).left(3), QString::fromUtf8("\u2699\uFE0F "));
 }
 
 void TestMenus::repeat_from_the_context_menu_shows_everywhere() {

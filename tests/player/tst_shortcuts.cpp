@@ -110,6 +110,12 @@ const Binding bindings[] = {
     {nullptr, "Ctrl+U"},
     {nullptr, "L"},
     {nullptr, "Ctrl+Shift+S"},
+    {&MediaPlayer::audio_later_action, "Ctrl++"},
+    {&MediaPlayer::audio_earlier_action, "Ctrl+-"},
+    {&MediaPlayer::next_chapter_action, "PgDown"},
+    {&MediaPlayer::previous_chapter_action, "PgUp"},
+    {&MediaPlayer::next_frame_action, "."},
+    {&MediaPlayer::previous_frame_action, ","},
 };
 
 } // namespace

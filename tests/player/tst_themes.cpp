@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 namespace {
 
 int lightness(QRgb colour) {
@@ -190,6 +192,20 @@ void TestThemes::looks() {
     const QRgb menu_colour = menu.pixel(menu.width() - 4, menu.height() / 2);
     QCOMPARE(QColor(menu_colour), QColor(dark ? "#2d3748" : "#ffffff"));
     window.playback_menu->close();
+
+    // A chapter mark stands out from the seek bar's groove, played or not.
+    ClickableSlider *seek = window.progress_slider;
+    seek->setRange(0, 100000);
+    seek->setValue(50000);
+    seek->set_marks({25000, 75000});
+    const QImage bar_image = seek->grab().toImage();
+    const int middle = bar_image.height() / 2;
+    for (const int x : {seek->x_of(25000), seek->x_of(75000)}) {
+        const int mark = lightness(bar_image.pixel(x, middle));
+        const int groove = lightness(bar_image.pixel(x - 6, middle));
+        QVERIFY2(std::abs(mark - groove) > 60,
+                 qPrintable(QString("mark %1, groove %2 at %3").arg(mark).arg(groove).arg(x)));
+    }
 
     const auto middle_left = [](QPushButton *button) {
         return button->grab().toImage().pixel(3, button->height() / 2);

@@ -1,4 +1,5 @@
-// The seek bar and the volume bar: jumping to a click, following a drag, the time tip.
+// The seek bar and the volume bar: jumping to a click, following a drag, the time tip, the
+// chapter marks.
 
 #include "test_support.h"
 
@@ -103,6 +104,42 @@ private slots:
         hover(100.0004); // still 100000 ms under the pointer
         QCOMPARE(slider.last_tooltip_time, shown_at);
         QToolTip::hideText();
+    }
+
+    // Chapter starts show as thin lines in the mark colour across the groove; the time tip names
+    // the chapter under the pointer.
+    void marks_and_named_tip() {
+        ClickableSlider slider;
+        slider.setStyleSheet("QSlider::groove:horizontal { height: 10px; background: #202020; }"
+                             "QSlider::handle:horizontal { width: 0px; }");
+        slider.setRange(0, 100000);
+        slider.setValue(0);
+        slider.resize(200, 15);
+        const QColor mark("#ff0000");
+        slider.set_mark_colour(mark);
+        const auto marked_columns = [&] {
+            const QImage image = slider.grab().toImage();
+            QList<int> columns;
+            for (int x = 0; x < image.width(); ++x) {
+                if (QColor(image.pixel(x, image.height() / 2)) == mark)
+                    columns.append(x);
+            }
+            return columns;
+        };
+        QVERIFY(marked_columns().isEmpty());
+
+        // None at the start, one in the middle, the last kept inside the bar.
+        slider.set_marks({0, 50000, 100000});
+        QCOMPARE(marked_columns(), (QList<int>{100, 101, 198, 199}));
+        slider.set_marks({});
+        QVERIFY(marked_columns().isEmpty());
+
+        QCOMPARE(slider.tip_text(61000), QString("01:01"));
+        slider.tip_detail = [](qint64 value) {
+            return value >= 60000 ? QString("Opening") : QString();
+        };
+        QCOMPARE(slider.tip_text(61000), QString("01:01 \u2014 Opening"));
+        QCOMPARE(slider.tip_text(59000), QString("00:59"));
     }
 
     void first_hover_on_value_one_shows_no_tip() {
