@@ -160,11 +160,11 @@ const QStringList translation_keys = {"app_title",
                                       "screenshot_saved",
                                       "screenshot_failed",
                                       "seek_bar",
-"chapters",
-"chapter_number",
-"audio_delay",
-"audio_delay_unavailable",
-"frame_step_unavailable"};
+                                      "chapters",
+                                      "chapter_number",
+                                      "audio_delay",
+                                      "audio_delay_unavailable",
+                                      "frame_step_unavailable"};
 
 // The short words of message-box titles, file dialogs and the repeat state, with the English text
 // each had before it was looked up. These must never stay English in another language.

@@ -10,6 +10,7 @@
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
 
+#include "engine/media_engine.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include "engine/media_engine.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -458,8 +458,7 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
     MediaPlayer window;
     QVERIFY(window.hand_over_server && window.hand_over_server->is_listening());
     window.play_media(film);
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing,
-                              15000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 15000);
 
     for (QString &path : missing)
         path = media->filePath(path);
@@ -477,8 +476,7 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
 
     const QString playing = with_a_found_file ? tone : film;
     QCOMPARE(window.current_media, playing);
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing,
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 10000);
     QCOMPARE(window.engine->source(), QUrl::fromLocalFile(playing));
     QCOMPARE(boxes.count(), 1);
 }
