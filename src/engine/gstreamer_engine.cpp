@@ -900,6 +900,8 @@ void GStreamerEngine::set_active_subtitle_track(int index) {
         clear_cue();
     if (streams_known)
         apply_subtitle_choice();
+    else
+        selection_pending_ = true; // what playbin3 picks by itself while loading is not it
     if (active_subtitle_ != index) {
         active_subtitle_ = index;
         emit active_tracks_changed();
@@ -1117,7 +1119,9 @@ void GStreamerEngine::handle_async_done() {
         send_stream_selection();
         if (!buffering_)
             set_status(Status::Loaded);
-        if (pending_seek_ms_ >= 0 || rate_ != 1.0) {
+        // A subtitle track chosen while loading was not the one playbin3 prerolled: a flushing
+        // seek brings its first cue in as well.
+        if (pending_seek_ms_ >= 0 || rate_ != 1.0 || subtitles_wanted_) {
             const qint64 target = std::max<qint64>(pending_seek_ms_, 0);
             const SeekMode mode = pending_seek_ms_ >= 0 ? pending_seek_mode_ : SeekMode::Accurate;
             pending_seek_ms_ = -1;
