@@ -525,6 +525,20 @@ GStreamerEngine::~GStreamerEngine() {
     pipeline_.reset();
 }
 
+void GStreamerEngine::rebuild_pipeline() {
+    // What the old pipeline's threads still hand over carries a generation the new one never has.
+    const int generation = pipeline_->generation.load();
+    pipeline_.reset();
+    pipeline_ = std::make_unique<Pipeline>(this);
+    if (!pipeline_->playbin)
+        return;
+    pipeline_->generation = generation + 1;
+    pipeline_->deliver_frames = video_sink_ != nullptr;
+    g_object_set(pipeline_->playbin, "volume", double(volume_), "mute", gboolean(muted_),
+                 "text-offset", gint64(subtitle_offset_ms_ * GST_MSECOND), "av-offset",
+                 gint64(-audio_offset_ms_ * GST_MSECOND), nullptr);
+}
+
 void GStreamerEngine::set_video_sink(QVideoSink *sink) {
     video_sink_ = sink;
     if (pipeline_)
@@ -594,6 +608,10 @@ void GStreamerEngine::open(const QUrl &url) {
                             QStringLiteral("GStreamer's playbin3 element is not installed"));
         return;
     }
+    // After an error playbin3 1.22 keeps the failed source and reports its error again for the
+    // next media: a new pipeline takes over (the failed one runs nothing any more).
+    if (errored_)
+        rebuild_pipeline();
     // READY stops the previous media's threads at once and keeps the pipeline built, so the next
     // media starts without tearing anything down.
     pipeline_->set_state(GST_STATE_READY);

@@ -111,6 +111,8 @@ private:
     void update_position_timer();
     void emit_position();
     void reset_media_state();
+    // Replaces the pipeline by a new one with the same settings.
+    void rebuild_pipeline();
 
     std::unique_ptr<Pipeline> pipeline_;
     QPointer<QVideoSink> video_sink_;
