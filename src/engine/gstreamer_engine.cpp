@@ -515,11 +515,28 @@ GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
 }
 
 GStreamerEngine::~GStreamerEngine() {
+    // A header read still running reports to this engine: it ends first (it reads a bounded part
+    // of the file).
+    header_pool_.waitForDone();
     position_timer_.stop();
     cue_end_timer_.stop();
     // Stops GStreamer's threads before anything they use goes away; what they queued for this
     // object is dropped with it.
     pipeline_.reset();
+}
+
+void GStreamerEngine::rebuild_pipeline() {
+    // What the old pipeline's threads still hand over carries a generation the new one never has.
+    const int generation = pipeline_->generation.load();
+    pipeline_.reset();
+    pipeline_ = std::make_unique<Pipeline>(this);
+    if (!pipeline_->playbin)
+        return;
+    pipeline_->generation = generation + 1;
+    pipeline_->deliver_frames = video_sink_ != nullptr;
+    g_object_set(pipeline_->playbin, "volume", double(volume_), "mute", gboolean(muted_),
+                 "text-offset", gint64(subtitle_offset_ms_ * GST_MSECOND), "av-offset",
+                 gint64(-audio_offset_ms_ * GST_MSECOND), nullptr);
 }
 
 void GStreamerEngine::set_video_sink(QVideoSink *sink) {
@@ -591,10 +608,16 @@ void GStreamerEngine::open(const QUrl &url) {
                             QStringLiteral("GStreamer's playbin3 element is not installed"));
         return;
     }
+    // After an error playbin3 1.22 keeps the failed source and reports its error again for the
+    // next media: a new pipeline takes over (the failed one runs nothing any more).
+    if (errored_)
+        rebuild_pipeline();
     // READY stops the previous media's threads at once and keeps the pipeline built, so the next
     // media starts without tearing anything down.
     pipeline_->set_state(GST_STATE_READY);
     ++pipeline_->generation;
+    ++open_generation_;
+    headers_.clear();
     {
         QMutexLocker lock(&pipeline_->frame_mutex);
         pipeline_->pending_frame = QVideoFrame();
@@ -612,6 +635,57 @@ void GStreamerEngine::open(const QUrl &url) {
     g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
     set_status(Status::Loading);
     pipeline_->set_state(GST_STATE_PAUSED);
+    start_header_read(url);
+}
+
+void GStreamerEngine::start_header_read(const QUrl &url) {
+    if (!url.isLocalFile())
+        return;
+    const QString path = url.toLocalFile();
+    const quint64 generation = open_generation_;
+    header_pool_.start([this, path, generation] {
+        const QList<ContainerTrack> tracks = read_container_tracks(path);
+        QMetaObject::invokeMethod(
+            this, [this, generation, tracks] { header_read(generation, tracks); },
+            Qt::QueuedConnection);
+    });
+}
+
+void GStreamerEngine::header_read(quint64 generation, const QList<ContainerTrack> &tracks) {
+    // The header of a file opened before this one.
+    if (generation != open_generation_ || tracks.isEmpty())
+        return;
+    headers_ = tracks;
+    if (merge_header(audio_streams_, subtitle_streams_))
+        emit tracks_changed();
+}
+
+bool GStreamerEngine::merge_header(QList<Stream> &audio, QList<Stream> &subtitles) const {
+    if (headers_.isEmpty())
+        return false;
+    bool changed = false;
+    // GStreamer lists a file's tracks of each kind in file order, as the header does.
+    auto merge = [&changed](QList<Stream> &streams, const QList<ContainerTrack> &header) {
+        if (streams.size() != header.size())
+            return;
+        for (qsizetype i = 0; i < streams.size(); ++i) {
+            EngineTrack &track = streams[i].track;
+            const ContainerTrack &file = header.at(i);
+            const EngineTrack before = track;
+            if (track.language.isEmpty())
+                track.language = file.language;
+            if (track.title.isEmpty())
+                track.title = file.title;
+            if (track.kind == EngineTrack::Subtitle) {
+                track.forced = track.forced || file.forced;
+                track.image = track.image || file.bitmap;
+            }
+            changed = changed || !(track == before);
+        }
+    };
+    merge(audio, tracks_of_kind(headers_, ContainerTrack::Audio));
+    merge(subtitles, tracks_of_kind(headers_, ContainerTrack::Subtitle));
+    return changed;
 }
 
 void GStreamerEngine::play() {
@@ -834,10 +908,28 @@ void GStreamerEngine::set_active_audio_track(int index) {
 }
 
 void GStreamerEngine::set_active_subtitle_track(int index) {
-    if (index >= subtitle_streams_.size())
+    // Before the media's streams are known any track may be chosen: it applies when they come.
+    const bool streams_known = !subtitle_streams_.isEmpty() || prerolled_;
+    if (streams_known && index >= subtitle_streams_.size())
         return;
     subtitles_wanted_ = index >= 0;
     wanted_subtitle_ = index;
+    if (index < 0)
+        clear_cue();
+    if (streams_known)
+        apply_subtitle_choice();
+    else
+        selection_pending_ = true; // what playbin3 picks by itself while loading is not it
+    if (active_subtitle_ != index) {
+        active_subtitle_ = index;
+        emit active_tracks_changed();
+    }
+}
+
+void GStreamerEngine::apply_subtitle_choice() {
+    const int index = subtitles_wanted_ ? wanted_subtitle_ : -1;
+    if (index >= subtitle_streams_.size())
+        return;
     // Text tracks come to the engine's own sink as cues; image tracks are drawn over the picture
     // by playbin3's own subtitle overlay, which it uses when it is given no text sink.
     const bool image = index >= 0 && subtitle_streams_.at(index).track.image;
@@ -846,17 +938,11 @@ void GStreamerEngine::set_active_subtitle_track(int index) {
         g_object_set(pipeline_->playbin, "text-sink", image ? nullptr : pipeline_->text_sink,
                      nullptr);
     }
-    if (index < 0)
-        clear_cue();
     send_stream_selection();
     // A new text track while playing: a flushing seek where the picture is brings the track's
     // sink in on the clock with the others, and its next cue at once.
     if (prerolled_ && status_ != Status::EndOfMedia && status_ != Status::Invalid && index >= 0)
         send_seek(position(), SeekMode::Accurate);
-    if (active_subtitle_ != index) {
-        active_subtitle_ = index;
-        emit active_tracks_changed();
-    }
 }
 
 void GStreamerEngine::send_stream_selection() {
@@ -1051,7 +1137,9 @@ void GStreamerEngine::handle_async_done() {
         send_stream_selection();
         if (!buffering_)
             set_status(Status::Loaded);
-        if (pending_seek_ms_ >= 0 || rate_ != 1.0) {
+        // A subtitle track chosen while loading was not the one playbin3 prerolled: a flushing
+        // seek brings its first cue in as well.
+        if (pending_seek_ms_ >= 0 || rate_ != 1.0 || subtitles_wanted_) {
             const qint64 target = std::max<qint64>(pending_seek_ms_, 0);
             const SeekMode mode = pending_seek_ms_ >= 0 ? pending_seek_mode_ : SeekMode::Accurate;
             pending_seek_ms_ = -1;
@@ -1133,14 +1221,26 @@ void GStreamerEngine::handle_collection(void *data) {
         }
         return true;
     };
+    merge_header(audio, subtitles);
     const bool changed = !same(audio, audio_streams_) || !same(subtitles, subtitle_streams_) ||
                          !same(video, video_streams_);
+    const bool first =
+        subtitle_streams_.isEmpty() && audio_streams_.isEmpty() && video_streams_.isEmpty();
     video_streams_ = video;
     audio_streams_ = audio;
     subtitle_streams_ = subtitles;
     if (!changed)
         return;
-    if (prerolled_)
+    if (subtitles_wanted_ && wanted_subtitle_ >= subtitle_streams_.size()) {
+        // A track chosen before the streams were known that the media does not have.
+        subtitles_wanted_ = false;
+        wanted_subtitle_ = -1;
+        active_subtitle_ = -1;
+        emit active_tracks_changed();
+    }
+    if (first && subtitles_wanted_)
+        apply_subtitle_choice();
+    else if (prerolled_)
         send_stream_selection();
     // playbin3 plays the media's default audio track, else its first: known before GStreamer
     // confirms it.

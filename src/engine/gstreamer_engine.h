@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/media_engine.h"
+#include "media/container_tracks.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -96,9 +98,21 @@ private:
     // Sends the seek to the pipeline: the pending position and the rate.
     void send_seek(qint64 position_ms, SeekMode mode);
     void send_stream_selection();
+    // Attaches the sink the chosen subtitle track needs and selects it, once the media's streams
+    // are known.
+    void apply_subtitle_choice();
+    // The file's own header, read on a worker: what GStreamer's streams do not carry (the forced
+    // mark) is taken from it.
+    void start_header_read(const QUrl &url);
+    void header_read(quint64 generation, const QList<ContainerTrack> &tracks);
+    // Fills the streams from the header when it describes as many tracks of a kind; true when a
+    // track changed.
+    bool merge_header(QList<Stream> &audio, QList<Stream> &subtitles) const;
     void update_position_timer();
     void emit_position();
     void reset_media_state();
+    // Replaces the pipeline by a new one with the same settings.
+    void rebuild_pipeline();
 
     std::unique_ptr<Pipeline> pipeline_;
     QPointer<QVideoSink> video_sink_;
@@ -143,6 +157,11 @@ private:
 
     QList<EngineChapter> chapters_;
     QVariantMap tags_;
+
+    // The header of the open file, read on a worker of its own pool (waited for on destruction).
+    QThreadPool header_pool_;
+    quint64 open_generation_ = 0;
+    QList<ContainerTrack> headers_;
 
     EngineCue current_cue_;
     bool cue_shown_ = false;
