@@ -6,6 +6,7 @@
 
 #include "player/media_player.h"
 #include "storage/track_choice_store.h"
+#include "subtitles/subtitle_choice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -116,8 +117,8 @@ void TestAudioDelay::kept_per_file_beside_the_subtitle_choice() {
     MediaPlayer window; // a new run
     open_film(window, dir, "clip.webm");
     QCOMPARE(window.audio_delay_ms, qint64(300));
-    QCOMPARE(window.subtitle_delay_ms, qint64(100));
-    QCOMPARE(window.active_subtitle, QString("off"));
+    QCOMPARE(window.subtitle_choice->delay_ms(), qint64(100));
+    QCOMPARE(window.subtitle_choice->active(), QString("off"));
 }
 
 void TestAudioDelay::choices_written_once_the_keys_settle() {

@@ -286,7 +286,7 @@ void TestOpenPaths::special_file_beside_the_media_is_not_read() {
     ModalWatcher boxes(1000);
     window.play_media(path("a.ogg"));
     QVERIFY(!window.has_subtitles);
-    QVERIFY(window.sidecar_subtitles.isEmpty());
+    QVERIFY(window.subtitle_choice->sidecars().isEmpty());
     // Nor does the folder's playlist offer the pipe among the media.
     QCOMPARE(window.playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
     QTest::qWait(300);
