@@ -361,7 +361,7 @@ void TestOpenPaths::subtitle_file_alone_plays_its_media() {
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(window->current_media, path(media), 5000);
-    QCOMPARE(window->current_subtitle_file, path(subtitle));
+    QCOMPARE(window->subtitle_choice->loaded_file(), path(subtitle));
     QVERIFY(window->has_subtitles);
     QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window->subtitle_label), QString("Alone"),
                               10000);
