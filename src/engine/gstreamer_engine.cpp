@@ -1,0 +1,1261 @@
+#include "engine/gstreamer_engine.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace nuvra {
+
+namespace {
+
+constexpr int position_interval_ms = 50;
+
+// The raw formats the video widget draws itself, so that caps negotiation needs no conversion
+// for what decoders usually give.
+const char video_caps[] = "video/x-raw, format=(string){ I420, YV12, NV12, NV21, Y42B, I420_10LE, "
+                          "P010_10LE, UYVY, YUY2, GRAY8, BGRx, RGBx, BGRA, RGBA, xRGB, ARGB, "
+                          "xBGR, ABGR }";
+const char text_caps[] = "text/x-raw, format=(string){ utf8, pango-markup }";
+
+// playbin3's "flags": video, audio, text, soft volume, deinterlace.
+constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x200;
+
+QVideoFrameFormat::PixelFormat qt_pixel_format(GstVideoFormat format) {
+    switch (format) {
+    case GST_VIDEO_FORMAT_I420:
+        return QVideoFrameFormat::Format_YUV420P;
+    case GST_VIDEO_FORMAT_YV12:
+        return QVideoFrameFormat::Format_YV12;
+    case GST_VIDEO_FORMAT_NV12:
+        return QVideoFrameFormat::Format_NV12;
+    case GST_VIDEO_FORMAT_NV21:
+        return QVideoFrameFormat::Format_NV21;
+    case GST_VIDEO_FORMAT_Y42B:
+        return QVideoFrameFormat::Format_YUV422P;
+    case GST_VIDEO_FORMAT_I420_10LE:
+        return QVideoFrameFormat::Format_YUV420P10;
+    case GST_VIDEO_FORMAT_P010_10LE:
+        return QVideoFrameFormat::Format_P010;
+    case GST_VIDEO_FORMAT_UYVY:
+        return QVideoFrameFormat::Format_UYVY;
+    case GST_VIDEO_FORMAT_YUY2:
+        return QVideoFrameFormat::Format_YUYV;
+    case GST_VIDEO_FORMAT_GRAY8:
+        return QVideoFrameFormat::Format_Y8;
+    case GST_VIDEO_FORMAT_BGRx:
+        return QVideoFrameFormat::Format_BGRX8888;
+    case GST_VIDEO_FORMAT_RGBx:
+        return QVideoFrameFormat::Format_RGBX8888;
+    case GST_VIDEO_FORMAT_BGRA:
+        return QVideoFrameFormat::Format_BGRA8888;
+    case GST_VIDEO_FORMAT_RGBA:
+        return QVideoFrameFormat::Format_RGBA8888;
+    case GST_VIDEO_FORMAT_xRGB:
+        return QVideoFrameFormat::Format_XRGB8888;
+    case GST_VIDEO_FORMAT_ARGB:
+        return QVideoFrameFormat::Format_ARGB8888;
+    case GST_VIDEO_FORMAT_xBGR:
+        return QVideoFrameFormat::Format_XBGR8888;
+    case GST_VIDEO_FORMAT_ABGR:
+        return QVideoFrameFormat::Format_ABGR8888;
+    default:
+        return QVideoFrameFormat::Format_Invalid;
+    }
+}
+
+void set_colorimetry(QVideoFrameFormat &format, const GstVideoInfo &info) {
+    const GstVideoColorimetry &colorimetry = info.colorimetry;
+    switch (colorimetry.matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709:
+        format.setColorSpace(QVideoFrameFormat::ColorSpace_BT709);
+        break;
+    case GST_VIDEO_COLOR_MATRIX_BT601:
+        format.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+        break;
+    case GST_VIDEO_COLOR_MATRIX_BT2020:
+        format.setColorSpace(QVideoFrameFormat::ColorSpace_BT2020);
+        break;
+    default:
+        break;
+    }
+    if (colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255)
+        format.setColorRange(QVideoFrameFormat::ColorRange_Full);
+    else if (colorimetry.range == GST_VIDEO_COLOR_RANGE_16_235)
+        format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+}
+
+// A GStreamer sample as a frame the video widget draws: one copy, plane by plane, honouring
+// both sides' strides (Qt 6.4 has no public way to wrap the buffer).
+QVideoFrame to_video_frame(GstSample *sample) {
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
+        return {};
+    const QVideoFrameFormat::PixelFormat pixel_format =
+        qt_pixel_format(GST_VIDEO_INFO_FORMAT(&info));
+    if (pixel_format == QVideoFrameFormat::Format_Invalid)
+        return {};
+    GstVideoFrame source;
+    if (!gst_video_frame_map(&source, &info, buffer, GST_MAP_READ))
+        return {};
+    QVideoFrameFormat format(QSize(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)),
+                             pixel_format);
+    set_colorimetry(format, info);
+    QVideoFrame frame(format);
+    if (frame.map(QVideoFrame::WriteOnly)) {
+        const GstVideoFormatInfo *format_info = info.finfo;
+        const int planes = std::min<int>(frame.planeCount(), GST_VIDEO_FRAME_N_PLANES(&source));
+        for (int plane = 0; plane < planes; ++plane) {
+            // The height of a plane is that of its first component.
+            int component = 0;
+            for (guint c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(format_info); ++c) {
+                if (GST_VIDEO_FORMAT_INFO_PLANE(format_info, c) == guint(plane)) {
+                    component = int(c);
+                    break;
+                }
+            }
+            const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&source, component);
+            const int source_stride = GST_VIDEO_FRAME_PLANE_STRIDE(&source, plane);
+            const int target_stride = frame.bytesPerLine(plane);
+            const auto *from =
+                static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&source, plane));
+            uchar *to = frame.bits(plane);
+            const int row_bytes = std::min(source_stride, target_stride);
+            const int max_rows = target_stride > 0 ? frame.mappedBytes(plane) / target_stride : 0;
+            if (source_stride == target_stride && rows <= max_rows) {
+                std::memcpy(to, from, size_t(source_stride) * size_t(rows));
+            } else {
+                for (int row = 0; row < std::min(rows, max_rows); ++row)
+                    std::memcpy(to + row * target_stride, from + row * source_stride,
+                                size_t(row_bytes));
+            }
+        }
+        frame.unmap();
+    }
+    gst_video_frame_unmap(&source);
+    if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+        frame.setStartTime(qint64(GST_BUFFER_PTS(buffer) / GST_USECOND));
+        if (GST_BUFFER_DURATION_IS_VALID(buffer))
+            frame.setEndTime(
+                qint64((GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)) / GST_USECOND));
+    }
+    return frame;
+}
+
+// Pango markup as the simple tags the subtitle band understands: <b>, <i>, <u> and <s> stay,
+// every other tag goes with its text kept; character references stay for the band to decode.
+QString simple_markup(const QString &markup) {
+    static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z]+)[^>]*>"));
+    QString out;
+    out.reserve(markup.size());
+    qsizetype from = 0;
+    auto it = tag.globalMatch(markup);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += markup.mid(from, match.capturedStart() - from);
+        const QString name = match.captured(2).toLower();
+        if (name == QLatin1String("b") || name == QLatin1String("i") ||
+            name == QLatin1String("u") || name == QLatin1String("s"))
+            out += QLatin1Char('<') + match.captured(1) + name + QLatin1Char('>');
+        from = match.capturedEnd();
+    }
+    out += markup.mid(from);
+    return out;
+}
+
+QString tag_string(const GstTagList *tags, const char *name) {
+    gchar *value = nullptr;
+    if (!tags || !gst_tag_list_get_string(tags, name, &value))
+        return {};
+    QString text = QString::fromUtf8(value).trimmed();
+    g_free(value);
+    return text;
+}
+
+QVariant to_variant(const GValue *value) {
+    if (G_VALUE_HOLDS_STRING(value))
+        return QString::fromUtf8(g_value_get_string(value));
+    if (G_VALUE_HOLDS_UINT(value))
+        return g_value_get_uint(value);
+    if (G_VALUE_HOLDS_INT(value))
+        return g_value_get_int(value);
+    if (G_VALUE_HOLDS_UINT64(value))
+        return quint64(g_value_get_uint64(value));
+    if (G_VALUE_HOLDS_DOUBLE(value))
+        return g_value_get_double(value);
+    if (G_VALUE_HOLDS_BOOLEAN(value))
+        return bool(g_value_get_boolean(value));
+    if (G_VALUE_HOLDS(value, GST_TYPE_DATE_TIME)) {
+        auto *date = static_cast<GstDateTime *>(g_value_get_boxed(value));
+        gchar *text = date ? gst_date_time_to_iso8601_string(date) : nullptr;
+        QVariant result = QString::fromUtf8(text);
+        g_free(text);
+        return result;
+    }
+    if (G_VALUE_HOLDS(value, G_TYPE_DATE)) {
+        auto *date = static_cast<GDate *>(g_value_get_boxed(value));
+        if (date && g_date_valid(date))
+            return QString::asprintf("%04d-%02d-%02d", g_date_get_year(date),
+                                     g_date_get_month(date), g_date_get_day(date));
+        return {};
+    }
+    if (G_VALUE_HOLDS(value, GST_TYPE_SAMPLE)) // cover pictures: not a text
+        return {};
+    gchar *text = gst_value_serialize(value);
+    QVariant result = text ? QVariant(QString::fromUtf8(text)) : QVariant();
+    g_free(text);
+    return result;
+}
+
+// A short codec name for the media information: the caps' media type without its prefix.
+QString codec_name(GstCaps *caps, const GstTagList *tags) {
+    if (caps && !gst_caps_is_empty(caps) && !gst_caps_is_any(caps)) {
+        const QString type =
+            QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+        static const QHash<QString, QString> names{
+            {QStringLiteral("audio/x-opus"), QStringLiteral("opus")},
+            {QStringLiteral("audio/x-vorbis"), QStringLiteral("vorbis")},
+            {QStringLiteral("audio/mpeg"), QStringLiteral("mpeg audio")},
+            {QStringLiteral("audio/x-flac"), QStringLiteral("flac")},
+            {QStringLiteral("audio/x-ac3"), QStringLiteral("ac3")},
+            {QStringLiteral("audio/x-eac3"), QStringLiteral("eac3")},
+            {QStringLiteral("audio/x-dts"), QStringLiteral("dts")},
+            {QStringLiteral("audio/x-raw"), QStringLiteral("pcm")},
+            {QStringLiteral("application/x-subtitle"), QStringLiteral("subrip")},
+            {QStringLiteral("application/x-subtitle-vtt"), QStringLiteral("webvtt")},
+            {QStringLiteral("application/x-ssa"), QStringLiteral("ssa")},
+            {QStringLiteral("application/x-ass"), QStringLiteral("ass")},
+            {QStringLiteral("text/x-raw"), QStringLiteral("text")},
+            {QStringLiteral("subpicture/x-pgs"), QStringLiteral("pgs")},
+            {QStringLiteral("subpicture/x-dvd"), QStringLiteral("vobsub")},
+            {QStringLiteral("subpicture/x-dvb"), QStringLiteral("dvb")},
+        };
+        const auto it = names.constFind(type);
+        if (type == QLatin1String("text/x-raw")) {
+            // Demuxers hand text tracks over decoded: the tag tells what the file holds.
+            const QString tag = tag_string(tags, GST_TAG_SUBTITLE_CODEC).toLower();
+            if (tag.contains(QLatin1String("subrip")) || tag.contains(QLatin1String("utf-8")))
+                return QStringLiteral("subrip");
+            if (tag.contains(QLatin1String("timed text")) || tag.contains(QLatin1String("tx3g")))
+                return QStringLiteral("mov_text");
+            if (!tag.isEmpty())
+                return tag;
+        }
+        if (it != names.constEnd())
+            return it.value();
+        if (type == QLatin1String("text/x-raw"))
+            return QStringLiteral("text");
+        if (type == QLatin1String("audio/mpeg")) {
+            gint version = 0;
+            gst_structure_get_int(gst_caps_get_structure(caps, 0), "mpegversion", &version);
+            return version == 4 ? QStringLiteral("aac") : QStringLiteral("mp3");
+        }
+        const qsizetype slash = type.indexOf(QLatin1Char('/'));
+        QString name = slash >= 0 ? type.mid(slash + 1) : type;
+        if (name.startsWith(QLatin1String("x-")))
+            name = name.mid(2);
+        return name;
+    }
+    const QString codec = tag_string(tags, GST_TAG_SUBTITLE_CODEC);
+    if (!codec.isEmpty())
+        return codec;
+    return tag_string(tags, GST_TAG_AUDIO_CODEC);
+}
+
+// A bus message kept alive until the GUI thread has handled it (or dropped the call).
+using MessageRef = std::shared_ptr<GstMessage>;
+MessageRef keep(GstMessage *message) {
+    return MessageRef(gst_message_ref(message), [](GstMessage *m) { gst_message_unref(m); });
+}
+
+} // namespace
+
+struct GStreamerEngine::Pipeline {
+    GStreamerEngine *engine = nullptr;
+    GstElement *playbin = nullptr;
+    GstElement *video_sink = nullptr;
+    GstElement *text_sink = nullptr;
+    // Raised after every media change, so that what the threads of the previous media still
+    // hand over is dropped.
+    std::atomic<int> generation{0};
+    std::atomic<bool> deliver_frames{false};
+    bool text_sink_attached = true;
+    std::atomic<qint64> frame_duration_ns{0};
+
+    // The latest frame not yet shown: a newer one replaces it, so frames never queue up.
+    QMutex frame_mutex;
+    QVideoFrame pending_frame;
+    bool frame_call_pending = false;
+
+    explicit Pipeline(GStreamerEngine *owner);
+    ~Pipeline();
+
+    void set_state(GstState state) const { gst_element_set_state(playbin, state); }
+
+    static GstBusSyncReply on_bus_message(GstBus *, GstMessage *message, gpointer data);
+    static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
+    static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);
+    static GstFlowReturn on_text_sample(GstAppSink *sink, gpointer data);
+    void take_video_sample(GstSample *sample);
+};
+
+GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
+    playbin = gst_element_factory_make("playbin3", nullptr);
+    if (!playbin)
+        return;
+    gst_object_ref_sink(playbin);
+
+    video_sink = gst_element_factory_make("appsink", "nuvra-video");
+    gst_object_ref_sink(video_sink);
+    GstCaps *caps = gst_caps_from_string(video_caps);
+    g_object_set(video_sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE,
+                 "enable-last-sample", FALSE, "qos", TRUE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks video_callbacks;
+    std::memset(&video_callbacks, 0, sizeof(video_callbacks));
+    video_callbacks.new_preroll = &Pipeline::on_video_preroll;
+    video_callbacks.new_sample = &Pipeline::on_video_sample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(video_sink), &video_callbacks, this, nullptr);
+
+    // Kept by the engine too: playbin3 lets it go while an image subtitle track is on.
+    text_sink = gst_element_factory_make("appsink", "nuvra-text");
+    gst_object_ref_sink(text_sink);
+    caps = gst_caps_from_string(text_caps);
+    g_object_set(text_sink, "caps", caps, "sync", TRUE, "async", FALSE, "enable-last-sample", FALSE,
+                 nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks text_callbacks;
+    std::memset(&text_callbacks, 0, sizeof(text_callbacks));
+    text_callbacks.new_sample = &Pipeline::on_text_sample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(text_sink), &text_callbacks, this, nullptr);
+
+    g_object_set(playbin, "video-sink", video_sink, "text-sink", text_sink, "flags", playbin_flags,
+                 nullptr);
+
+    GstBus *bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, &Pipeline::on_bus_message, this, nullptr);
+    gst_object_unref(bus);
+}
+
+GStreamerEngine::Pipeline::~Pipeline() {
+    if (!playbin)
+        return;
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    GstBus *bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(playbin);
+    gst_object_unref(video_sink);
+    gst_object_unref(text_sink);
+}
+
+GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *message,
+                                                          gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STREAM_COLLECTION:
+        break;
+    case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(self->playbin))
+            return GST_BUS_DROP;
+        break;
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_DURATION_CHANGED:
+    case GST_MESSAGE_BUFFERING:
+    case GST_MESSAGE_STREAMS_SELECTED:
+    case GST_MESSAGE_TOC:
+    case GST_MESSAGE_TAG:
+    case GST_MESSAGE_STEP_DONE:
+        break;
+    default:
+        return GST_BUS_DROP;
+    }
+    const int generation = self->generation.load();
+    GStreamerEngine *engine = self->engine;
+    MessageRef kept = keep(message);
+    QMetaObject::invokeMethod(
+        engine,
+        [engine, generation, kept] {
+            if (engine->pipeline_->generation.load() == generation)
+                engine->handle_message(kept.get());
+        },
+        Qt::QueuedConnection);
+    return GST_BUS_DROP;
+}
+
+GstFlowReturn GStreamerEngine::Pipeline::on_video_preroll(GstAppSink *sink, gpointer data) {
+    GstSample *sample = gst_app_sink_pull_preroll(sink);
+    if (sample) {
+        static_cast<Pipeline *>(data)->take_video_sample(sample);
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn GStreamerEngine::Pipeline::on_video_sample(GstAppSink *sink, gpointer data) {
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (sample) {
+        static_cast<Pipeline *>(data)->take_video_sample(sample);
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+void GStreamerEngine::Pipeline::take_video_sample(GstSample *sample) {
+    if (GstCaps *caps = gst_sample_get_caps(sample)) {
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FPS_N(&info) > 0)
+            frame_duration_ns = qint64(gst_util_uint64_scale_int(
+                GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info)));
+    }
+    if (!deliver_frames.load())
+        return;
+    QVideoFrame frame = to_video_frame(sample);
+    if (!frame.isValid())
+        return;
+    const int current = generation.load();
+    QMutexLocker lock(&frame_mutex);
+    pending_frame = std::move(frame);
+    if (frame_call_pending)
+        return;
+    frame_call_pending = true;
+    GStreamerEngine *owner = engine;
+    QMetaObject::invokeMethod(
+        owner,
+        [owner, current] {
+            if (owner->pipeline_->generation.load() == current)
+                owner->show_latest_frame();
+            else {
+                QMutexLocker relock(&owner->pipeline_->frame_mutex);
+                owner->pipeline_->frame_call_pending = false;
+                owner->pipeline_->pending_frame = QVideoFrame();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+GstFlowReturn GStreamerEngine::Pipeline::on_text_sample(GstAppSink *sink, gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    const GstSegment *segment = gst_sample_get_segment(sample);
+    if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        GstClockTime start = GST_BUFFER_PTS(buffer);
+        if (segment && segment->format == GST_FORMAT_TIME) {
+            const GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, start);
+            if (GST_CLOCK_TIME_IS_VALID(stream))
+                start = stream;
+        }
+        const qint64 start_ms = qint64(start / GST_MSECOND);
+        const qint64 end_ms = GST_BUFFER_DURATION_IS_VALID(buffer)
+                                  ? qint64((start + GST_BUFFER_DURATION(buffer)) / GST_MSECOND)
+                                  : -1;
+        QString text;
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            text = QString::fromUtf8(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+            gst_buffer_unmap(buffer, &map);
+        }
+        bool markup = true;
+        if (GstCaps *caps = gst_sample_get_caps(sample)) {
+            const char *format =
+                gst_structure_get_string(gst_caps_get_structure(caps, 0), "format");
+            markup = !format || std::strcmp(format, "utf8") != 0;
+        }
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')) ||
+               text.endsWith(QChar(0)))
+            text.chop(1);
+        if (markup)
+            text = simple_markup(text);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const int current = self->generation.load();
+        GStreamerEngine *owner = self->engine;
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, current, start_ms, end_ms, text] {
+                if (owner->pipeline_->generation.load() == current)
+                    owner->show_cue(start_ms, end_ms, text);
+            },
+            Qt::QueuedConnection);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
+    qRegisterMetaType<nuvra::EngineCue>();
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    pipeline_ = std::make_unique<Pipeline>(this);
+    position_timer_.setInterval(position_interval_ms);
+    connect(&position_timer_, &QTimer::timeout, this, &GStreamerEngine::emit_position);
+    cue_end_timer_.setSingleShot(true);
+    connect(&cue_end_timer_, &QTimer::timeout, this, &GStreamerEngine::clear_cue);
+}
+
+GStreamerEngine::~GStreamerEngine() {
+    position_timer_.stop();
+    cue_end_timer_.stop();
+    // Stops GStreamer's threads before anything they use goes away; what they queued for this
+    // object is dropped with it.
+    pipeline_.reset();
+}
+
+void GStreamerEngine::set_video_sink(QVideoSink *sink) {
+    video_sink_ = sink;
+    if (pipeline_)
+        pipeline_->deliver_frames = sink != nullptr;
+}
+
+void GStreamerEngine::show_latest_frame() {
+    QVideoFrame frame;
+    {
+        QMutexLocker lock(&pipeline_->frame_mutex);
+        frame = std::move(pipeline_->pending_frame);
+        pipeline_->pending_frame = QVideoFrame();
+        pipeline_->frame_call_pending = false;
+    }
+    if (video_sink_ && frame.isValid())
+        video_sink_->setVideoFrame(frame);
+}
+
+void GStreamerEngine::reset_media_state() {
+    position_timer_.stop();
+    clear_cue();
+    prerolled_ = false;
+    errored_ = false;
+    buffering_ = false;
+    pending_seek_ms_ = -1;
+    seeking_ = false;
+    set_duration(0);
+    set_seekable(false);
+    set_has_video(false);
+    if (last_position_ms_ != 0) {
+        last_position_ms_ = 0;
+        emit position_changed(0);
+    }
+    const bool had_tracks =
+        !audio_streams_.isEmpty() || !subtitle_streams_.isEmpty() || !video_streams_.isEmpty();
+    video_streams_.clear();
+    audio_streams_.clear();
+    subtitle_streams_.clear();
+    const bool had_active = active_audio_ != -1 || active_subtitle_ != -1;
+    active_audio_ = -1;
+    active_subtitle_ = -1;
+    wanted_audio_ = -1;
+    subtitles_wanted_ = false;
+    wanted_subtitle_ = -1;
+    selection_pending_ = false;
+    if (had_tracks)
+        emit tracks_changed();
+    if (had_active)
+        emit active_tracks_changed();
+    if (!chapters_.isEmpty()) {
+        chapters_.clear();
+        emit chapters_changed();
+    }
+    if (!tags_.isEmpty()) {
+        tags_.clear();
+        emit tags_changed();
+    }
+    pipeline_->frame_duration_ns = 0;
+}
+
+void GStreamerEngine::open(const QUrl &url) {
+    if (!pipeline_->playbin) {
+        source_ = url;
+        set_state(State::Stopped);
+        set_status(Status::Invalid);
+        emit error_occurred(Error::Resource,
+                            QStringLiteral("GStreamer's playbin3 element is not installed"));
+        return;
+    }
+    // READY stops the previous media's threads at once and keeps the pipeline built, so the next
+    // media starts without tearing anything down.
+    pipeline_->set_state(GST_STATE_READY);
+    ++pipeline_->generation;
+    {
+        QMutexLocker lock(&pipeline_->frame_mutex);
+        pipeline_->pending_frame = QVideoFrame();
+    }
+    source_ = url;
+    reset_media_state();
+    set_state(State::Stopped);
+    if (url.isEmpty()) {
+        set_status(Status::NoMedia);
+        return;
+    }
+    const QByteArray uri = url.isLocalFile() || !url.scheme().isEmpty()
+                               ? url.toEncoded()
+                               : QUrl::fromLocalFile(url.toString()).toEncoded();
+    g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
+    set_status(Status::Loading);
+    pipeline_->set_state(GST_STATE_PAUSED);
+}
+
+void GStreamerEngine::play() {
+    if (source_.isEmpty() || status_ == Status::Invalid || status_ == Status::NoMedia)
+        return;
+    if (status_ == Status::EndOfMedia) {
+        // Playing again after the end starts from the beginning.
+        set_status(Status::Loaded);
+        seek(0);
+    }
+    set_state(State::Playing);
+    if (prerolled_ && !buffering_)
+        pipeline_->set_state(GST_STATE_PLAYING);
+}
+
+void GStreamerEngine::pause() {
+    if (source_.isEmpty() || status_ == Status::Invalid || status_ == Status::NoMedia)
+        return;
+    set_state(State::Paused);
+    pipeline_->set_state(GST_STATE_PAUSED);
+}
+
+void GStreamerEngine::stop() {
+    if (source_.isEmpty() || status_ == Status::Invalid || status_ == Status::NoMedia) {
+        set_state(State::Stopped);
+        return;
+    }
+    set_state(State::Stopped);
+    pipeline_->set_state(GST_STATE_PAUSED);
+    if (status_ == Status::EndOfMedia)
+        set_status(Status::Loaded);
+    seek(0);
+}
+
+void GStreamerEngine::set_state(State state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    update_position_timer();
+    if (state_ != State::Playing) {
+        cue_end_timer_.stop();
+    } else if (cue_shown_ && current_cue_.end_ms >= 0) {
+        const qint64 left = qint64((current_cue_.end_ms - position()) / std::max(rate_, 0.01));
+        cue_end_timer_.start(int(std::max<qint64>(left, 0)));
+    }
+    emit state_changed(state);
+}
+
+void GStreamerEngine::set_status(Status status) {
+    if (status_ == status)
+        return;
+    status_ = status;
+    emit status_changed(status);
+}
+
+void GStreamerEngine::set_duration(qint64 duration_ms) {
+    if (duration_ms_ == duration_ms)
+        return;
+    duration_ms_ = duration_ms;
+    emit duration_changed(duration_ms);
+}
+
+void GStreamerEngine::set_seekable(bool seekable) {
+    if (seekable_ == seekable)
+        return;
+    seekable_ = seekable;
+    emit seekable_changed(seekable);
+}
+
+void GStreamerEngine::set_has_video(bool has_video) {
+    if (has_video_ == has_video)
+        return;
+    has_video_ = has_video;
+    emit has_video_changed(has_video);
+}
+
+void GStreamerEngine::update_position_timer() {
+    const bool run =
+        state_ == State::Playing && prerolled_ && !buffering_ && status_ != Status::EndOfMedia;
+    if (run && !position_timer_.isActive())
+        position_timer_.start();
+    else if (!run)
+        position_timer_.stop();
+}
+
+qint64 GStreamerEngine::position() const {
+    if (seeking_ || pending_seek_ms_ >= 0 || !prerolled_)
+        return last_position_ms_;
+    if (status_ == Status::EndOfMedia)
+        return last_position_ms_;
+    gint64 nanoseconds = 0;
+    if (gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &nanoseconds) &&
+        nanoseconds >= 0) {
+        const qint64 ms = nanoseconds / GST_MSECOND;
+        const_cast<GStreamerEngine *>(this)->last_position_ms_ =
+            duration_ms_ > 0 ? std::min(ms, duration_ms_) : ms;
+    }
+    return last_position_ms_;
+}
+
+void GStreamerEngine::emit_position() {
+    const qint64 before = last_position_ms_;
+    const qint64 now = position();
+    if (now != before)
+        emit position_changed(now);
+}
+
+void GStreamerEngine::query_duration_and_seeking() {
+    gint64 nanoseconds = 0;
+    if (gst_element_query_duration(pipeline_->playbin, GST_FORMAT_TIME, &nanoseconds) &&
+        nanoseconds > 0)
+        set_duration(nanoseconds / GST_MSECOND);
+    GstQuery *query = gst_query_new_seeking(GST_FORMAT_TIME);
+    if (gst_element_query(pipeline_->playbin, query)) {
+        gboolean seekable = FALSE;
+        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+        set_seekable(seekable);
+    }
+    gst_query_unref(query);
+}
+
+void GStreamerEngine::seek(qint64 position_ms, SeekMode mode) {
+    if (source_.isEmpty() || status_ == Status::Invalid || status_ == Status::NoMedia)
+        return;
+    position_ms = std::max<qint64>(0, position_ms);
+    if (duration_ms_ > 0)
+        position_ms = std::min(position_ms, duration_ms_);
+    clear_cue();
+    if (status_ == Status::EndOfMedia)
+        set_status(Status::Loaded);
+    const bool moved = last_position_ms_ != position_ms;
+    last_position_ms_ = position_ms;
+    if (!prerolled_) {
+        // Applied once the media is loaded.
+        pending_seek_ms_ = position_ms;
+        pending_seek_mode_ = mode;
+    } else {
+        send_seek(position_ms, mode);
+    }
+    if (moved)
+        emit position_changed(position_ms);
+}
+
+void GStreamerEngine::send_seek(qint64 position_ms, SeekMode mode) {
+    // Paused across the seek and played again once it is done, so that every sink, the text sink
+    // that takes no part in prerolling included, waits for the new start on the clock.
+    if (state_ == State::Playing && prerolled_)
+        pipeline_->set_state(GST_STATE_PAUSED);
+    int flags = GST_SEEK_FLAG_FLUSH;
+    if (mode == SeekMode::Accurate)
+        flags |= GST_SEEK_FLAG_ACCURATE;
+    else
+        flags |= GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
+    seeking_ = gst_element_seek(pipeline_->playbin, rate_, GST_FORMAT_TIME, GstSeekFlags(flags),
+                                GST_SEEK_TYPE_SET, position_ms * GST_MSECOND, GST_SEEK_TYPE_NONE,
+                                GST_CLOCK_TIME_NONE);
+    seek_target_ms_ = position_ms;
+}
+
+bool GStreamerEngine::step_frame(bool forward) {
+    if (!prerolled_ || !has_video_ || state_ == State::Playing || status_ == Status::Invalid)
+        return false;
+    if (forward) {
+        return gst_element_send_event(pipeline_->playbin,
+                                      gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+    }
+    qint64 frame_ms = pipeline_->frame_duration_ns.load() / qint64(GST_MSECOND);
+    if (frame_ms <= 0)
+        frame_ms = 40;
+    const qint64 now = position();
+    if (now <= 0)
+        return false;
+    seek(now - frame_ms, SeekMode::Accurate);
+    return true;
+}
+
+void GStreamerEngine::set_rate(double rate) {
+    if (!(rate > 0) || rate == rate_)
+        return;
+    rate_ = rate;
+    if (prerolled_ && status_ != Status::EndOfMedia && status_ != Status::Invalid)
+        send_seek(position(), SeekMode::Accurate);
+}
+
+void GStreamerEngine::set_volume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    g_object_set(pipeline_->playbin, "volume", double(volume_), nullptr);
+}
+
+void GStreamerEngine::set_muted(bool muted) {
+    muted_ = muted;
+    g_object_set(pipeline_->playbin, "mute", gboolean(muted), nullptr);
+}
+
+QList<EngineTrack> GStreamerEngine::audio_tracks() const {
+    QList<EngineTrack> tracks;
+    for (const Stream &stream : audio_streams_)
+        tracks.append(stream.track);
+    return tracks;
+}
+
+QList<EngineTrack> GStreamerEngine::subtitle_tracks() const {
+    QList<EngineTrack> tracks;
+    for (const Stream &stream : subtitle_streams_)
+        tracks.append(stream.track);
+    return tracks;
+}
+
+void GStreamerEngine::set_active_audio_track(int index) {
+    if (index < 0 || index >= audio_streams_.size())
+        return;
+    wanted_audio_ = index;
+    send_stream_selection();
+    // GStreamer switches when the data of the new track flows (at once while playing, at play
+    // while paused); the choice is reported now and confirmed then.
+    if (active_audio_ != index) {
+        active_audio_ = index;
+        emit active_tracks_changed();
+    }
+}
+
+void GStreamerEngine::set_active_subtitle_track(int index) {
+    if (index >= subtitle_streams_.size())
+        return;
+    subtitles_wanted_ = index >= 0;
+    wanted_subtitle_ = index;
+    // Text tracks come to the engine's own sink as cues; image tracks are drawn over the picture
+    // by playbin3's own subtitle overlay, which it uses when it is given no text sink.
+    const bool image = index >= 0 && subtitle_streams_.at(index).track.image;
+    if (image == pipeline_->text_sink_attached) {
+        pipeline_->text_sink_attached = !image;
+        g_object_set(pipeline_->playbin, "text-sink", image ? nullptr : pipeline_->text_sink,
+                     nullptr);
+    }
+    if (index < 0)
+        clear_cue();
+    send_stream_selection();
+    // A new text track while playing: a flushing seek where the picture is brings the track's
+    // sink in on the clock with the others, and its next cue at once.
+    if (prerolled_ && status_ != Status::EndOfMedia && status_ != Status::Invalid && index >= 0)
+        send_seek(position(), SeekMode::Accurate);
+    if (active_subtitle_ != index) {
+        active_subtitle_ = index;
+        emit active_tracks_changed();
+    }
+}
+
+void GStreamerEngine::send_stream_selection() {
+    // Before the media is loaded GStreamer 1.22's decodebin3 may not know every stream it is told
+    // about yet: the choice waits for the end of loading.
+    if (!prerolled_ || (audio_streams_.isEmpty() && video_streams_.isEmpty()))
+        return;
+    QList<QByteArray> ids;
+    if (!video_streams_.isEmpty())
+        ids.append(video_streams_.constFirst().id.toUtf8());
+    int audio = wanted_audio_ >= 0 ? wanted_audio_ : active_audio_;
+    if (audio < 0 && !audio_streams_.isEmpty()) {
+        // The media's default audio track, else its first.
+        audio = 0;
+        for (qsizetype i = 0; i < audio_streams_.size(); ++i) {
+            if (audio_streams_[i].track.is_default) {
+                audio = int(i);
+                break;
+            }
+        }
+    }
+    if (audio >= 0 && audio < audio_streams_.size())
+        ids.append(audio_streams_.at(audio).id.toUtf8());
+    if (subtitles_wanted_ && wanted_subtitle_ >= 0 && wanted_subtitle_ < subtitle_streams_.size())
+        ids.append(subtitle_streams_.at(wanted_subtitle_).id.toUtf8());
+    GList *list = nullptr;
+    for (const QByteArray &id : ids)
+        list = g_list_append(list, const_cast<char *>(id.constData()));
+    if (list) {
+        selection_pending_ = true;
+        gst_element_send_event(pipeline_->playbin, gst_event_new_select_streams(list));
+    }
+    g_list_free(list);
+}
+
+bool GStreamerEngine::set_subtitle_offset(qint64 offset_ms) {
+    subtitle_offset_ms_ = offset_ms;
+    g_object_set(pipeline_->playbin, "text-offset", gint64(offset_ms * GST_MSECOND), nullptr);
+    return true;
+}
+
+bool GStreamerEngine::set_audio_offset(qint64 offset_ms) {
+    audio_offset_ms_ = offset_ms;
+    // playbin3 delays the picture for a positive offset: the sound comes later for a negative one.
+    g_object_set(pipeline_->playbin, "av-offset", gint64(-offset_ms * GST_MSECOND), nullptr);
+    return true;
+}
+
+void GStreamerEngine::show_cue(qint64 start_ms, qint64 end_ms, const QString &text) {
+    if (!subtitles_wanted_ || active_subtitle_ < 0)
+        return;
+    EngineCue cue;
+    cue.start_ms = start_ms + subtitle_offset_ms_;
+    cue.end_ms = end_ms >= 0 ? end_ms + subtitle_offset_ms_ : -1;
+    cue.text = text;
+    // A track switch may hand over a cue again, or one that is over by the time it comes.
+    if (cue_shown_ && cue.start_ms == current_cue_.start_ms && cue.text == current_cue_.text)
+        return;
+    if (cue.end_ms >= 0 && position() >= cue.end_ms)
+        return;
+    current_cue_ = cue;
+    cue_shown_ = true;
+    cue_end_timer_.stop();
+    if (cue.end_ms >= 0 && state_ == State::Playing) {
+        const qint64 left = qint64((cue.end_ms - cue.start_ms) / std::max(rate_, 0.01));
+        cue_end_timer_.start(int(std::max<qint64>(left, 0)));
+    }
+    emit subtitle_cue_changed(cue);
+}
+
+void GStreamerEngine::clear_cue() {
+    cue_end_timer_.stop();
+    if (!cue_shown_)
+        return;
+    cue_shown_ = false;
+    EngineCue empty;
+    empty.start_ms = current_cue_.end_ms >= 0 ? current_cue_.end_ms : last_position_ms_;
+    empty.end_ms = -1;
+    current_cue_ = EngineCue();
+    emit subtitle_cue_changed(empty);
+}
+
+void GStreamerEngine::handle_message(void *data) {
+    auto *message = static_cast<GstMessage *>(data);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+        handle_error(message);
+        break;
+    case GST_MESSAGE_EOS:
+        if (errored_)
+            break;
+        position_timer_.stop();
+        clear_cue();
+        if (duration_ms_ > 0 && last_position_ms_ != duration_ms_) {
+            last_position_ms_ = duration_ms_;
+            emit position_changed(duration_ms_);
+        }
+        // Stopped first and the end last: whoever handles the end (repeat, the next file) may
+        // seek and play again at once.
+        set_state(State::Stopped);
+        pipeline_->set_state(GST_STATE_PAUSED);
+        set_status(Status::EndOfMedia);
+        break;
+    case GST_MESSAGE_ASYNC_DONE:
+        handle_async_done();
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        if (prerolled_)
+            query_duration_and_seeking();
+        break;
+    case GST_MESSAGE_BUFFERING: {
+        gint percent = 100;
+        gst_message_parse_buffering(message, &percent);
+        handle_buffering(percent);
+        break;
+    }
+    case GST_MESSAGE_STREAM_COLLECTION: {
+        GstStreamCollection *collection = nullptr;
+        gst_message_parse_stream_collection(message, &collection);
+        if (collection) {
+            handle_collection(collection);
+            gst_object_unref(collection);
+        }
+        break;
+    }
+    case GST_MESSAGE_STREAMS_SELECTED:
+        handle_selected(message);
+        break;
+    case GST_MESSAGE_TOC:
+        handle_toc(message);
+        break;
+    case GST_MESSAGE_TAG:
+        handle_tags(message);
+        break;
+    case GST_MESSAGE_STEP_DONE:
+        emit_position();
+        break;
+    case GST_MESSAGE_STATE_CHANGED: {
+        GstState old_state, new_state, pending;
+        gst_message_parse_state_changed(message, &old_state, &new_state, &pending);
+        if (new_state == GST_STATE_PLAYING && (status_ == Status::Loaded))
+            set_status(Status::Buffered);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GStreamerEngine::handle_error(void *data) {
+    auto *message = static_cast<GstMessage *>(data);
+    if (errored_)
+        return;
+    GError *error = nullptr;
+    gchar *debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    Error kind = Error::Format;
+    QString reason = error ? QString::fromUtf8(error->message) : QString();
+    if (error && error->domain == GST_RESOURCE_ERROR) {
+        kind = Error::Resource;
+        if (error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED)
+            kind = Error::AccessDenied;
+        else if (!source_.isLocalFile() && !source_.scheme().isEmpty() &&
+                 source_.scheme() != QLatin1String("file"))
+            kind = Error::Network;
+    } else if (error && error->domain == GST_CORE_ERROR &&
+               error->code == GST_CORE_ERROR_MISSING_PLUGIN) {
+        kind = Error::Format;
+    }
+    if (reason.isEmpty())
+        reason = QStringLiteral("Unknown playback error");
+    if (error)
+        g_error_free(error);
+    g_free(debug);
+    errored_ = true;
+    position_timer_.stop();
+    clear_cue();
+    pipeline_->set_state(GST_STATE_READY);
+    ++pipeline_->generation;
+    prerolled_ = false;
+    set_state(State::Stopped);
+    set_status(Status::Invalid);
+    emit error_occurred(kind, reason);
+}
+
+void GStreamerEngine::handle_async_done() {
+    if (!prerolled_) {
+        prerolled_ = true;
+        query_duration_and_seeking();
+        // playbin3 picks a subtitle track of its own: embedded subtitles stay off until one is
+        // chosen, and what was chosen while loading applies now.
+        send_stream_selection();
+        if (!buffering_)
+            set_status(Status::Loaded);
+        if (pending_seek_ms_ >= 0 || rate_ != 1.0) {
+            const qint64 target = std::max<qint64>(pending_seek_ms_, 0);
+            const SeekMode mode = pending_seek_ms_ >= 0 ? pending_seek_mode_ : SeekMode::Accurate;
+            pending_seek_ms_ = -1;
+            send_seek(target, mode);
+        }
+        if (state_ == State::Playing && !buffering_)
+            pipeline_->set_state(GST_STATE_PLAYING);
+        update_position_timer();
+        return;
+    }
+    if (seeking_) {
+        seeking_ = false;
+        emit_position();
+    }
+    if (state_ == State::Playing && !buffering_ && status_ != Status::EndOfMedia)
+        pipeline_->set_state(GST_STATE_PLAYING);
+}
+
+void GStreamerEngine::handle_buffering(int percent) {
+    emit buffer_progress_changed(percent);
+    if (percent < 100) {
+        if (!buffering_) {
+            buffering_ = true;
+            if (state_ == State::Playing && prerolled_)
+                pipeline_->set_state(GST_STATE_PAUSED);
+        }
+        set_status(state_ == State::Playing ? Status::Stalled : Status::Buffering);
+    } else if (buffering_) {
+        buffering_ = false;
+        if (prerolled_) {
+            set_status(Status::Buffered);
+            if (state_ == State::Playing)
+                pipeline_->set_state(GST_STATE_PLAYING);
+        }
+    }
+    update_position_timer();
+}
+
+void GStreamerEngine::handle_collection(void *data) {
+    auto *collection = static_cast<GstStreamCollection *>(data);
+    QList<Stream> video, audio, subtitles;
+    const guint count = gst_stream_collection_get_size(collection);
+    for (guint i = 0; i < count; ++i) {
+        GstStream *stream = gst_stream_collection_get_stream(collection, i);
+        const GstStreamType type = gst_stream_get_stream_type(stream);
+        Stream entry;
+        entry.id = QString::fromUtf8(gst_stream_get_stream_id(stream));
+        GstTagList *tags = gst_stream_get_tags(stream);
+        GstCaps *caps = gst_stream_get_caps(stream);
+        const GstStreamFlags flags = gst_stream_get_stream_flags(stream);
+        entry.track.language = tag_string(tags, GST_TAG_LANGUAGE_CODE);
+        entry.track.title = tag_string(tags, GST_TAG_TITLE);
+        entry.track.codec = codec_name(caps, tags);
+        entry.track.is_default = flags & GST_STREAM_FLAG_SELECT;
+        // GStreamer 1.22 carries no forced flag on its streams.
+        if (caps && !gst_caps_is_empty(caps) && !gst_caps_is_any(caps))
+            entry.track.image = g_str_has_prefix(
+                gst_structure_get_name(gst_caps_get_structure(caps, 0)), "subpicture/");
+        if (tags)
+            gst_tag_list_unref(tags);
+        if (caps)
+            gst_caps_unref(caps);
+        if (type & GST_STREAM_TYPE_VIDEO) {
+            video.append(entry);
+        } else if (type & GST_STREAM_TYPE_AUDIO) {
+            entry.track.kind = EngineTrack::Audio;
+            audio.append(entry);
+        } else if (type & GST_STREAM_TYPE_TEXT) {
+            entry.track.kind = EngineTrack::Subtitle;
+            subtitles.append(entry);
+        }
+    }
+    auto same = [](const QList<Stream> &a, const QList<Stream> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i].id != b[i].id || !(a[i].track == b[i].track))
+                return false;
+        }
+        return true;
+    };
+    const bool changed = !same(audio, audio_streams_) || !same(subtitles, subtitle_streams_) ||
+                         !same(video, video_streams_);
+    video_streams_ = video;
+    audio_streams_ = audio;
+    subtitle_streams_ = subtitles;
+    if (!changed)
+        return;
+    if (prerolled_)
+        send_stream_selection();
+    // playbin3 plays the media's default audio track, else its first: known before GStreamer
+    // confirms it.
+    if (active_audio_ < 0 && !audio_streams_.isEmpty()) {
+        active_audio_ = 0;
+        for (qsizetype i = 0; i < audio_streams_.size(); ++i) {
+            if (audio_streams_[i].track.is_default) {
+                active_audio_ = int(i);
+                break;
+            }
+        }
+        emit tracks_changed();
+        emit active_tracks_changed();
+        return;
+    }
+    emit tracks_changed();
+}
+
+void GStreamerEngine::handle_selected(void *data) {
+    auto *message = static_cast<GstMessage *>(data);
+    int audio = -1, subtitle = -1;
+    bool video = false;
+    const guint count = gst_message_streams_selected_get_size(message);
+    for (guint i = 0; i < count; ++i) {
+        GstStream *stream = gst_message_streams_selected_get_stream(message, i);
+        if (!stream)
+            continue;
+        const QString id = QString::fromUtf8(gst_stream_get_stream_id(stream));
+        for (qsizetype a = 0; a < audio_streams_.size(); ++a) {
+            if (audio_streams_[a].id == id)
+                audio = int(a);
+        }
+        for (qsizetype s = 0; s < subtitle_streams_.size(); ++s) {
+            if (subtitle_streams_[s].id == id)
+                subtitle = int(s);
+        }
+        if (gst_stream_get_stream_type(stream) & GST_STREAM_TYPE_VIDEO)
+            video = true;
+        gst_object_unref(stream);
+    }
+    set_has_video(video);
+    if (selection_pending_) {
+        // An earlier selection, still on its way: the chosen one is reported already.
+        const int wanted_subtitle = subtitles_wanted_ ? wanted_subtitle_ : -1;
+        if ((wanted_audio_ >= 0 && audio != wanted_audio_) || subtitle != wanted_subtitle)
+            return;
+        selection_pending_ = false;
+    }
+    if (audio != active_audio_ || subtitle != active_subtitle_) {
+        active_audio_ = audio;
+        active_subtitle_ = subtitle;
+        emit active_tracks_changed();
+    }
+}
+
+void GStreamerEngine::handle_toc(void *data) {
+    auto *message = static_cast<GstMessage *>(data);
+    GstToc *toc = nullptr;
+    gboolean updated = FALSE;
+    gst_message_parse_toc(message, &toc, &updated);
+    if (!toc)
+        return;
+    QList<EngineChapter> chapters;
+    // Editions hold the chapters; a chapter's own sub-chapters are not listed.
+    std::function<void(GList *)> collect = [&](GList *entries) {
+        for (GList *item = entries; item; item = item->next) {
+            auto *entry = static_cast<GstTocEntry *>(item->data);
+            if (gst_toc_entry_get_entry_type(entry) == GST_TOC_ENTRY_TYPE_CHAPTER) {
+                gint64 start = 0, stop = 0;
+                EngineChapter chapter;
+                if (gst_toc_entry_get_start_stop_times(entry, &start, &stop) && start >= 0)
+                    chapter.start_ms = start / GST_MSECOND;
+                chapter.title = tag_string(gst_toc_entry_get_tags(entry), GST_TAG_TITLE);
+                chapters.append(chapter);
+            } else {
+                collect(gst_toc_entry_get_sub_entries(entry));
+            }
+        }
+    };
+    collect(gst_toc_get_entries(toc));
+    gst_toc_unref(toc);
+    std::stable_sort(
+        chapters.begin(), chapters.end(),
+        [](const EngineChapter &a, const EngineChapter &b) { return a.start_ms < b.start_ms; });
+    if (chapters != chapters_) {
+        chapters_ = chapters;
+        emit chapters_changed();
+    }
+}
+
+void GStreamerEngine::handle_tags(void *data) {
+    auto *message = static_cast<GstMessage *>(data);
+    GstTagList *tags = nullptr;
+    gst_message_parse_tag(message, &tags);
+    if (!tags)
+        return;
+    bool changed = false;
+    if (gst_tag_list_get_scope(tags) == GST_TAG_SCOPE_GLOBAL) {
+        const int count = gst_tag_list_n_tags(tags);
+        for (int i = 0; i < count; ++i) {
+            const gchar *name = gst_tag_list_nth_tag_name(tags, guint(i));
+            const GValue *value = gst_tag_list_get_value_index(tags, name, 0);
+            if (!value)
+                continue;
+            const QVariant variant = to_variant(value);
+            const QString key = QString::fromUtf8(name).toLower();
+            if (!variant.isValid() || tags_.value(key) == variant)
+                continue;
+            tags_.insert(key, variant);
+            changed = true;
+        }
+    }
+    gst_tag_list_unref(tags);
+    if (changed)
+        emit tags_changed();
+}
+
+} // namespace nuvra

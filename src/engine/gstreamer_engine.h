@@ -1,0 +1,151 @@
+#pragma once
+
+#include "engine/media_engine.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace nuvra {
+
+// The engine on GStreamer's playbin3, used directly: video frames through an appsink into the
+// window's QVideoSink, text subtitles through an appsink of their own on the playback clock,
+// image subtitles drawn over the picture by GStreamer, the sound to the desktop's sound server.
+// GStreamer's threads never call into the window: everything they report is handed to the GUI
+// thread by queued calls, and the GUI thread never waits for them.
+class GStreamerEngine : public MediaEngine {
+    Q_OBJECT
+
+public:
+    explicit GStreamerEngine(QObject *parent = nullptr);
+    ~GStreamerEngine() override;
+
+    QString name() const override { return QStringLiteral("gstreamer"); }
+    void set_video_sink(QVideoSink *sink) override;
+
+    void open(const QUrl &url) override;
+    QUrl source() const override { return source_; }
+
+    void play() override;
+    void pause() override;
+    void stop() override;
+
+    State state() const override { return state_; }
+    Status status() const override { return status_; }
+    qint64 duration() const override { return duration_ms_; }
+    qint64 position() const override;
+    bool is_seekable() const override { return seekable_; }
+    bool has_video() const override { return has_video_; }
+    void seek(qint64 position_ms, SeekMode mode = SeekMode::Accurate) override;
+    bool step_frame(bool forward) override;
+
+    double rate() const override { return rate_; }
+    void set_rate(double rate) override;
+    float volume() const override { return volume_; }
+    void set_volume(float volume) override;
+    bool is_muted() const override { return muted_; }
+    void set_muted(bool muted) override;
+
+    QList<EngineTrack> audio_tracks() const override;
+    QList<EngineTrack> subtitle_tracks() const override;
+    int active_audio_track() const override { return active_audio_; }
+    int active_subtitle_track() const override { return active_subtitle_; }
+    void set_active_audio_track(int index) override;
+    void set_active_subtitle_track(int index) override;
+
+    bool set_subtitle_offset(qint64 offset_ms) override;
+    bool set_audio_offset(qint64 offset_ms) override;
+
+    QList<EngineChapter> chapters() const override { return chapters_; }
+    QVariantMap tags() const override { return tags_; }
+
+    // GStreamer's side: the pipeline, its sinks and what its threads hand over
+    // (gstreamer_engine.cpp).
+    struct Pipeline;
+
+private:
+    friend struct Pipeline;
+
+    // What one stream of the media collection is, with GStreamer's id for it.
+    struct Stream {
+        QString id;
+        EngineTrack track;
+    };
+
+    // Runs on the GUI thread for every bus message of the current media.
+    void handle_message(void *message);
+    void handle_error(void *message);
+    void handle_collection(void *collection);
+    void handle_selected(void *message);
+    void handle_toc(void *message);
+    void handle_tags(void *message);
+    void handle_async_done();
+    void handle_buffering(int percent);
+    void show_latest_frame();
+    void show_cue(qint64 start_ms, qint64 end_ms, const QString &text);
+    void clear_cue();
+
+    void set_status(Status status);
+    void set_state(State state);
+    void set_duration(qint64 duration_ms);
+    void set_seekable(bool seekable);
+    void set_has_video(bool has_video);
+    void query_duration_and_seeking();
+    // Sends the seek to the pipeline: the pending position and the rate.
+    void send_seek(qint64 position_ms, SeekMode mode);
+    void send_stream_selection();
+    void update_position_timer();
+    void emit_position();
+    void reset_media_state();
+
+    std::unique_ptr<Pipeline> pipeline_;
+    QPointer<QVideoSink> video_sink_;
+    QTimer position_timer_;
+    // Ends the cue on show at its end time (on the GUI thread, stopped while paused).
+    QTimer cue_end_timer_;
+
+    QUrl source_;
+    State state_ = State::Stopped;
+    Status status_ = Status::NoMedia;
+    qint64 duration_ms_ = 0;
+    qint64 last_position_ms_ = 0;
+    bool seekable_ = false;
+    bool has_video_ = false;
+    bool prerolled_ = false;
+    bool errored_ = false;
+    bool buffering_ = false;
+    // A seek asked for before the media was loaded, or not yet done.
+    qint64 pending_seek_ms_ = -1;
+    SeekMode pending_seek_mode_ = SeekMode::Accurate;
+    bool seeking_ = false;
+    qint64 seek_target_ms_ = 0;
+
+    double rate_ = 1.0;
+    float volume_ = 1.0f;
+    bool muted_ = false;
+    qint64 subtitle_offset_ms_ = 0;
+    qint64 audio_offset_ms_ = 0;
+    qint64 frame_duration_ms_ = 40;
+
+    QList<Stream> video_streams_;
+    QList<Stream> audio_streams_;
+    QList<Stream> subtitle_streams_;
+    int active_audio_ = -1;
+    int active_subtitle_ = -1;
+    // What the user chose, applied to each media collection; -1 for the media's own default.
+    int wanted_audio_ = -1;
+    bool subtitles_wanted_ = false;
+    // A chosen selection GStreamer has not confirmed yet.
+    bool selection_pending_ = false;
+    int wanted_subtitle_ = -1;
+
+    QList<EngineChapter> chapters_;
+    QVariantMap tags_;
+
+    EngineCue current_cue_;
+    bool cue_shown_ = false;
+};
+
+} // namespace nuvra
