@@ -3,11 +3,11 @@
 #include "engine/media_engine.h"
 #include "media/container_tracks.h"
 
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QThreadPool>
 
 class QAudioOutput;
-class QMediaPlayer;
 
 namespace nuvra {
 
@@ -58,6 +58,9 @@ public:
     QVariantMap tags() const override;
 
 private:
+    // The state as the engine shows it, reported when it changed.
+    void report_state();
+    void report_error(QMediaPlayer::Error error, const QString &reason);
     void start_header_read(const QUrl &url);
     void header_read(quint64 generation, const QList<ContainerTrack> &tracks);
     void start_pending_subtitle_track();
@@ -75,6 +78,10 @@ private:
     // The header of the open file, read on a worker of its own pool (waited for on destruction).
     QThreadPool header_pool_;
     quint64 open_generation_ = 0;
+    // The open media failed and was reported: it shows as stopped and invalid until the next
+    // open().
+    bool failed_ = false;
+    State reported_state_ = State::Stopped;
     QList<ContainerTrack> headers_;
 
     // A subtitle track chosen before the file has started to play is taken but never shows any
