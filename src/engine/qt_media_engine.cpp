@@ -196,7 +196,10 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
         start_pending_subtitle_track();
         emit tracks_changed();
     });
-    connect(player_, &QMediaPlayer::activeTracksChanged, this, &MediaEngine::active_tracks_changed);
+    connect(player_, &QMediaPlayer::activeTracksChanged, this, [this] {
+        ++active_tracks_reports_;
+        emit active_tracks_changed();
+    });
     connect(player_, &QMediaPlayer::metaDataChanged, this, &MediaEngine::tags_changed);
 
     // Frames reach the window's sink on its own thread; a frame is shared, never copied.
@@ -259,6 +262,7 @@ void QtMediaEngine::set_video_sink(QVideoSink *sink) {
 
 void QtMediaEngine::open(const QUrl &url) {
     ++open_generation_;
+    showing_stopped_ = false;
     // A failure of the media before is not this one's (Qt may report it during setSource()).
     failed_ = false;
     headers_.clear();
@@ -301,21 +305,27 @@ void QtMediaEngine::play() {
     // Media that failed stays stopped until it is opened again.
     if (failed_)
         return;
+    showing_stopped_ = false;
     player_->play();
+    report_state();
 }
 
 void QtMediaEngine::pause() {
     if (failed_)
         return;
+    showing_stopped_ = false;
     player_->pause();
+    report_state();
 }
 
 void QtMediaEngine::stop() {
+    showing_stopped_ = false;
     player_->stop();
+    report_state();
 }
 
 MediaEngine::State QtMediaEngine::state() const {
-    return failed_ ? State::Stopped : state_of(player_->playbackState());
+    return failed_ || showing_stopped_ ? State::Stopped : state_of(player_->playbackState());
 }
 
 MediaEngine::Status QtMediaEngine::status() const {
@@ -339,6 +349,15 @@ bool QtMediaEngine::has_video() const {
 }
 
 void QtMediaEngine::seek(qint64 position_ms, SeekMode) {
+    // Stopped, Qt's video sink drops every frame: the picture at the new place shows only when
+    // QMediaPlayer is paused there. The engine goes on showing itself stopped until play() or
+    // pause().
+    const QMediaPlayer::MediaStatus loaded = player_->mediaStatus();
+    if (!failed_ && player_->playbackState() == QMediaPlayer::StoppedState &&
+        (loaded == QMediaPlayer::LoadedMedia || loaded == QMediaPlayer::BufferedMedia)) {
+        showing_stopped_ = true;
+        player_->pause();
+    }
     // Qt seeks one way only.
     player_->setPosition(position_ms);
 }
@@ -407,8 +426,13 @@ int QtMediaEngine::active_subtitle_track() const {
 
 void QtMediaEngine::set_active_audio_track(int index) {
     // Qt switches the stream in place: the file goes on from where it is.
-    if (index != player_->activeAudioTrack())
-        player_->setActiveAudioTrack(index);
+    if (index == player_->activeAudioTrack())
+        return;
+    const int reports = active_tracks_reports_;
+    player_->setActiveAudioTrack(index);
+    // Qt 6.4 does not always report its own change.
+    if (reports == active_tracks_reports_ && player_->activeAudioTrack() == index)
+        emit active_tracks_changed();
 }
 
 void QtMediaEngine::set_active_subtitle_track(int index) {

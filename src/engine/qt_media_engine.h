@@ -82,6 +82,10 @@ private:
     // open().
     bool failed_ = false;
     State reported_state_ = State::Stopped;
+    // Paused by a seek while stopped so that the picture at the new place shows; the engine still
+    // shows itself stopped.
+    bool showing_stopped_ = false;
+    int active_tracks_reports_ = 0;
     QList<ContainerTrack> headers_;
 
     // A subtitle track chosen before the file has started to play is taken but never shows any
