@@ -176,12 +176,32 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { report_state(); });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
+                if (holding_error_ && status == QMediaPlayer::InvalidMedia) {
+                    // The error held back was this media's own.
+                    emit status_changed(Status::Invalid);
+                    fail(held_error_, held_reason_);
+                    return;
+                }
                 // The media failed: it stays invalid whatever Qt goes through while it stops.
                 if (!failed_)
                     emit status_changed(status_of(status));
             });
+    held_error_timer_.setSingleShot(true);
+    held_error_timer_.setInterval(1000);
+    connect(&held_error_timer_, &QTimer::timeout, this, [this] {
+        if (holding_error_)
+            fail(held_error_, held_reason_);
+    });
     connect(player_, &QMediaPlayer::durationChanged, this, &MediaEngine::duration_changed);
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (failed_)
+            return;
+        if (position > 0) {
+            // The media plays: an error held back belonged to the media before.
+            after_failure_ = false;
+            holding_error_ = false;
+            held_error_timer_.stop();
+        }
         start_pending_subtitle_track();
         emit position_changed(position);
     });
@@ -231,14 +251,40 @@ void QtMediaEngine::report_error(QMediaPlayer::Error error, const QString &reaso
     // report for each media opened.
     if (failed_ || error == QMediaPlayer::NoError)
         return;
+    if (after_failure_ && player_->mediaStatus() != QMediaPlayer::InvalidMedia) {
+        // The pipeline of a media that failed goes on reporting for a while, also once the next
+        // media is open. Held back until this media shows whose it is: it plays (the error was
+        // the one before's), Qt finds it invalid, or neither within a second.
+        if (!holding_error_) {
+            holding_error_ = true;
+            held_error_ = error;
+            held_reason_ = reason;
+            held_error_timer_.start();
+        }
+        return;
+    }
+    fail(error, reason);
+}
+
+void QtMediaEngine::fail(QMediaPlayer::Error error, const QString &reason) {
+    holding_error_ = false;
+    held_error_timer_.stop();
     failed_ = true;
-    // Qt stays in the playing state with media it gave up on (an unknown codec): the media is
-    // stopped from here on. QMediaPlayer itself is stopped once it has finished handling its
-    // error: stopping it from inside its report breaks the next media.
+    // Qt stays in the playing state with media it gave up on (an unknown codec): the media shows
+    // as stopped from here on.
     report_state();
     if (player_->mediaStatus() != QMediaPlayer::InvalidMedia)
         emit status_changed(Status::Invalid);
     const quint64 generation = open_generation_;
+    const QPointer<QtMediaEngine> alive(this);
+    emit error_occurred(error_of(error), reason.trimmed().isEmpty()
+                                             ? QStringLiteral("Unknown playback error")
+                                             : reason);
+    // The receiver may have shown the error in a box of its own event loop: closed by now.
+    if (!alive)
+        return;
+    // QMediaPlayer itself is stopped once it has finished handling its error: stopping it from
+    // inside its report (also from an event loop run during the report) breaks the next media.
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
@@ -247,9 +293,6 @@ void QtMediaEngine::report_error(QMediaPlayer::Error error, const QString &reaso
                 player_->stop();
         },
         Qt::QueuedConnection);
-    emit error_occurred(error_of(error), reason.trimmed().isEmpty()
-                                             ? QStringLiteral("Unknown playback error")
-                                             : reason);
 }
 
 QString QtMediaEngine::name() const {
@@ -264,6 +307,9 @@ void QtMediaEngine::open(const QUrl &url) {
     ++open_generation_;
     showing_stopped_ = false;
     // A failure of the media before is not this one's (Qt may report it during setSource()).
+    after_failure_ = failed_ || holding_error_;
+    holding_error_ = false;
+    held_error_timer_.stop();
     failed_ = false;
     headers_.clear();
     pending_subtitle_track_ = -1;

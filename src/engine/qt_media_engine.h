@@ -6,6 +6,7 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 class QAudioOutput;
 
@@ -61,6 +62,7 @@ private:
     // The state as the engine shows it, reported when it changed.
     void report_state();
     void report_error(QMediaPlayer::Error error, const QString &reason);
+    void fail(QMediaPlayer::Error error, const QString &reason);
     void start_header_read(const QUrl &url);
     void header_read(quint64 generation, const QList<ContainerTrack> &tracks);
     void start_pending_subtitle_track();
@@ -81,6 +83,13 @@ private:
     // The open media failed and was reported: it shows as stopped and invalid until the next
     // open().
     bool failed_ = false;
+    // The media before this one failed: its pipeline may still report errors. An error is held
+    // back until this media plays or Qt finds it invalid.
+    bool after_failure_ = false;
+    bool holding_error_ = false;
+    QMediaPlayer::Error held_error_ = QMediaPlayer::NoError;
+    QString held_reason_;
+    QTimer held_error_timer_;
     State reported_state_ = State::Stopped;
     // Paused by a seek while stopped so that the picture at the new place shows; the engine still
     // shows itself stopped.
