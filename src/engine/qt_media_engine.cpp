@@ -176,6 +176,30 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { report_state(); });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
+                if (retrying_)
+                    return;
+                if (holding_error_ && status == QMediaPlayer::InvalidMedia && !retried_) {
+                    // Qt took the late report of the media before for this one's and gave up
+                    // on it: opened once more, now that the failed pipeline is gone.
+                    retried_ = true;
+                    retrying_ = true;
+                    holding_error_ = false;
+                    held_error_timer_.stop();
+                    const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, generation = open_generation_, url = player_->source(), playing] {
+                            if (generation != open_generation_)
+                                return;
+                            player_->setSource(url);
+                            if (playing)
+                                player_->play();
+                            retrying_ = false;
+                            report_state();
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
                 if (holding_error_ && status == QMediaPlayer::InvalidMedia) {
                     // The error held back was this media's own.
                     emit status_changed(Status::Invalid);
@@ -239,6 +263,8 @@ QtMediaEngine::~QtMediaEngine() {
 }
 
 void QtMediaEngine::report_state() {
+    if (retrying_)
+        return;
     const State now = state();
     if (now == reported_state_)
         return;
@@ -308,6 +334,8 @@ void QtMediaEngine::open(const QUrl &url) {
     showing_stopped_ = false;
     // A failure of the media before is not this one's (Qt may report it during setSource()).
     after_failure_ = failed_ || holding_error_;
+    retried_ = false;
+    retrying_ = false;
     holding_error_ = false;
     held_error_timer_.stop();
     failed_ = false;

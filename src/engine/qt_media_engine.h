@@ -90,6 +90,10 @@ private:
     QMediaPlayer::Error held_error_ = QMediaPlayer::NoError;
     QString held_reason_;
     QTimer held_error_timer_;
+    // Opened once more after Qt gave up on it for the late report of the media before; the
+    // state and status Qt goes through meanwhile are not shown.
+    bool retried_ = false;
+    bool retrying_ = false;
     State reported_state_ = State::Stopped;
     // Paused by a seek while stopped so that the picture at the new place shows; the engine still
     // shows itself stopped.
