@@ -1,6 +1,7 @@
 #include "engine/qt_media_engine.h"
 
 #include <QAudioOutput>
+#include <QHash>
 #include <QLocale>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
@@ -61,6 +62,83 @@ MediaEngine::Error error_of(QMediaPlayer::Error error) {
     return MediaEngine::Error::Resource;
 }
 
+// The short name the media information shows for a codec id of the file's header: Matroska's
+// "A_OPUS", "S_TEXT/UTF8", "V_MPEG4/ISO/AVC", MP4's sample entry "mp4a", "tx3g", "avc1"...
+QString short_codec_name(const QString &id) {
+    static const QHash<QString, QString> names{
+        // Matroska audio
+        {QStringLiteral("A_OPUS"), QStringLiteral("opus")},
+        {QStringLiteral("A_VORBIS"), QStringLiteral("vorbis")},
+        {QStringLiteral("A_FLAC"), QStringLiteral("flac")},
+        {QStringLiteral("A_AC3"), QStringLiteral("ac3")},
+        {QStringLiteral("A_EAC3"), QStringLiteral("eac3")},
+        {QStringLiteral("A_DTS"), QStringLiteral("dts")},
+        {QStringLiteral("A_TRUEHD"), QStringLiteral("truehd")},
+        {QStringLiteral("A_ALAC"), QStringLiteral("alac")},
+        {QStringLiteral("A_MPEG/L3"), QStringLiteral("mp3")},
+        {QStringLiteral("A_MPEG/L2"), QStringLiteral("mp2")},
+        // Matroska subtitles
+        {QStringLiteral("S_TEXT/UTF8"), QStringLiteral("subrip")},
+        {QStringLiteral("S_TEXT/ASCII"), QStringLiteral("subrip")},
+        {QStringLiteral("S_TEXT/SSA"), QStringLiteral("ssa")},
+        {QStringLiteral("S_SSA"), QStringLiteral("ssa")},
+        {QStringLiteral("S_TEXT/ASS"), QStringLiteral("ass")},
+        {QStringLiteral("S_ASS"), QStringLiteral("ass")},
+        {QStringLiteral("S_TEXT/WEBVTT"), QStringLiteral("webvtt")},
+        {QStringLiteral("D_WEBVTT/SUBTITLES"), QStringLiteral("webvtt")},
+        {QStringLiteral("S_HDMV/PGS"), QStringLiteral("pgs")},
+        {QStringLiteral("S_HDMV/TEXTST"), QStringLiteral("textst")},
+        {QStringLiteral("S_VOBSUB"), QStringLiteral("vobsub")},
+        {QStringLiteral("S_DVBSUB"), QStringLiteral("dvb")},
+        {QStringLiteral("S_KATE"), QStringLiteral("kate")},
+        // Matroska video
+        {QStringLiteral("V_MPEG4/ISO/AVC"), QStringLiteral("h264")},
+        {QStringLiteral("V_MPEGH/ISO/HEVC"), QStringLiteral("h265")},
+        {QStringLiteral("V_VP8"), QStringLiteral("vp8")},
+        {QStringLiteral("V_VP9"), QStringLiteral("vp9")},
+        {QStringLiteral("V_AV1"), QStringLiteral("av1")},
+        {QStringLiteral("V_THEORA"), QStringLiteral("theora")},
+        {QStringLiteral("V_MPEG2"), QStringLiteral("mpeg2")},
+        // MP4 sample entries
+        {QStringLiteral("mp4a"), QStringLiteral("aac")},
+        {QStringLiteral("ac-3"), QStringLiteral("ac3")},
+        {QStringLiteral("ec-3"), QStringLiteral("eac3")},
+        {QStringLiteral("Opus"), QStringLiteral("opus")},
+        {QStringLiteral("fLaC"), QStringLiteral("flac")},
+        {QStringLiteral(".mp3"), QStringLiteral("mp3")},
+        {QStringLiteral("alac"), QStringLiteral("alac")},
+        {QStringLiteral("tx3g"), QStringLiteral("mov_text")},
+        {QStringLiteral("text"), QStringLiteral("mov_text")},
+        {QStringLiteral("wvtt"), QStringLiteral("webvtt")},
+        {QStringLiteral("stpp"), QStringLiteral("ttml")},
+        {QStringLiteral("mp4s"), QStringLiteral("vobsub")},
+        {QStringLiteral("avc1"), QStringLiteral("h264")},
+        {QStringLiteral("avc3"), QStringLiteral("h264")},
+        {QStringLiteral("hvc1"), QStringLiteral("h265")},
+        {QStringLiteral("hev1"), QStringLiteral("h265")},
+        {QStringLiteral("vp09"), QStringLiteral("vp9")},
+        {QStringLiteral("av01"), QStringLiteral("av1")},
+    };
+    const auto it = names.constFind(id);
+    if (it != names.constEnd())
+        return it.value();
+    // Families with variants after a slash ("A_AAC/MPEG4/LC", "A_DTS/EXPRESS", "A_PCM/INT/LIT").
+    for (const auto &[prefix, name] :
+         {std::pair{QLatin1String("A_AAC"), QLatin1String("aac")},
+          std::pair{QLatin1String("A_DTS"), QLatin1String("dts")},
+          std::pair{QLatin1String("A_PCM"), QLatin1String("pcm")},
+          std::pair{QLatin1String("A_MPEG/"), QLatin1String("mpeg audio")}}) {
+        if (id.startsWith(prefix))
+            return name;
+    }
+    // Any other Matroska id without its kind; other fourccs as the file writes them.
+    if (id.size() > 2 && id.at(1) == QLatin1Char('_') &&
+        (id.at(0) == QLatin1Char('A') || id.at(0) == QLatin1Char('S') ||
+         id.at(0) == QLatin1Char('V')))
+        return id.mid(2).toLower();
+    return id.trimmed().toLower();
+}
+
 // One of Qt's tracks, completed from the file's header where Qt gives nothing.
 EngineTrack track_of(EngineTrack::Kind kind, const QMediaMetaData &meta,
                      const ContainerTrack *header) {
@@ -79,7 +157,7 @@ EngineTrack track_of(EngineTrack::Kind kind, const QMediaMetaData &meta,
             track.language = header->language;
         if (track.title.isEmpty())
             track.title = header->title;
-        track.codec = header->codec;
+        track.codec = short_codec_name(header->codec);
         track.forced = header->forced;
         track.image = header->bitmap;
     }
@@ -95,28 +173,77 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
     player_->setAudioOutput(audio_);
     player_->setVideoSink(own_sink_);
 
-    connect(player_, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) { emit state_changed(state_of(state)); });
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { report_state(); });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) { emit status_changed(status_of(status)); });
+            [this](QMediaPlayer::MediaStatus status) {
+                if (retrying_)
+                    return;
+                if (holding_error_ && status == QMediaPlayer::InvalidMedia && !retried_) {
+                    // Qt took the late report of the media before for this one's and gave up
+                    // on it: opened once more, now that the failed pipeline is gone.
+                    retried_ = true;
+                    retrying_ = true;
+                    holding_error_ = false;
+                    held_error_timer_.stop();
+                    const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, generation = open_generation_, url = player_->source(), playing] {
+                            if (generation != open_generation_)
+                                return;
+                            player_->setSource(url);
+                            if (playing)
+                                player_->play();
+                            retrying_ = false;
+                            report_state();
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
+                if (holding_error_ && status == QMediaPlayer::InvalidMedia) {
+                    // The error held back was this media's own.
+                    emit status_changed(Status::Invalid);
+                    fail(held_error_, held_reason_);
+                    return;
+                }
+                // The media failed: it stays invalid whatever Qt goes through while it stops.
+                if (!failed_)
+                    emit status_changed(status_of(status));
+            });
+    held_error_timer_.setSingleShot(true);
+    held_error_timer_.setInterval(1000);
+    connect(&held_error_timer_, &QTimer::timeout, this, [this] {
+        if (holding_error_)
+            fail(held_error_, held_reason_);
+    });
     connect(player_, &QMediaPlayer::durationChanged, this, &MediaEngine::duration_changed);
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (failed_)
+            return;
+        if (position > 0) {
+            // The media plays: an error held back belonged to the media before.
+            after_failure_ = false;
+            holding_error_ = false;
+            held_error_timer_.stop();
+        }
         start_pending_subtitle_track();
         emit position_changed(position);
     });
     connect(player_, &QMediaPlayer::seekableChanged, this, &MediaEngine::seekable_changed);
     connect(player_, &QMediaPlayer::hasVideoChanged, this, &MediaEngine::has_video_changed);
-    connect(player_, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString &reason) {
-                emit error_occurred(error_of(error), reason);
-            });
+    connect(
+        player_, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error error, const QString &reason) { report_error(error, reason); });
     connect(player_, &QMediaPlayer::bufferProgressChanged, this,
             [this](float progress) { emit buffer_progress_changed(qRound(progress * 100.0f)); });
     connect(player_, &QMediaPlayer::tracksChanged, this, [this] {
         start_pending_subtitle_track();
         emit tracks_changed();
     });
-    connect(player_, &QMediaPlayer::activeTracksChanged, this, &MediaEngine::active_tracks_changed);
+    connect(player_, &QMediaPlayer::activeTracksChanged, this, [this] {
+        ++active_tracks_reports_;
+        emit active_tracks_changed();
+    });
     connect(player_, &QMediaPlayer::metaDataChanged, this, &MediaEngine::tags_changed);
 
     // Frames reach the window's sink on its own thread; a frame is shared, never copied.
@@ -135,6 +262,65 @@ QtMediaEngine::~QtMediaEngine() {
     header_pool_.waitForDone();
 }
 
+void QtMediaEngine::report_state() {
+    if (retrying_)
+        return;
+    const State now = state();
+    if (now == reported_state_)
+        return;
+    reported_state_ = now;
+    emit state_changed(now);
+}
+
+void QtMediaEngine::report_error(QMediaPlayer::Error error, const QString &reason) {
+    // Qt reports one failure several times (each element of its pipeline that gives up): one
+    // report for each media opened.
+    if (failed_ || error == QMediaPlayer::NoError)
+        return;
+    if (after_failure_ && player_->mediaStatus() != QMediaPlayer::InvalidMedia) {
+        // The pipeline of a media that failed goes on reporting for a while, also once the next
+        // media is open. Held back until this media shows whose it is: it plays (the error was
+        // the one before's), Qt finds it invalid, or neither within a second.
+        if (!holding_error_) {
+            holding_error_ = true;
+            held_error_ = error;
+            held_reason_ = reason;
+            held_error_timer_.start();
+        }
+        return;
+    }
+    fail(error, reason);
+}
+
+void QtMediaEngine::fail(QMediaPlayer::Error error, const QString &reason) {
+    holding_error_ = false;
+    held_error_timer_.stop();
+    failed_ = true;
+    // Qt stays in the playing state with media it gave up on (an unknown codec): the media shows
+    // as stopped from here on.
+    report_state();
+    if (player_->mediaStatus() != QMediaPlayer::InvalidMedia)
+        emit status_changed(Status::Invalid);
+    const quint64 generation = open_generation_;
+    const QPointer<QtMediaEngine> alive(this);
+    emit error_occurred(error_of(error), reason.trimmed().isEmpty()
+                                             ? QStringLiteral("Unknown playback error")
+                                             : reason);
+    // The receiver may have shown the error in a box of its own event loop: closed by now.
+    if (!alive)
+        return;
+    // QMediaPlayer itself is stopped once it has finished handling its error: stopping it from
+    // inside its report (also from an event loop run during the report) breaks the next media.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == open_generation_ &&
+                player_->playbackState() != QMediaPlayer::StoppedState)
+                player_->stop();
+        },
+        Qt::QueuedConnection);
+}
+
 QString QtMediaEngine::name() const {
     return QStringLiteral("qt");
 }
@@ -145,6 +331,14 @@ void QtMediaEngine::set_video_sink(QVideoSink *sink) {
 
 void QtMediaEngine::open(const QUrl &url) {
     ++open_generation_;
+    showing_stopped_ = false;
+    // A failure of the media before is not this one's (Qt may report it during setSource()).
+    after_failure_ = failed_ || holding_error_;
+    retried_ = false;
+    retrying_ = false;
+    holding_error_ = false;
+    held_error_timer_.stop();
+    failed_ = false;
     headers_.clear();
     pending_subtitle_track_ = -1;
     if (subtitles_on_) {
@@ -152,6 +346,7 @@ void QtMediaEngine::open(const QUrl &url) {
         emit subtitle_cue_changed(EngineCue{player_->position(), -1, QString()});
     }
     player_->setSource(url);
+    report_state();
     start_header_read(url);
 }
 
@@ -181,23 +376,34 @@ QUrl QtMediaEngine::source() const {
 }
 
 void QtMediaEngine::play() {
+    // Media that failed stays stopped until it is opened again.
+    if (failed_)
+        return;
+    showing_stopped_ = false;
     player_->play();
+    report_state();
 }
 
 void QtMediaEngine::pause() {
+    if (failed_)
+        return;
+    showing_stopped_ = false;
     player_->pause();
+    report_state();
 }
 
 void QtMediaEngine::stop() {
+    showing_stopped_ = false;
     player_->stop();
+    report_state();
 }
 
 MediaEngine::State QtMediaEngine::state() const {
-    return state_of(player_->playbackState());
+    return failed_ || showing_stopped_ ? State::Stopped : state_of(player_->playbackState());
 }
 
 MediaEngine::Status QtMediaEngine::status() const {
-    return status_of(player_->mediaStatus());
+    return failed_ ? Status::Invalid : status_of(player_->mediaStatus());
 }
 
 qint64 QtMediaEngine::duration() const {
@@ -217,6 +423,15 @@ bool QtMediaEngine::has_video() const {
 }
 
 void QtMediaEngine::seek(qint64 position_ms, SeekMode) {
+    // Stopped, Qt's video sink drops every frame: the picture at the new place shows only when
+    // QMediaPlayer is paused there. The engine goes on showing itself stopped until play() or
+    // pause().
+    const QMediaPlayer::MediaStatus loaded = player_->mediaStatus();
+    if (!failed_ && player_->playbackState() == QMediaPlayer::StoppedState &&
+        (loaded == QMediaPlayer::LoadedMedia || loaded == QMediaPlayer::BufferedMedia)) {
+        showing_stopped_ = true;
+        player_->pause();
+    }
     // Qt seeks one way only.
     player_->setPosition(position_ms);
 }
@@ -285,8 +500,13 @@ int QtMediaEngine::active_subtitle_track() const {
 
 void QtMediaEngine::set_active_audio_track(int index) {
     // Qt switches the stream in place: the file goes on from where it is.
-    if (index != player_->activeAudioTrack())
-        player_->setActiveAudioTrack(index);
+    if (index == player_->activeAudioTrack())
+        return;
+    const int reports = active_tracks_reports_;
+    player_->setActiveAudioTrack(index);
+    // Qt 6.4 does not always report its own change.
+    if (reports == active_tracks_reports_ && player_->activeAudioTrack() == index)
+        emit active_tracks_changed();
 }
 
 void QtMediaEngine::set_active_subtitle_track(int index) {

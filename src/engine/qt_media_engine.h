@@ -3,11 +3,12 @@
 #include "engine/media_engine.h"
 #include "media/container_tracks.h"
 
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 class QAudioOutput;
-class QMediaPlayer;
 
 namespace nuvra {
 
@@ -58,6 +59,10 @@ public:
     QVariantMap tags() const override;
 
 private:
+    // The state as the engine shows it, reported when it changed.
+    void report_state();
+    void report_error(QMediaPlayer::Error error, const QString &reason);
+    void fail(QMediaPlayer::Error error, const QString &reason);
     void start_header_read(const QUrl &url);
     void header_read(quint64 generation, const QList<ContainerTrack> &tracks);
     void start_pending_subtitle_track();
@@ -75,6 +80,25 @@ private:
     // The header of the open file, read on a worker of its own pool (waited for on destruction).
     QThreadPool header_pool_;
     quint64 open_generation_ = 0;
+    // The open media failed and was reported: it shows as stopped and invalid until the next
+    // open().
+    bool failed_ = false;
+    // The media before this one failed: its pipeline may still report errors. An error is held
+    // back until this media plays or Qt finds it invalid.
+    bool after_failure_ = false;
+    bool holding_error_ = false;
+    QMediaPlayer::Error held_error_ = QMediaPlayer::NoError;
+    QString held_reason_;
+    QTimer held_error_timer_;
+    // Opened once more after Qt gave up on it for the late report of the media before; the
+    // state and status Qt goes through meanwhile are not shown.
+    bool retried_ = false;
+    bool retrying_ = false;
+    State reported_state_ = State::Stopped;
+    // Paused by a seek while stopped so that the picture at the new place shows; the engine still
+    // shows itself stopped.
+    bool showing_stopped_ = false;
+    int active_tracks_reports_ = 0;
     QList<ContainerTrack> headers_;
 
     // A subtitle track chosen before the file has started to play is taken but never shows any
