@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <QUrl>
 
 #include <optional>
 
@@ -65,7 +66,9 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (nuvra::is_stream_url(path)) {
-            media.append(path);
+            // Subtitles are read from local files only.
+            if (!is_subtitle_file(QUrl(path).path()))
+                media.append(path);
         } else if (MediaUtils::is_special_file(path)) {
             special.append(path);
         } else if (info.isDir()) {

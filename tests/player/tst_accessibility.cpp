@@ -86,10 +86,13 @@ void TestAccessibility::controls_are_named_without_the_key_hint() {
     QVERIFY(window.prev_btn->toolTip().endsWith("(Ctrl+Left)"));
 
     // The repeat state is described, not named, and follows the toggle.
-    QCOMPARE(window.repeat_btn->accessibleDescription(), QString("Disabled"));
+    const bool arabic = language == "Arabic";
+    QCOMPARE(window.repeat_btn->accessibleDescription(),
+             arabic ? QString::fromUtf8("معطّل") : QString("Disabled"));
     window.toggle_repeat();
     QCOMPARE(window.repeat_btn->accessibleName(), repeat);
-    QCOMPARE(window.repeat_btn->accessibleDescription(), QString("Enabled"));
+    QCOMPARE(window.repeat_btn->accessibleDescription(),
+             arabic ? QString::fromUtf8("مفعّل") : QString("Enabled"));
 }
 
 void TestAccessibility::tab_walks_the_control_bar_left_to_right() {

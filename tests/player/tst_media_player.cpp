@@ -56,7 +56,7 @@ private slots:
     void end_of_the_file_before_is_not_the_end_of_the_next();
     void undecodable_file_reports_and_stays_usable();
     void drop_makes_a_playlist_of_the_local_files();
-    void drop_of_a_web_link_does_nothing();
+    void drop_of_a_link_that_is_no_stream_does_nothing();
     void close_step_writes_the_settings();
     void missing_images_leave_working_buttons();
     void image_beside_the_executable_is_a_fallback();
@@ -294,7 +294,7 @@ void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {
 void TestMediaPlayer::drop_makes_a_playlist_of_the_local_files() {
     MediaPlayer window;
     QMimeData data;
-    data.setUrls({QUrl("https://example.org/film.mp4"), QUrl::fromLocalFile(data_file("clip.webm")),
+    data.setUrls({QUrl("ftp://example.org/film.mp4"), QUrl::fromLocalFile(data_file("clip.webm")),
                   QUrl::fromLocalFile(data_file("tone.ogg")),
                   QUrl::fromLocalFile(data_file("missing.mkv"))});
 
@@ -311,10 +311,11 @@ void TestMediaPlayer::drop_makes_a_playlist_of_the_local_files() {
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
-void TestMediaPlayer::drop_of_a_web_link_does_nothing() {
+void TestMediaPlayer::drop_of_a_link_that_is_no_stream_does_nothing() {
     MediaPlayer window;
     QMimeData links;
-    links.setUrls({QUrl("https://example.org/film.mp4")});
+    // http and https links are streams; other schemes are not played.
+    links.setUrls({QUrl("ftp://example.org/film.mp4")});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     QVERIFY(enter.isAccepted()); // any URL is welcome while dragging

@@ -176,7 +176,7 @@ void TestOpenPaths::folder_opens_as_open_folder() {
 void TestOpenPaths::playlist_file_replaces_the_playlist_and_counts_what_it_skipped() {
     store(settings_keys::remember_last_file, true);
     QVERIFY(nuvra::test::write_file(path("list.m3u"),
-                                    "#EXTM3U\r\nc.ogg\r\ngone.ogg\r\nhttp://example.org/x.ogg\r\n" +
+                                    "#EXTM3U\r\nc.ogg\r\ngone.ogg\r\nmissing/x.ogg\r\n" +
                                         QUrl::fromLocalFile(path("a.ogg")).toEncoded() + "\r\n"));
 
     MediaPlayer window;

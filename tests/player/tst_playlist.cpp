@@ -602,7 +602,9 @@ void TestPlaylist::open_folder() {
     answers.on_box = [&] { playing_when_box_shown = window.current_media; };
     window.open_folder();
 
-    QCOMPARE(answers.file_dialogs, QStringList({"Select Folder"}));
+    // The dialog's title follows the window's language.
+    const QString title = language == "Arabic" ? QString::fromUtf8("اختيار مجلد") : "Select Folder";
+    QCOMPARE(answers.file_dialogs, QStringList({title}));
     QCOMPARE(answers.boxes, box.isEmpty() ? QStringList{} : QStringList{box});
     if (expected.isEmpty()) {
         QCOMPARE(window.playlist, before);

@@ -426,7 +426,8 @@ void TestSingleWindow::windows_started_together_leave_one_serving() {
     other.stop();
     {
         MediaPlayer late;
-        QVERIFY(late.hand_over_server);
+        // The window starts its server once the event loop runs.
+        QTRY_VERIFY(late.hand_over_server);
         QVERIFY(!late.hand_over_server->is_listening());
         QVERIFY(late.close());
     }
@@ -456,7 +457,7 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
     QVERIFY(QFile::copy(nuvra::test::data_file("long.ogg"), film));
 
     MediaPlayer window;
-    QVERIFY(window.hand_over_server && window.hand_over_server->is_listening());
+    QTRY_VERIFY(window.hand_over_server && window.hand_over_server->is_listening());
     window.play_media(film);
     QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 15000);
 
