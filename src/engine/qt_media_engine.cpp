@@ -345,6 +345,11 @@ void QtMediaEngine::open(const QUrl &url) {
         subtitles_on_ = false;
         emit subtitle_cue_changed(EngineCue{player_->position(), -1, QString()});
     }
+    // Qt 6.4's GStreamer back end can deadlock in setSource() when the media before is still
+    // adding its decoders (a file changed right after another started). Taking the video output
+    // off first stops the old pipeline's video branch before the source changes.
+    player_->setVideoOutput(nullptr);
+    player_->setVideoSink(own_sink_);
     player_->setSource(url);
     report_state();
     start_header_read(url);
