@@ -72,16 +72,6 @@ bool has_non_ascii(QByteArrayView bytes) {
     return false;
 }
 
-bool is_ascii_digits(QStringView text) {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 // A whole number of ASCII digits of at most `max_digits` digits.
 std::optional<qint64> read_digits(QStringView text, qsizetype max_digits) {
     if (!is_ascii_digits(text) || text.size() > max_digits)

@@ -29,6 +29,17 @@ inline std::vector<QStringView> split_text_lines(QStringView text) {
     return lines;
 }
 
+// True when `text` is one or more ASCII digits and nothing else.
+inline bool is_ascii_digits(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
 // Where "-->" starts in `line`, or -1: the timing-line test of SubRip and WebVTT, run on every
 // line, cheaper inline than a general substring search on lines this short.
 inline qsizetype find_arrow(QStringView line) {

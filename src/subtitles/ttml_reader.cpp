@@ -210,16 +210,6 @@ std::optional<qint64> add_times(qint64 a, qint64 b) {
     return multiply_add(a, 1, b);
 }
 
-bool is_ascii_digits(QStringView text) {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 qint64 small_number(QStringView digits) {
     qint64 value = 0;
     for (QChar c : digits)
