@@ -7,45 +7,34 @@
 #include "media/time_format.h"
 #include "storage/track_choice_store.h"
 
-#include <algorithm>
-
-namespace {
-
-constexpr qint64 audio_delay_step_ms = 100;
-// Lip sync is off by a fraction of a second, a badly muxed file by a few seconds; beyond that the
-// engine would have to hold back many seconds of picture or sound.
-constexpr qint64 max_audio_delay_ms = 10000;
-
-} // namespace
-
 void MediaPlayer::audio_later() {
-    change_audio_delay(audio_delay_ms + audio_delay_step_ms);
+    change_audio_delay(audio_delay.later());
 }
 
 void MediaPlayer::audio_earlier() {
-    change_audio_delay(audio_delay_ms - audio_delay_step_ms);
+    change_audio_delay(audio_delay.earlier());
 }
 
 void MediaPlayer::change_audio_delay(qint64 delay_ms) {
-    const qint64 wanted = std::clamp(delay_ms, -max_audio_delay_ms, max_audio_delay_ms);
+    const qint64 wanted = nuvra::AudioDelay::bounded(delay_ms);
     if (!engine->set_audio_offset(wanted)) {
         show_temporary_message(ui_text("audio_delay_unavailable"));
         return;
     }
-    audio_delay_ms = wanted;
-    show_temporary_message(ui_text("audio_delay").arg(nuvra::format_delay(audio_delay_ms)));
+    audio_delay.set(wanted);
+    show_temporary_message(ui_text("audio_delay").arg(nuvra::format_delay(audio_delay.ms())));
     if (remember_positions && !current_media.isEmpty()) {
         // The subtitle choice and delay stay as they are.
         TrackChoice choice = track_choices->choice(current_media);
-        choice.audio_delay_ms = audio_delay_ms;
+        choice.audio_delay_ms = audio_delay.ms();
         track_choices->set_choice(current_media, choice);
     }
 }
 
 void MediaPlayer::restore_audio_delay(const QString &file_path) {
-    audio_delay_ms =
-        remember_positions ? track_choices->choice(file_path).audio_delay_ms : qint64(0);
+    audio_delay.set(remember_positions ? track_choices->choice(file_path).audio_delay_ms
+                                       : qint64(0));
     // An engine that cannot shift the sound plays it in step; the file keeps its delay for an
     // engine that can.
-    engine->set_audio_offset(audio_delay_ms);
+    engine->set_audio_offset(audio_delay.ms());
 }

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_host.h"
 #include "engine/media_engine.h"
 #include "media/ab_loop.h"
+#include "media/audio_delay.h"
 #include "media/chapter_list.h"
 #include "subtitles/subtitle_sources.h"
 
@@ -235,7 +236,7 @@ public:
     // The new file's remembered delay, handed to the engine; none without one.
     void restore_audio_delay(const QString &file_path);
     // fields
-    qint64 audio_delay_ms = 0; // positive: the sound comes later
+    nuvra::AudioDelay audio_delay; // media/audio_delay.h
 
     // ---- Frame step while paused: "." and "," (frame_step.cpp) ----
     void next_frame();

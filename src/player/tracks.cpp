@@ -115,7 +115,7 @@ void MediaPlayer::choose_subtitle(const QString &choice) {
     apply_subtitle_choice(choice);
     const TrackChoice chosen = subtitle_choice->choose_active();
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, with_audio_delay(chosen, audio_delay_ms));
+        track_choices->set_choice(current_media, with_audio_delay(chosen, audio_delay.ms()));
 }
 
 void MediaPlayer::apply_subtitle_choice(const QString &choice) {
@@ -174,8 +174,8 @@ void MediaPlayer::change_subtitle_delay(qint64 delay_ms) {
         amount.prepend(QLatin1Char('+'));
     show_temporary_message(ui_text("subtitle_delay").arg(amount));
     if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media,
-                                  with_audio_delay(subtitle_choice->remembered(), audio_delay_ms));
+        track_choices->set_choice(
+            current_media, with_audio_delay(subtitle_choice->remembered(), audio_delay.ms()));
     // An embedded track's cues come from the engine, which moves them itself.
     engine->set_subtitle_offset(delay);
     // Shown at once, also while paused.

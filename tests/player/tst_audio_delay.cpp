@@ -64,7 +64,7 @@ void TestAudioDelay::keys_shift_the_sound_with_a_message() {
         // This engine cannot: the key says so and changes nothing.
         QTest::keySequence(&window, QKeySequence("Ctrl++"));
         QCOMPARE(message(window), QString("Audio delay not available"));
-        QCOMPARE(window.audio_delay_ms, qint64(0));
+        QCOMPARE(window.audio_delay.ms(), qint64(0));
         QVERIFY(!window.track_choices->write_pending());
         QSKIP(qPrintable(window.engine->name() + " cannot shift the sound"));
     }
@@ -85,12 +85,12 @@ void TestAudioDelay::keys_shift_the_sound_with_a_message() {
     for (const Step &step : steps) {
         QTest::keySequence(&window, QKeySequence(step.keys));
         QCOMPARE(message(window), QString(step.message));
-        QCOMPARE(window.audio_delay_ms, step.delay_ms);
+        QCOMPARE(window.audio_delay.ms(), step.delay_ms);
     }
 
     // Held within ten seconds either way.
     window.change_audio_delay(60000);
-    QCOMPARE(window.audio_delay_ms, qint64(10000));
+    QCOMPARE(window.audio_delay.ms(), qint64(10000));
     QCOMPARE(message(window), QString("Audio delay: +10.0 s"));
 }
 
@@ -110,13 +110,13 @@ void TestAudioDelay::kept_per_file_beside_the_subtitle_choice() {
 
         // Another file starts with none.
         window.play_media(data_file("tone.ogg"));
-        QCOMPARE(window.audio_delay_ms, qint64(0));
+        QCOMPARE(window.audio_delay.ms(), qint64(0));
         window.play_media(film);
-        QCOMPARE(window.audio_delay_ms, qint64(300));
+        QCOMPARE(window.audio_delay.ms(), qint64(300));
     }
     MediaPlayer window; // a new run
     open_film(window, dir, "clip.webm");
-    QCOMPARE(window.audio_delay_ms, qint64(300));
+    QCOMPARE(window.audio_delay.ms(), qint64(300));
     QCOMPARE(window.subtitle_choice->delay_ms(), qint64(100));
     QCOMPARE(window.subtitle_choice->active(), QString("off"));
 }
