@@ -120,7 +120,6 @@ const QStringList translation_keys = {"app_title",
                                       "subtitle_track",
                                       "subtitles_off",
                                       "track_number",
-                                      "image_subtitles_unsupported",
                                       "forced_subtitles",
                                       "subtitle_delay",
                                       "files_not_found",
@@ -220,7 +219,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 151);
+        QCOMPARE(translation_keys.size(), 150);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");
