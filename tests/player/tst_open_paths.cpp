@@ -54,7 +54,9 @@ void drop_paths(MediaPlayer &window, const QStringList &paths) {
     QApplication::sendEvent(&window, &drop);
 }
 
-// Chooses `file` in the next open-file dialog that shows while it lives.
+// Chooses `file` in every open-file dialog that shows while it lives. It asks again on the next
+// tick while the dialog stays open (a dialog still listing its folder may not take the answer at
+// once), so that a slow dialog cannot leave the test waiting in it for ever.
 class FileDialogAnswer : public QObject {
 public:
     explicit FileDialogAnswer(const QString &file) : file_(file) {
@@ -63,7 +65,6 @@ public:
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
-            timer_.stop();
             dialog->selectFile(file_);
             QMetaObject::invokeMethod(dialog, "accept"); // protected in QFileDialog
         });
@@ -330,7 +331,8 @@ void TestOpenPaths::subtitle_file_alone_plays_its_media() {
     QVERIFY(QFile::copy(data_file("clip.webm"), path("Film.webm")));
     QVERIFY(nuvra::test::write_file(path(subtitle), "1\n00:00:00,000 --> 00:00:30,000\nAlone\n\n"));
 
-    // The open dialog is answered by its own watcher: this one would close it.
+    // The open dialog is answered by its own watcher: this one would close it, so it starts
+    // watching there only once the dialog is gone.
     std::optional<ModalWatcher> boxes;
     if (road != "open dialog")
         boxes.emplace(15000);
@@ -346,6 +348,7 @@ void TestOpenPaths::subtitle_file_alone_plays_its_media() {
         } else {
             FileDialogAnswer answer(path(subtitle));
             window->open_file();
+            boxes.emplace(15000);
         }
     }
 
@@ -365,7 +368,7 @@ void TestOpenPaths::subtitle_file_alone_plays_its_media() {
     QVERIFY(window->has_subtitles);
     QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window->subtitle_label), QString("Alone"),
                               10000);
-    QVERIFY(!boxes || boxes->count() == 0);
+    QCOMPARE(boxes->count(), 0);
 }
 
 NUVRA_TEST_MAIN(TestOpenPaths)
