@@ -2,6 +2,7 @@
 
 #include "player/media_player.h"
 
+#include "widgets/clickable_slider.h"
 #include "widgets/popup_menu_style.h"
 #include "widgets/volume_slider.h"
 
@@ -143,6 +144,8 @@ void MediaPlayer::update_tooltips() {
     describe(next_btn, ui_text("next"), "(Ctrl+Right)");
     describe(volume_btn, ui_text("mute") + "/" + ui_text("unmute"), "(M)");
     describe(volume_slider, ui_text("volume_control"), QString());
+    // The seek bar shows times in its own tip; a screen reader still needs its name.
+    progress_slider->setAccessibleName(ui_text("seek_bar"));
     describe(settings_btn, ui_text("settings"), "(Ctrl+S)");
     describe(fullscreen_btn, ui_text("fullscreen"), "(F11)");
 }

@@ -84,6 +84,9 @@ void TestAccessibility::controls_are_named_without_the_key_hint() {
         QVERIFY2(control->toolTip().startsWith(name), qPrintable(control->toolTip()));
     }
     QVERIFY(window.prev_btn->toolTip().endsWith("(Ctrl+Left)"));
+    // The seek bar has a name too, in the interface's language.
+    QCOMPARE(window.progress_slider->accessibleName(),
+             language == "Arabic" ? QString::fromUtf8("شريط التقدم") : QString("Seek bar"));
 
     // The repeat state is described, not named, and follows the toggle.
     const bool arabic = language == "Arabic";
