@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,15 +52,24 @@ QString join(const QString &folder, const QString &name) {
     return folder + '/' + name;
 }
 
-// A form of a path that is equal for every spelling of the same file name: absolute, cleaned,
-// and on Windows with one separator style and no regard to letter case.
-QString comparable_path(const QString &path) {
-    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+// A file name as the platform compares names: with no regard to letter case on Windows.
+QString comparable_name(const QString &name) {
 #ifdef Q_OS_WIN
-    return cleaned.toCaseFolded();
+    return name.toCaseFolded();
 #else
-    return cleaned;
+    return name;
 #endif
+}
+
+// The file name at the end of a path, as QFileInfo::fileName() gives it, without the cost of a
+// QFileInfo (a sort of a large folder asks for every entry's name many times).
+QString file_name_of(const QString &path) {
+#ifdef Q_OS_WIN
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+#else
+    const qsizetype slash = path.lastIndexOf(u'/');
+#endif
+    return path.mid(slash + 1);
 }
 
 // The suffix of a file name with its dot ("." + extension, or "." alone for a trailing dot), or
@@ -100,7 +110,7 @@ template <typename TextOf> void sort_by_text(QStringList &paths, TextOf text_of)
     std::vector<QList<uint>> keys;
     keys.reserve(size_t(paths.size()));
     for (const QString &path : paths)
-        keys.push_back(code_point_key(text_of(QFileInfo(path).fileName())));
+        keys.push_back(code_point_key(text_of(file_name_of(path))));
     reorder_stably(paths, keys, std::less<QList<uint>>());
 }
 
@@ -114,8 +124,17 @@ bool is_media_file_name(const QString &name) {
     const QString extension = file_name_extension(name);
     if (extension.isEmpty())
         return false;
-    const QMap<QString, QStringList> formats = MediaUtils::get_supported_formats();
-    return formats.value("audio").contains(extension) || formats.value("video").contains(extension);
+    // Asked for every entry of a folder that may hold many thousands: the set is made once.
+    static const QSet<QString> media_extensions = [] {
+        const QMap<QString, QStringList> formats = MediaUtils::get_supported_formats();
+        QSet<QString> extensions;
+        for (const char *kind : {"audio", "video"}) {
+            for (const QString &extension : formats.value(kind))
+                extensions.insert(extension);
+        }
+        return extensions;
+    }();
+    return media_extensions.contains(extension);
 }
 
 FolderListing list_media_files(const QString &folder) {
@@ -153,14 +172,18 @@ void sort_by_file_name(QStringList &paths) {
 }
 
 std::optional<QStringList> playlist_for_file(const QString &file_path) {
-    const QString folder = QFileInfo(file_path).path();
+    const QFileInfo opened_file(file_path);
+    const QString folder = opened_file.path();
     const FolderListing listing = list_media_files(folder);
     if (!listing.ok)
         return std::nullopt;
-    const QString opened = comparable_path(file_path);
+    // Every entry is the folder joined with a name, so the opened file is the entry of its name
+    // (compared as the platform compares names), found without cleaning every entry's path.
+    const QString opened = comparable_name(opened_file.fileName());
     QStringList paths;
+    paths.reserve(listing.paths.size() + 1);
     for (const QString &path : listing.paths) {
-        if (comparable_path(path) != opened)
+        if (comparable_name(file_name_of(path)) != opened)
             paths.append(path);
     }
     paths.append(file_path);
