@@ -30,7 +30,7 @@ public:
 
     // The pointer's rest before a picture is asked for.
     static constexpr int rest_ms = 40;
-    // Width of the pictures in pixels.
+    // Width of the pictures on screen, in device-independent pixels.
     static constexpr int picture_width = 192;
 
     // For tests: the picture window (nullptr before the first picture) and the time it shows.

@@ -200,8 +200,11 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
         QVERIFY(shown.wait(10000));
         const qint64 time = shown.takeLast()[0].toLongLong();
         QCOMPARE(time, qint64(bar->value_at(x)));
-        const QImage picture = preview->popup()->pixmap().toImage();
-        QCOMPARE(picture.width(), SeekBarPreview::picture_width);
+        // As wide on screen on every screen, made with the screen's own pixels.
+        const QPixmap pixmap = preview->popup()->pixmap();
+        QCOMPARE(pixmap.deviceIndependentSize().width(), qreal(SeekBarPreview::picture_width));
+        QCOMPARE(pixmap.width(), qRound(SeekBarPreview::picture_width * bar->devicePixelRatioF()));
+        const QImage picture = pixmap.toImage();
         // The key frame of the second under the pointer, in that second's colour.
         const QList<QColor> colours{Qt::red,    Qt::green,   Qt::blue,
                                     Qt::yellow, Qt::magenta, Qt::cyan};
