@@ -107,9 +107,14 @@ void SeekBarPreview::picture_ready(qint64 time_ms, const QImage &image) {
         popup_->setAlignment(Qt::AlignCenter);
         set_dark(dark_);
     }
-    // Always picture_width wide on screen, whatever the pixels it was made with.
-    QPixmap picture = QPixmap::fromImage(image);
-    picture.setDevicePixelRatio(qreal(image.width()) / picture_width);
+    // picture_width wide on screen, whatever the pixels it was made with; an upright film's
+    // picture shrinks to picture_max_height, so that it never covers most of the video.
+    const qreal ratio = qreal(image.width()) / picture_width;
+    const int max_height = qRound(picture_max_height * ratio);
+    QPixmap picture = QPixmap::fromImage(
+        image.height() > max_height ? image.scaledToHeight(max_height, Qt::SmoothTransformation)
+                                    : image);
+    picture.setDevicePixelRatio(ratio);
     popup_->setPixmap(picture);
     const QSize size =
         picture.deviceIndependentSize().toSize() + QSize(2 * popup_border, 2 * popup_border);

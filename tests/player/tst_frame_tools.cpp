@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -88,6 +89,7 @@ private slots:
     void no_screenshot_of_audio();
     void ab_loop_runs_between_its_marks_and_ends_with_the_file();
     void preview_shows_the_frame_under_the_pointer();
+    void preview_of_an_upright_film_stays_small();
     void preview_setting_turns_it_off();
 };
 
@@ -230,6 +232,30 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     QTRY_VERIFY_WITH_TIMEOUT(window.progress_slider->maximum() > 5000, 10000);
     hover(bar, bar->width() / 2);
     QVERIFY(!shown.wait(1000));
+}
+
+void TestFrameTools::preview_of_an_upright_film_stays_small() {
+    QTemporaryDir dir;
+    const QString upright = dir.filePath("upright.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                  "testsrc2=size=180x320:rate=10:duration=3", "-pix_fmt", "yuv420p", upright});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        QSKIP("ffmpeg cannot make the upright film here");
+    MediaPlayer window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(start_paused(window, upright));
+    QTRY_VERIFY_WITH_TIMEOUT(window.progress_slider->maximum() > 2000, 10000);
+    QSignalSpy shown(window.seek_bar_preview(), &SeekBarPreview::shown);
+    hover(window.progress_slider, window.progress_slider->width() / 2);
+    QVERIFY(shown.wait(10000));
+    // As high as the preview goes, and as narrow as the film's shape makes it.
+    const QSizeF size = window.seek_bar_preview()->popup()->pixmap().deviceIndependentSize();
+    QCOMPARE(qRound(size.height()), SeekBarPreview::picture_max_height);
+    QVERIFY2(qAbs(size.width() - SeekBarPreview::picture_max_height * 180.0 / 320) < 2,
+             qPrintable(QString::number(size.width())));
 }
 
 void TestFrameTools::preview_setting_turns_it_off() {
