@@ -84,6 +84,14 @@ public:
     // False once the source turned out to have no picture (audio only, unreadable).
     bool has_pictures() const;
 
+    // How long the decoder keeps the source open after the last picture asked for; then it
+    // closes it, with its threads and buffers, and the next request that the cache cannot answer
+    // opens it again.
+    static constexpr int default_release_after_ms = 10000;
+    void set_release_after(int milliseconds);
+    // Whether the decoder holds the source open now.
+    bool is_decoder_open() const;
+
 signals:
     // The picture for the latest request; `time_ms` is the time asked for.
     void preview_ready(qint64 time_ms, const QImage &image);
