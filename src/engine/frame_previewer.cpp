@@ -56,7 +56,7 @@ struct FramePreviewer::Worker {
     int width = 0;
     quint64 serial = 0;
     bool has_request = false;
-    qint64 time_ms = 0;
+    qint64 time_ms = 0; // -1: open the source, make no picture
     quint64 generation = 0;
     int release_after_ms = FramePreviewer::default_release_after_ms;
     // Set by the worker alone.
@@ -124,6 +124,8 @@ void FramePreviewer::Worker::run(FramePreviewer *previewer) {
             failed = !decoder->open(open_url, picture_width, cancelled);
             decoder_open = !failed;
         }
+        if (time < 0)
+            continue; // only opened
         const bool source_failed = failed;
         qint64 key_ms = time;
         QImage image;
@@ -203,6 +205,20 @@ bool FramePreviewer::request(qint64 time_ms) {
     }
     worker_->wake.notify_one();
     return true;
+}
+
+void FramePreviewer::prepare() {
+    if (!worker_ || no_pictures_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(worker_->mutex);
+        if (worker_->has_request)
+            return;
+        worker_->has_request = true;
+        worker_->time_ms = -1;
+        worker_->generation = generation_;
+    }
+    worker_->wake.notify_one();
 }
 
 void FramePreviewer::cancel() {

@@ -79,6 +79,9 @@ public:
     // A new request supersedes those still pending. False when the source gives no pictures
     // (nothing will come).
     bool request(qint64 time_ms);
+    // Opens the source ahead of the pictures (the pointer nears the bar), so that the first one
+    // comes sooner; nothing is delivered. Does nothing while a picture is on its way.
+    void prepare();
     // Forgets the pending requests: their pictures are not delivered.
     void cancel();
     // False once the source turned out to have no picture (audio only, unreadable).

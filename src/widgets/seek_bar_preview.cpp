@@ -70,6 +70,11 @@ bool SeekBarPreview::active() const {
 bool SeekBarPreview::eventFilter(QObject *watched, QEvent *event) {
     if (watched == slider_) {
         switch (event->type()) {
+        case QEvent::Enter:
+            // The decoder may have let the film go: it opens it while the pointer comes to rest.
+            if (active())
+                previewer_->prepare();
+            break;
         case QEvent::MouseMove:
             pointer_x_ = int(static_cast<QMouseEvent *>(event)->position().x());
             if (active())

@@ -38,6 +38,7 @@ public:
     // For tests: the picture window (nullptr before the first picture) and the time it shows.
     QLabel *popup() const { return popup_; }
     qint64 shown_time() const { return shown_time_; }
+    const nuvra::FramePreviewer &previewer() const { return *previewer_; }
 
 signals:
     // A picture went up (tests wait for it).

@@ -178,6 +178,14 @@ void TestFramePreviewer::decoder_lets_the_source_go_when_idle() {
     QCOMPARE(ready.size(), 2);
     QVERIFY(!previewer.is_decoder_open());
 
+    // Opened ahead of the next picture, with nothing delivered.
+    previewer.set_release_after(FramePreviewer::default_release_after_ms);
+    previewer.prepare();
+    QTRY_VERIFY_WITH_TIMEOUT(previewer.is_decoder_open(), 10000);
+    previewer.set_release_after(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!previewer.is_decoder_open(), 5000);
+    QCOMPARE(ready.size(), 2);
+
     // A picture not made yet opens the source again.
     previewer.set_release_after(FramePreviewer::default_release_after_ms);
     QVERIFY(previewer.request(4500));

@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include "dialogs/settings_dialog.h"
+#include "engine/frame_previewer.h"
 #include "engine/media_engine.h"
 #include "player/media_player.h"
 #include "storage/app_settings.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
@@ -196,6 +198,14 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     const qint64 position = window.engine->position();
 
     ClickableSlider *bar = window.progress_slider;
+    // The pointer coming onto the bar opens the film for the pictures, showing none yet.
+    QVERIFY(!preview->previewer().is_decoder_open());
+    const QPointF inside(10, bar->height() / 2);
+    QEnterEvent enter(inside, inside, bar->mapToGlobal(inside));
+    QApplication::sendEvent(bar, &enter);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->previewer().is_decoder_open(), 10000);
+    QCOMPARE(shown.size(), 0);
+
     for (double fraction : {0.10, 0.55, 0.90}) {
         int x = int(bar->width() * fraction);
         hover(bar, x);
