@@ -233,6 +233,10 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     QCOMPARE(window.engine->state(), State::Paused);
     QCOMPARE(window.engine->position(), position);
 
+    // Another film: the picture of the one before goes with it.
+    window.play_media(data_file("clip.webm"));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->popup()->isVisible(), 5000);
+
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);
     QVERIFY(!preview->popup()->isVisible());
