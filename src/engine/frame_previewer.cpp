@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -55,8 +56,11 @@ struct FramePreviewer::Worker {
     int width = 0;
     quint64 serial = 0;
     bool has_request = false;
-    qint64 time_ms = 0;
+    qint64 time_ms = 0; // -1: open the source, make no picture
     quint64 generation = 0;
+    int release_after_ms = FramePreviewer::default_release_after_ms;
+    // Set by the worker alone.
+    std::atomic<bool> decoder_open{false};
     // The serial and generation the GUI thread wants now, read by the decoder's waits.
     std::atomic<quint64> wanted_serial{0};
     std::atomic<bool> stopping{false};
@@ -77,7 +81,28 @@ void FramePreviewer::Worker::run(FramePreviewer *previewer) {
         int picture_width;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stop || has_request; });
+            const auto pending = [this] { return stop || has_request; };
+            if (!opened) {
+                wake.wait(lock, pending);
+            } else {
+                // Woken also when the release time changes: the new one counts from here too.
+                const auto idle_since = std::chrono::steady_clock::now();
+                bool idle = false;
+                while (!pending() && !idle) {
+                    const auto release_at =
+                        idle_since + std::chrono::milliseconds(release_after_ms);
+                    idle = wake.wait_until(lock, release_at) == std::cv_status::timeout &&
+                           !pending() && std::chrono::steady_clock::now() >= release_at;
+                }
+                if (idle) {
+                    // Nothing asked for a while: the decoder lets the source go.
+                    lock.unlock();
+                    decoder->close();
+                    opened = false;
+                    decoder_open = false;
+                    continue;
+                }
+            }
             if (stop)
                 break;
             has_request = false;
@@ -97,7 +122,10 @@ void FramePreviewer::Worker::run(FramePreviewer *previewer) {
             open_serial = serial;
             opened = true;
             failed = !decoder->open(open_url, picture_width, cancelled);
+            decoder_open = !failed;
         }
+        if (time < 0)
+            continue; // only opened
         const bool source_failed = failed;
         qint64 key_ms = time;
         QImage image;
@@ -179,12 +207,40 @@ bool FramePreviewer::request(qint64 time_ms) {
     return true;
 }
 
+void FramePreviewer::prepare() {
+    if (!worker_ || no_pictures_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(worker_->mutex);
+        if (worker_->has_request)
+            return;
+        worker_->has_request = true;
+        worker_->time_ms = -1;
+        worker_->generation = generation_;
+    }
+    worker_->wake.notify_one();
+}
+
 void FramePreviewer::cancel() {
     ++generation_;
     if (!worker_)
         return;
     std::lock_guard<std::mutex> lock(worker_->mutex);
     worker_->has_request = false;
+}
+
+void FramePreviewer::set_release_after(int milliseconds) {
+    if (!worker_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(worker_->mutex);
+        worker_->release_after_ms = qMax(0, milliseconds);
+    }
+    worker_->wake.notify_one();
+}
+
+bool FramePreviewer::is_decoder_open() const {
+    return worker_ && worker_->decoder_open;
 }
 
 bool FramePreviewer::has_pictures() const {

@@ -79,10 +79,21 @@ public:
     // A new request supersedes those still pending. False when the source gives no pictures
     // (nothing will come).
     bool request(qint64 time_ms);
+    // Opens the source ahead of the pictures (the pointer nears the bar), so that the first one
+    // comes sooner; nothing is delivered. Does nothing while a picture is on its way.
+    void prepare();
     // Forgets the pending requests: their pictures are not delivered.
     void cancel();
     // False once the source turned out to have no picture (audio only, unreadable).
     bool has_pictures() const;
+
+    // How long the decoder keeps the source open after the last picture asked for; then it
+    // closes it, with its threads and buffers, and the next request that the cache cannot answer
+    // opens it again.
+    static constexpr int default_release_after_ms = 10000;
+    void set_release_after(int milliseconds);
+    // Whether the decoder holds the source open now.
+    bool is_decoder_open() const;
 
 signals:
     // The picture for the latest request; `time_ms` is the time asked for.

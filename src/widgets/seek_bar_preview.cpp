@@ -37,9 +37,13 @@ SeekBarPreview::~SeekBarPreview() {
 
 void SeekBarPreview::set_source(const QUrl &url, bool has_video) {
     has_video_ = has_video;
+    // Pictures in the screen's own pixels, sharp on a high-density screen too.
+    const int width = qRound(picture_width * slider_->devicePixelRatioF());
     // The decoder opens the file only once a picture is wanted.
-    if (url != previewer_->source())
+    if (url != previewer_->source() || width != previewer_->picture_width()) {
+        previewer_->set_picture_width(width);
         previewer_->set_source(url);
+    }
     if (!active())
         hide();
 }
@@ -66,6 +70,11 @@ bool SeekBarPreview::active() const {
 bool SeekBarPreview::eventFilter(QObject *watched, QEvent *event) {
     if (watched == slider_) {
         switch (event->type()) {
+        case QEvent::Enter:
+            // The decoder may have let the film go: it opens it while the pointer comes to rest.
+            if (active())
+                previewer_->prepare();
+            break;
         case QEvent::MouseMove:
             pointer_x_ = int(static_cast<QMouseEvent *>(event)->position().x());
             if (active())
@@ -103,8 +112,17 @@ void SeekBarPreview::picture_ready(qint64 time_ms, const QImage &image) {
         popup_->setAlignment(Qt::AlignCenter);
         set_dark(dark_);
     }
-    popup_->setPixmap(QPixmap::fromImage(image));
-    const QSize size = image.size() + QSize(2 * popup_border, 2 * popup_border);
+    // picture_width wide on screen, whatever the pixels it was made with; an upright film's
+    // picture shrinks to picture_max_height, so that it never covers most of the video.
+    const qreal ratio = qreal(image.width()) / picture_width;
+    const int max_height = qRound(picture_max_height * ratio);
+    QPixmap picture = QPixmap::fromImage(
+        image.height() > max_height ? image.scaledToHeight(max_height, Qt::SmoothTransformation)
+                                    : image);
+    picture.setDevicePixelRatio(ratio);
+    popup_->setPixmap(picture);
+    const QSize size =
+        picture.deviceIndependentSize().toSize() + QSize(2 * popup_border, 2 * popup_border);
     popup_->resize(size);
     const int x =
         qBound(0, pointer_x_ - size.width() / 2, qMax(0, slider_->width() - size.width()));

@@ -30,12 +30,15 @@ public:
 
     // The pointer's rest before a picture is asked for.
     static constexpr int rest_ms = 40;
-    // Width of the pictures in pixels.
+    // Width of the pictures on screen, in device-independent pixels.
     static constexpr int picture_width = 192;
+    // The most a picture may be high (an upright film's is narrower), device-independent too.
+    static constexpr int picture_max_height = 144;
 
     // For tests: the picture window (nullptr before the first picture) and the time it shows.
     QLabel *popup() const { return popup_; }
     qint64 shown_time() const { return shown_time_; }
+    const nuvra::FramePreviewer &previewer() const { return *previewer_; }
 
 signals:
     // A picture went up (tests wait for it).

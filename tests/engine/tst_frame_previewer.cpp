@@ -59,6 +59,7 @@ private slots:
     void newer_request_supersedes_pending_ones();
     void cancelled_request_is_not_delivered();
     void cached_picture_comes_at_once();
+    void decoder_lets_the_source_go_when_idle();
     void no_pictures_data();
     void no_pictures();
     void cache_keeps_the_most_recent();
@@ -159,6 +160,38 @@ void TestFramePreviewer::cached_picture_comes_at_once() {
     QCOMPARE(ready.size(), 1);
     QVERIFY(ready.wait(10000));
     QCOMPARE(second_shown(ready.last()[1].value<QImage>()), 2);
+}
+
+void TestFramePreviewer::decoder_lets_the_source_go_when_idle() {
+    FramePreviewer previewer;
+    previewer.set_source(fixture());
+    QVERIFY(!previewer.is_decoder_open()); // opened only once a picture is wanted
+    QSignalSpy ready(&previewer, &FramePreviewer::preview_ready);
+    QVERIFY(previewer.request(2500));
+    QVERIFY(ready.wait(10000));
+    QVERIFY(previewer.is_decoder_open());
+
+    // Idle past the release time: the pipeline goes, the pictures made stay in the cache.
+    previewer.set_release_after(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!previewer.is_decoder_open(), 5000);
+    QVERIFY(previewer.request(2500));
+    QCOMPARE(ready.size(), 2);
+    QVERIFY(!previewer.is_decoder_open());
+
+    // Opened ahead of the next picture, with nothing delivered.
+    previewer.set_release_after(FramePreviewer::default_release_after_ms);
+    previewer.prepare();
+    QTRY_VERIFY_WITH_TIMEOUT(previewer.is_decoder_open(), 10000);
+    previewer.set_release_after(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!previewer.is_decoder_open(), 5000);
+    QCOMPARE(ready.size(), 2);
+
+    // A picture not made yet opens the source again.
+    previewer.set_release_after(FramePreviewer::default_release_after_ms);
+    QVERIFY(previewer.request(4500));
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(second_shown(ready.last()[1].value<QImage>()), 4);
+    QVERIFY(previewer.is_decoder_open());
 }
 
 void TestFramePreviewer::no_pictures_data() {

@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include "dialogs/settings_dialog.h"
+#include "engine/frame_previewer.h"
 #include "engine/media_engine.h"
 #include "player/media_player.h"
 #include "storage/app_settings.h"
@@ -18,12 +19,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -88,6 +91,7 @@ private slots:
     void no_screenshot_of_audio();
     void ab_loop_runs_between_its_marks_and_ends_with_the_file();
     void preview_shows_the_frame_under_the_pointer();
+    void preview_of_an_upright_film_stays_small();
     void preview_setting_turns_it_off();
 };
 
@@ -194,14 +198,25 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     const qint64 position = window.engine->position();
 
     ClickableSlider *bar = window.progress_slider;
+    // The pointer coming onto the bar opens the film for the pictures, showing none yet.
+    QVERIFY(!preview->previewer().is_decoder_open());
+    const QPointF inside(10, bar->height() / 2);
+    QEnterEvent enter(inside, inside, bar->mapToGlobal(inside));
+    QApplication::sendEvent(bar, &enter);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->previewer().is_decoder_open(), 10000);
+    QCOMPARE(shown.size(), 0);
+
     for (double fraction : {0.10, 0.55, 0.90}) {
         int x = int(bar->width() * fraction);
         hover(bar, x);
         QVERIFY(shown.wait(10000));
         const qint64 time = shown.takeLast()[0].toLongLong();
         QCOMPARE(time, qint64(bar->value_at(x)));
-        const QImage picture = preview->popup()->pixmap().toImage();
-        QCOMPARE(picture.width(), SeekBarPreview::picture_width);
+        // As wide on screen on every screen, made with the screen's own pixels.
+        const QPixmap pixmap = preview->popup()->pixmap();
+        QCOMPARE(pixmap.deviceIndependentSize().width(), qreal(SeekBarPreview::picture_width));
+        QCOMPARE(pixmap.width(), qRound(SeekBarPreview::picture_width * bar->devicePixelRatioF()));
+        const QImage picture = pixmap.toImage();
         // The key frame of the second under the pointer, in that second's colour.
         const QList<QColor> colours{Qt::red,    Qt::green,   Qt::blue,
                                     Qt::yellow, Qt::magenta, Qt::cyan};
@@ -218,6 +233,10 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     QCOMPARE(window.engine->state(), State::Paused);
     QCOMPARE(window.engine->position(), position);
 
+    // Another film: the picture of the one before goes with it.
+    window.play_media(data_file("clip.webm"));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->popup()->isVisible(), 5000);
+
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar, &leave);
     QVERIFY(!preview->popup()->isVisible());
@@ -227,6 +246,30 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     QTRY_VERIFY_WITH_TIMEOUT(window.progress_slider->maximum() > 5000, 10000);
     hover(bar, bar->width() / 2);
     QVERIFY(!shown.wait(1000));
+}
+
+void TestFrameTools::preview_of_an_upright_film_stays_small() {
+    QTemporaryDir dir;
+    const QString upright = dir.filePath("upright.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                  "testsrc2=size=180x320:rate=10:duration=3", "-pix_fmt", "yuv420p", upright});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        QSKIP("ffmpeg cannot make the upright film here");
+    MediaPlayer window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(start_paused(window, upright));
+    QTRY_VERIFY_WITH_TIMEOUT(window.progress_slider->maximum() > 2000, 10000);
+    QSignalSpy shown(window.seek_bar_preview(), &SeekBarPreview::shown);
+    hover(window.progress_slider, window.progress_slider->width() / 2);
+    QVERIFY(shown.wait(10000));
+    // As high as the preview goes, and as narrow as the film's shape makes it.
+    const QSizeF size = window.seek_bar_preview()->popup()->pixmap().deviceIndependentSize();
+    QCOMPARE(qRound(size.height()), SeekBarPreview::picture_max_height);
+    QVERIFY2(qAbs(size.width() - SeekBarPreview::picture_max_height * 180.0 / 320) < 2,
+             qPrintable(QString::number(size.width())));
 }
 
 void TestFrameTools::preview_setting_turns_it_off() {

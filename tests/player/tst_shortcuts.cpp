@@ -5,19 +5,28 @@
 #include "dialogs/jump_to_time_dialog.h"
 #include "player/media_player.h"
 #include "widgets/clickable_slider.h"
+#include "widgets/seek_bar_marks.h"
 #include "widgets/volume_slider.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 
@@ -27,6 +36,11 @@ namespace {
 
 bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state, int timeout = 10000) {
     return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
+}
+
+// The on-screen message now shown, empty when none.
+QString message(const MediaPlayer &window) {
+    return window.temp_seek_label ? window.temp_seek_label->text() : QString();
 }
 
 bool same_icon(const QIcon &a, const QIcon &b) {
@@ -157,13 +171,15 @@ void TestShortcuts::keys_reach_their_operations_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("media"); // a file is loaded, paused a little way in
     for (const char *keys :
-         {"Space", "Ctrl+P", "M",          "R",         "Up",     "Ctrl+Up", "Down", "Ctrl+Down",
-          "Right", "Left",   "Ctrl+Right", "Ctrl+Left", "S",      "Ctrl+O",  "Esc",  "C",
-          "F11",   "Ctrl+Q", "Ctrl+W",     "Ctrl+I",    "Ctrl+J", "Ctrl+H"}) {
+         {"Space",     "Ctrl+P", "M",    "R",           "Up",        "Ctrl+Up", "Down",
+          "Ctrl+Down", "Right",  "Left", "Ctrl+Right",  "Ctrl+Left", "S",       "Ctrl+O",
+          "Esc",       "C",      "F11",  "Ctrl+Q",      "Ctrl+W",    "Ctrl+I",  "Ctrl+J",
+          "Ctrl+H",    "Ctrl+U", "L",    "Ctrl+Shift+S"}) {
         const QString text(keys);
-        const bool media = QStringList{"Space",     "Ctrl+P", "Right", "Left",  "Ctrl+Right",
-                                       "Ctrl+Left", "S",      "C",     "Ctrl+J"}
-                               .contains(text);
+        const bool media =
+            QStringList{"Space", "Ctrl+P", "Right", "Left",   "Ctrl+Right",  "Ctrl+Left",
+                        "S",     "C",      "L",     "Ctrl+J", "Ctrl+Shift+S"}
+                .contains(text);
         // The other key sequences (Ctrl+S, Ctrl+Shift+T, Ctrl+Shift+P) open windows of their own
         // areas; their bindings are checked by the table above.
         QTest::newRow(keys) << text << media;
@@ -274,6 +290,59 @@ void TestShortcuts::keys_reach_their_operations() {
         press(window, keys);
         QVERIFY(window.subtitle_container->isHidden());
         QVERIFY(window.subtitles_manually_hidden);
+    } else if (keys == "Ctrl+U") {
+        press(window, keys);
+        QCOMPARE(modal.titles, QStringList({"Open URL"}));
+        QVERIFY(window.current_media.isEmpty());
+    } else if (keys == "L") {
+        // A, then B: the loop runs between them, shown on the seek bar; then off.
+        SeekBarMarks *marks = window.ab_loop_marks();
+        press(window, keys);
+        QCOMPARE(message(window), QString("Loop: 00:00 – …"));
+        QCOMPARE(marks->marks().size(), 1);
+        QVERIFY(marks->isVisible());
+        window.engine->seek(1200);
+        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 1200, 5000);
+        press(window, keys);
+        QCOMPARE(message(window), QString("Loop: 00:00 – 00:01"));
+        QVERIFY(window.ab_loop_state().is_running());
+        QCOMPARE(marks->marks(),
+                 (QList<qint64>{window.ab_loop_state().a(), window.ab_loop_state().b()}));
+        QVERIFY(marks->marks()[0] >= 400 && marks->marks()[1] >= 1200);
+        press(window, keys);
+        QCOMPARE(message(window), QString("Loop off"));
+        QVERIFY(!window.ab_loop_state().has_a() && !window.ab_loop_state().is_running());
+        QVERIFY(marks->marks().isEmpty());
+        QVERIFY(!marks->isVisible());
+    } else if (keys == "Ctrl+Shift+S") {
+        // The frame at the video's own size, not the window's, in the Pictures folder of HOME.
+        window.resize(700, 500);
+        QDir pictures(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        QVERIFY(pictures.path().startsWith(nuvra::test::home().path()));
+        pictures.removeRecursively();
+        QTRY_VERIFY_WITH_TIMEOUT(window.video_widget->videoSink()->videoFrame().isValid(), 5000);
+        press(window, keys);
+        const QStringList files = pictures.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files[0].startsWith("b_00-00-0") && files[0].endsWith(".png"),
+                 qPrintable(files[0]));
+        QCOMPARE(QImage(pictures.filePath(files[0])).size(), QSize(160, 90));
+        QCOMPARE(message(window), "Screenshot saved: " + files[0]);
+
+        // Audio alone: the key and the Tools menu's item are greyed out and save nothing.
+        QAction *shortcut = nullptr;
+        for (QAction *action : window.actions())
+            if (action->shortcut() == QKeySequence(keys))
+                shortcut = action;
+        QVERIFY(shortcut && shortcut->isEnabled());
+        window.play_media(dir.filePath("a.ogg"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shortcut->isEnabled(), 5000);
+        const QList<QAction *> tools = window.tools_menu->actions();
+        QVERIFY(std::none_of(tools.begin(), tools.end(), [](QAction *item) {
+            return item->text() == "Take Screenshot" && item->isEnabled();
+        }));
+        press(window, keys);
+        QCOMPARE(pictures.entryList(QDir::Files), files);
     } else {
         QFAIL("no check for this key sequence");
     }

@@ -7,19 +7,26 @@
 #include "engine/media_engine.h"
 #include "media/stream_url.h"
 #include "player/media_player.h"
+#include "player/mpris.h"
 #include "storage/app_settings.h"
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
 
+#include <QAction>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using nuvra::test::data_file;
 using State = nuvra::MediaEngine::State;
@@ -127,10 +134,39 @@ bool wait_for_state(MediaPlayer &window, State state, int timeout = 15000) {
     return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
 }
 
-// The error box's text, after waiting for it; empty when none came.
-QString error_box_text(int timeout = 20000) {
-    nuvra::test::ModalWatcher watcher(timeout);
-    return watcher.wait(timeout) ? watcher.text() : QString();
+// What the window showed while the first error box was open, read from inside the box's own
+// event loop before the box is answered.
+struct ErrorBox {
+    QString text;           // empty when no box came
+    QString desktop_status; // the desktop media controls' PlaybackStatus
+    bool play_icon = false; // the play button offers play
+    bool playing = true;
+    qint64 played_ms = 0; // the furthest position seen before the box
+};
+
+ErrorBox answer_error_box(MediaPlayer &window, int timeout = 20000) {
+    ErrorBox seen;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            seen.played_ms = qMax(seen.played_ms, window.engine->position());
+            return;
+        }
+        poll.stop();
+        seen.text = box->text();
+        if (window.mpris_service)
+            seen.desktop_status =
+                window.mpris_service->player_snapshot().value("PlaybackStatus").toString();
+        seen.play_icon = window.play_btn->icon().cacheKey() == window.play_icon.cacheKey();
+        seen.playing = window.is_playing;
+        box->close();
+    });
+    poll.start();
+    if (!QTest::qWaitFor([&] { return !seen.text.isEmpty(); }, timeout))
+        return ErrorBox();
+    return seen;
 }
 
 } // namespace
@@ -148,7 +184,7 @@ private slots:
     void failures_end_in_the_error_box_data();
     void failures_end_in_the_error_box();
     void open_url_refuses_what_is_not_a_stream();
-    void stream_in_a_playlist_file_and_on_the_command_line();
+    void stream_from_a_playlist_file_the_command_line_a_drop_and_recent_files();
 
 private:
     QTemporaryDir fixtures;
@@ -263,16 +299,16 @@ void TestStreams::hls_playlist_of_three_segments() {
 
 void TestStreams::failures_end_in_the_error_box_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("box");
-    QTest::addRow("404") << "missing.ogg" << true;
-    QTest::addRow("server down") << "" << true;
-    QTest::addRow("server gone mid-stream") << "broken/long.ogg" << true;
+    QTest::addColumn<bool>("played"); // the failure surely comes after it has played a while
+    QTest::addRow("404") << "missing.ogg" << false;
+    QTest::addRow("server down") << "" << false;
+    QTest::addRow("server gone mid-stream") << "broken/long.ogg" << false;
     QTest::addRow("stream stops sending") << "stalled/long.ogg" << true;
 }
 
 void TestStreams::failures_end_in_the_error_box() {
     QFETCH(QString, path);
-    QFETCH(bool, box);
+    QFETCH(bool, played);
     TestServer server;
     server.serve("long.ogg", long_file());
     QString url = server.url(path);
@@ -282,17 +318,27 @@ void TestStreams::failures_end_in_the_error_box() {
         url = QStringLiteral("http://127.0.0.1:%1/long.ogg").arg(closed.serverPort());
     }
     MediaPlayer window;
+    window.show();
+    QTRY_VERIFY(window.mpris_service); // the desktop controls come after the first picture
     window.set_stream_stall_timeout(2000);
     window.open_url_address(url);
-    const QString text = box ? error_box_text() : QString();
-    QVERIFY2(!box || !text.isEmpty(), "no error box");
+    const ErrorBox seen = answer_error_box(window);
+    QVERIFY2(!seen.text.isEmpty(), "no error box");
+    if (played)
+        QVERIFY2(seen.played_ms >= 500, qPrintable(QString::number(seen.played_ms)));
     if (path.startsWith("stalled"))
-        QVERIFY2(text.contains(QStringLiteral("The stream stopped sending data.")),
-                 qPrintable(text));
+        QVERIFY2(seen.text.contains(QStringLiteral("The stream stopped sending data.")),
+                 qPrintable(seen.text));
+    // Stopped as soon as the error is known, while its box is still open.
+    QCOMPARE(seen.desktop_status, QString("Stopped"));
+    QVERIFY(seen.play_icon);
+    QVERIFY(!seen.playing);
     // A consistent state: stopped, the play button offers play, the window answers.
     QTRY_VERIFY_WITH_TIMEOUT(!window.is_playing, 5000);
     QVERIFY(window.engine->state() != State::Playing);
     QCOMPARE(window.play_btn->icon().cacheKey(), window.play_icon.cacheKey());
+    QCOMPARE(window.mpris_service->player_snapshot().value("PlaybackStatus").toString(),
+             QString("Stopped"));
     // Nothing of it stored as a resume position.
     QVERIFY(!nuvra::test::read_file(FileManager::get_positions_path()).contains("127.0.0.1"));
 }
@@ -305,7 +351,7 @@ void TestStreams::open_url_refuses_what_is_not_a_stream() {
     QVERIFY(window.current_media.isEmpty());
 }
 
-void TestStreams::stream_in_a_playlist_file_and_on_the_command_line() {
+void TestStreams::stream_from_a_playlist_file_the_command_line_a_drop_and_recent_files() {
     TestServer server;
     server.serve("long.ogg", long_file());
     QTemporaryDir dir;
@@ -318,9 +364,41 @@ void TestStreams::stream_in_a_playlist_file_and_on_the_command_line() {
         QVERIFY(wait_for_state(window, State::Playing));
         QCOMPARE(window.playlist, QStringList{server.url("long.ogg")});
     }
-    MediaPlayer window({server.url("long.ogg")});
-    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, server.url("long.ogg"), 5000);
+    {
+        MediaPlayer window({server.url("long.ogg")});
+        QTRY_COMPARE_WITH_TIMEOUT(window.current_media, server.url("long.ogg"), 5000);
+        QVERIFY(wait_for_state(window, State::Playing));
+    }
+
+    // A link dragged from a browser, with a user name and password in it: the stream plays, and
+    // the recent list keeps it without them.
+    const QString secret =
+        QStringLiteral("http://ann:s3cret@127.0.0.1:%1/long.ogg").arg(server.port());
+    AppSettings().save_setting(settings_keys::recent_files, QStringList());
+    MediaPlayer window;
+    QMimeData link;
+    link.setData("text/uri-list", secret.toUtf8() + "\r\n");
+    link.setText(secret);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCOMPARE(window.current_media, secret);
     QVERIFY(wait_for_state(window, State::Playing));
+    QCOMPARE(AppSettings().load_setting(settings_keys::recent_files).toStringList(),
+             QStringList{server.url("long.ogg")});
+
+    // Chosen from the recent-files menu, it plays again.
+    window.play_media(data_file("tone.ogg"));
+    const QList<QAction *> entries = window.recent_files_menu->actions();
+    QVERIFY(entries.size() >= 2);
+    QCOMPARE(entries[1]->data().toString(), server.url("long.ogg"));
+    QCOMPARE(entries[1]->text(), QString("long.ogg"));
+    entries[1]->trigger();
+    QCOMPARE(window.current_media, server.url("long.ogg"));
+    QVERIFY(wait_for_state(window, State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 19000, 15000);
 }
 
 NUVRA_TEST_MAIN(TestStreams)
