@@ -8,10 +8,15 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+
+#include <memory>
 
 void MediaPlayer::setup_screenshot() {
     connect(engine.get(), &nuvra::MediaEngine::has_video_changed, this,
@@ -36,12 +41,27 @@ void MediaPlayer::take_screenshot() {
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const nuvra::SavedScreenshot saved =
-        nuvra::save_screenshot(image, folder, current_media, engine->position());
-    if (saved.ok)
-        show_temporary_message(ui_text("screenshot_saved").arg(QFileInfo(saved.path).fileName()));
-    else
-        show_temporary_message(ui_text("screenshot_failed").arg(saved.error));
+    // Encoding a full-HD frame as PNG takes 0.1 to 0.3 s: it is done on a worker thread while the
+    // film plays on, and the message comes when the file is written. The watcher goes
+    // with the window; a save under way still finishes its file.
+    auto *watcher = new QFutureWatcher<nuvra::SavedScreenshot>(this);
+    connect(watcher, &QFutureWatcher<nuvra::SavedScreenshot>::finished, this, [this, watcher] {
+        const nuvra::SavedScreenshot saved = watcher->result();
+        watcher->deleteLater();
+        if (saved.ok)
+            show_temporary_message(
+                ui_text("screenshot_saved").arg(QFileInfo(saved.path).fileName()));
+        else
+            show_temporary_message(ui_text("screenshot_failed").arg(saved.error));
+    });
+    auto promise = std::make_shared<QPromise<nuvra::SavedScreenshot>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, image, folder, media = current_media, position = engine->position()] {
+            promise->addResult(nuvra::save_screenshot(image, folder, media, position));
+            promise->finish();
+        });
 }
 
 void MediaPlayer::update_screenshot_actions() {

@@ -110,7 +110,9 @@ void TestFrameTools::screenshot_of_the_frame_in_the_pictures_folder() {
     QVERIFY(pictures.startsWith(nuvra::test::home().path()));
     QVERIFY(!QDir(pictures).exists());
 
+    // Written on a worker thread: the message names the file once it is there.
     window.take_screenshot();
+    QTRY_VERIFY_WITH_TIMEOUT(message(window).startsWith("Screenshot saved"), 5000);
     QStringList files = QDir(pictures).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QVERIFY2(files[0].startsWith("seekbar_preview_00-00-02.") && files[0].endsWith(".png"),
@@ -125,8 +127,9 @@ void TestFrameTools::screenshot_of_the_frame_in_the_pictures_folder() {
     // The same moment again: a new file beside the first, which stays.
     const QString first = files[0];
     window.take_screenshot();
-    files = QDir(pictures).entryList(QDir::Files);
     const QString second = first.chopped(4) + " (2).png";
+    QTRY_VERIFY_WITH_TIMEOUT(message(window).contains(second), 5000);
+    files = QDir(pictures).entryList(QDir::Files);
     QCOMPARE(files.size(), 2);
     QVERIFY(files.contains(first));
     QVERIFY2(files.contains(second), qPrintable(files.join(", ")));

@@ -322,6 +322,7 @@ void TestShortcuts::keys_reach_their_operations() {
         pictures.removeRecursively();
         QTRY_VERIFY_WITH_TIMEOUT(window.video_widget->videoSink()->videoFrame().isValid(), 5000);
         press(window, keys);
+        QTRY_VERIFY_WITH_TIMEOUT(message(window).startsWith("Screenshot saved"), 5000);
         const QStringList files = pictures.entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QVERIFY2(files[0].startsWith("b_00-00-0") && files[0].endsWith(".png"),
