@@ -869,7 +869,9 @@ int main(int argc, char *argv[]) {
         if (missed.isEmpty())
             return QStringLiteral("met");
         all_met = false;
-        return QStringLiteral("MISSED (%1)").arg(missed.join(", "));
+        missed.removeAll(QString());
+        return missed.isEmpty() ? QStringLiteral("MISSED")
+                                : QStringLiteral("MISSED (%1)").arg(missed.join(", "));
     };
     // The player on each engine against the bare program: the ratio of the medians.
     auto compared = [&](const QString &figure, const QString &unit, double RunResult::*field,
