@@ -109,6 +109,10 @@ int main(int argc, char *argv[]) {
             std::fprintf(stderr, "%s was not loaded\n", qPrintable(files[i]));
             return 1;
         }
+        if (i % 50 == 0)
+            std::fprintf(stderr, "endurance: %d files in %lld ms, VmRSS %lld kB\n", i + 1,
+                         static_cast<long long>(elapsed.elapsed()),
+                         static_cast<long long>(resident_kb()));
         if (i == 20) {
             QElapsedTimer settling;
             settling.start();
@@ -120,7 +124,13 @@ int main(int argc, char *argv[]) {
     }
     const double ms_per_file = double(elapsed.elapsed() - settled_ms) / (count - 1);
     if (!settle(window) || window.current_media != files.last()) {
-        std::fprintf(stderr, "the last file did not play\n");
+        std::fprintf(
+            stderr,
+            "the last file did not play: %.1f ms a file, %lld kB after 20; engine state %d,"
+            " status %d, position %lld ms, current media %s\n",
+            ms_per_file, static_cast<long long>(after_20), int(window.engine->state()),
+            int(window.engine->status()), static_cast<long long>(window.engine->position()),
+            qPrintable(window.current_media));
         return 1;
     }
     const qint64 at_end = resident_kb();

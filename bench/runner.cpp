@@ -823,14 +823,17 @@ int main(int argc, char *argv[]) {
         }
     }
     runner.stop_http_server();
+    // A failure here leaves the rest of the table standing: the row says so.
     std::map<QString, EnduranceResult> endurance;
+    QStringList endurance_failed;
     if (!runner.endurance_clip_.isEmpty()) {
         for (const Program *program : {&gstreamer, &qt}) {
             progress("500 files in a row: " + program->group);
             const auto result = runner.run_endurance(*program);
-            if (!result)
-                return 1;
-            endurance[program->group] = *result;
+            if (result)
+                endurance[program->group] = *result;
+            else
+                endurance_failed << program->group;
         }
     }
 
@@ -994,7 +997,7 @@ int main(int argc, char *argv[]) {
     }
     by_program("open URL (loopback HTTP) to first frame", "ms", open_url_ms, 1, {}, 0, "");
     by_program("open the same file locally to first frame", "ms", open_local_ms, 1, {}, 0, "");
-    if (endurance.empty()) {
+    if (endurance.empty() && endurance_failed.isEmpty()) {
         print_table_row("500 files in a row", "", "not run (bench/run --endurance)", "", "", "", "",
                         "");
     } else {
@@ -1007,6 +1010,11 @@ int main(int argc, char *argv[]) {
             at_end[name].push_back(result.rss_at_end_mib);
         }
         for (const QString &engine : engines) {
+            if (endurance_failed.contains(engine)) {
+                ratios << "failed";
+                checks.push_back({engine, false});
+                continue;
+            }
             const EnduranceResult &result = endurance[engine];
             const double ratio =
                 result.rss_after_20_mib > 0 ? result.rss_at_end_mib / result.rss_after_20_mib : 0;
@@ -1017,6 +1025,9 @@ int main(int argc, char *argv[]) {
         by_program("500 files in a row: VmRSS after the first 20", "MiB", after_20, 1, {}, 0, "");
         print_table_row("500 files in a row: VmRSS at the end", "MiB", cell(at_end["gstreamer"], 1),
                         cell(at_end["qt"], 1), "", ratios.join('/'), "<= 1.10x", verdict(checks));
+        for (const QString &engine : endurance_failed)
+            std::printf("500 files in a row on the %s engine failed; see %s/logs/%s.log\n",
+                        qPrintable(engine), qPrintable(runner.work_), qPrintable(engine));
     }
 
     // The core library's rows: one figure each, in the first column.
