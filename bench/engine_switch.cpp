@@ -2,12 +2,14 @@
 // next file starts during playback, and when that file's first frame comes. It tells how much of
 // the window's stall on the Next key is the engine's. The engine plays into a QVideoSink of its
 // own (no widget draws the frames).
-// Usage: bench_engine_switch ENGINE FIRST NEXT [RUNS]   (prints, for each run,
+// Usage: bench_engine_switch ENGINE FIRST NEXT [RUNS]   (needs a display, e.g. under xvfb-run;
+// prints, for each run,
 //   "switch <open ms> <play ms> <first frame ms>", the times from just before open())
 
 #include "engine/media_engine.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
 #include <QVideoFrame>
@@ -70,7 +72,7 @@ int main(int argc, char *argv[]) {
         Qt::DirectConnection);
 
     for (int run = 0; run < runs; ++run) {
-        engine->open(QUrl::fromLocalFile(arguments.at(2)));
+        engine->open(QUrl::fromLocalFile(QFileInfo(arguments.at(2)).absoluteFilePath()));
         engine->play();
         const qint64 seen = frames.load();
         if (!wait_for([&] { return frames.load() > seen + 30; }, 20000)) {
@@ -82,7 +84,7 @@ int main(int argc, char *argv[]) {
         switch_before_pts = last_pts.load();
         awaiting = true;
         const qint64 begin = clock.nsecsElapsed();
-        engine->open(QUrl::fromLocalFile(arguments.at(3)));
+        engine->open(QUrl::fromLocalFile(QFileInfo(arguments.at(3)).absoluteFilePath()));
         const qint64 opened = clock.nsecsElapsed();
         engine->play();
         const qint64 played = clock.nsecsElapsed();
