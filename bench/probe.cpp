@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QSocketNotifier>
+#include <QTest>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -89,7 +90,24 @@ Probe::Probe(Hooks hooks) : hooks_(std::move(hooks)) {
                 return;
             const qint64 now = monotonic_ns();
             last_frame_ns_ = now;
+            last_frame_pts_us_ = frame.startTime();
             frames_.fetch_add(1);
+            // The first frame of the media switched to: earlier in its media than the last frame
+            // of the one before (or any frame when none came before it).
+            const qint64 before = switch_before_pts_us_.load();
+            bool awaiting = true;
+            if ((before < 0 || frame.startTime() < before - 200000) &&
+                awaiting_switch_.compare_exchange_strong(awaiting, false)) {
+                const qint64 pts_ms = frame.startTime() / 1000;
+                QMetaObject::invokeMethod(
+                    this,
+                    [now, pts_ms] {
+                        std::printf("switched %lld %lld\n", static_cast<long long>(now),
+                                    static_cast<long long>(pts_ms));
+                        std::fflush(stdout);
+                    },
+                    Qt::QueuedConnection);
+            }
             qint64 none = 0;
             if (first_frame_ns_.compare_exchange_strong(none, now)) {
                 QMetaObject::invokeMethod(
@@ -106,6 +124,11 @@ Probe::Probe(Hooks hooks) : hooks_(std::move(hooks)) {
         });
     }
 
+    watchdog_ = new QTimer(this);
+    watchdog_->setTimerType(Qt::PreciseTimer);
+    watchdog_->setInterval(1);
+    connect(watchdog_, &QTimer::timeout, this, &Probe::watchdog_tick);
+
     input_notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(input_notifier_, &QSocketNotifier::activated, this, &Probe::read_commands);
 }
@@ -113,6 +136,29 @@ Probe::Probe(Hooks hooks) : hooks_(std::move(hooks)) {
 void Probe::engine_report(const char *what, long long value) const {
     if (verbose_)
         std::fprintf(stderr, "%lld %s %lld\n", monotonic_ns() / 1000000, what, value);
+}
+
+void Probe::engine_cue(qint64 start_ms) {
+    pending_cue_ms_ = start_ms;
+    if (verbose_)
+        std::fprintf(stderr, "%lld cue %lld at clock %lld\n", monotonic_ns() / 1000000,
+                     static_cast<long long>(start_ms), static_cast<long long>(frame_clock_ms()));
+}
+
+qint64 Probe::frame_clock_ms() const {
+    const qint64 pts_us = last_frame_pts_us_.load();
+    const qint64 at_ns = last_frame_ns_.load();
+    if (pts_us < 0 || at_ns == 0)
+        return -1;
+    return pts_us / 1000 + (monotonic_ns() - at_ns) / 1000000;
+}
+
+void Probe::watchdog_tick() {
+    const qint64 now = monotonic_ns();
+    if (watchdog_last_ns_ > 0)
+        watchdog_worst_ns_ = std::max(watchdog_worst_ns_, now - watchdog_last_ns_);
+    watchdog_last_ns_ = now;
+    ++watchdog_ticks_;
 }
 
 bool Probe::eventFilter(QObject *watched, QEvent *event) {
@@ -125,6 +171,12 @@ bool Probe::eventFilter(QObject *watched, QEvent *event) {
         }
         break;
     case QEvent::Paint:
+        if (pending_cue_ms_ >= 0 && watched == hooks_.band) {
+            std::printf("cue %lld %lld\n", static_cast<long long>(pending_cue_ms_),
+                        static_cast<long long>(frame_clock_ms()));
+            std::fflush(stdout);
+            pending_cue_ms_ = -1;
+        }
         if (counting_ && verbose_ && watched->isWidgetType())
             std::fprintf(stderr, "%lld paint %s %s\n", monotonic_ns() / 1000000,
                          watched->metaObject()->className(), qPrintable(watched->objectName()));
@@ -180,8 +232,36 @@ void Probe::run(const QByteArray &command) {
         });
     } else if (command == "report") {
         report();
+    } else if ((command == "next" && hooks_.next) || (command.startsWith("open ") && hooks_.open)) {
+        // Frames of the media playing now may still come; the new media's frames start earlier.
+        switch_before_pts_us_ = last_frame_ns_.load() ? last_frame_pts_us_.load() : -1;
+        awaiting_switch_ = true;
+        const qint64 before = monotonic_ns();
+        if (command == "next")
+            hooks_.next();
+        else
+            hooks_.open(command.mid(5));
+        print_line(command == "next" ? "next %lld\n" : "opened %lld\n", before);
+    } else if (command == "activate") {
+        // Shortcuts answer keys only in the active window.
+        hooks_.window->activateWindow();
+        const bool active = QTest::qWaitForWindowActive(hooks_.window, 2000);
+        print_line("active %lld\n", active ? 1 : 0);
+    } else if (command == "watch") {
+        watchdog_last_ns_ = 0;
+        watchdog_worst_ns_ = 0;
+        watchdog_ticks_ = 0;
+        watchdog_->start();
+    } else if (command == "stall") {
+        watchdog_tick(); // a stall still going on counts up to now
+        watchdog_->stop();
+        std::printf("stall %lld %ld\n", static_cast<long long>(watchdog_worst_ns_),
+                    watchdog_ticks_);
+        std::fflush(stdout);
     } else if (command == "quit") {
         hooks_.quit();
+    } else if (!hooks_.command || !hooks_.command(command)) {
+        std::fprintf(stderr, "unknown command: %s\n", command.constData());
     }
 }
 

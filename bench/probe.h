@@ -15,7 +15,28 @@
 //                   after the command "report": frames that reached the sink since the pause,
 //                   and on the GUI thread from 1 s after it, Paint events on widgets,
 //                   UpdateRequest events on windows, and calls of malloc/calloc/realloc;
-// and it reads the commands "pause WAY", "report" and "quit" on standard input (end of input quits
+//   next <ns>       after the command "next": the time just before the program was told to
+//                   start the next file of its folder (the player: its Next key, Ctrl+Right;
+//                   the bare program: setSource of the next file and play);
+//   opened <ns>     after the command "open URL": the time just before the program was handed
+//                   the URL (a local file or an http address);
+//   switched <ns> <pts_ms>
+//                   after "next" or "open": the first valid frame of the new media reaching the
+//                   sink (a frame whose time lies before that of the last frame of the media
+//                   before, or any frame when none had come), and its own time;
+//   stall <ns> <ticks>
+//                   after "watch" then "stall": the longest delay of a 1 ms timer on the GUI
+//                   thread between the two commands (the longest the GUI thread did not answer),
+//                   and how many times it fired;
+//   active <0|1>    after "activate": whether the window became the active one (the Space and
+//                   Next keys go through its shortcuts);
+//   cue <start_ms> <clock_ms>
+//                   for every embedded text cue the program reports (engine_cue): the cue's start
+//                   and the playback clock when the band first paints it, taken from the last
+//                   frame that reached the sink (its own time plus the time since it came);
+// and it reads the commands "pause WAY", "report", "next", "open URL", "activate", "watch",
+// "stall", any
+// command the program adds (Hooks::command) and "quit" on standard input (end of input quits
 // too, so that a probe never outlives its runner). With BENCH_PROBE_VERBOSE set in its
 // environment, each counted paint and update is also written on stderr, with its time in ms.
 
@@ -26,6 +47,7 @@
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
 class QVideoSink;
 class QWidget;
 
@@ -44,6 +66,11 @@ public:
         QVideoSink *sink = nullptr;
         std::function<void(const QByteArray &way)> pause;
         std::function<void()> quit;
+        std::function<void()> next;                      // starts the next file of the folder
+        std::function<void(const QByteArray &url)> open; // opens a file or a URL and plays it
+        // A command the probe does not know; false when the program does not know it either.
+        std::function<bool(const QByteArray &command)> command;
+        QWidget *band = nullptr; // where embedded text cues show (the player's subtitle band)
     };
 
     // Watches every event of the GUI thread and starts reading commands.
@@ -52,6 +79,11 @@ public:
     // An engine report ("position", "state"), told on stderr in verbose mode; each program
     // connects its own engine's reports.
     void engine_report(const char *what, long long value) const;
+    // An embedded text cue starting at `start_ms` has been handed to the band; its first paint
+    // is reported with the playback clock of that moment.
+    void engine_cue(qint64 start_ms);
+    // The playback clock in ms from the last frame that reached the sink; -1 before any frame.
+    qint64 frame_clock_ms() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,6 +92,7 @@ private:
     void read_commands();
     void run(const QByteArray &command);
     void report();
+    void watchdog_tick();
 
     Hooks hooks_;
     bool exposed_ = false;
@@ -74,6 +107,17 @@ private:
     std::atomic<qint64> last_frame_ns_{0};
     std::atomic<int> frames_{0};
     int frames_before_pause_ = 0;
+    // The frames' own times (µs; -1 when a frame has none) and the media switch awaited.
+    std::atomic<qint64> last_frame_pts_us_{-1};
+    std::atomic<qint64> switch_before_pts_us_{-1};
+    std::atomic<bool> awaiting_switch_{false};
+    // The 1 ms watchdog of the GUI thread.
+    QTimer *watchdog_ = nullptr;
+    qint64 watchdog_last_ns_ = 0;
+    qint64 watchdog_worst_ns_ = 0;
+    long watchdog_ticks_ = 0;
+    // The cue waiting for the band's first paint; -1 for none.
+    qint64 pending_cue_ms_ = -1;
 };
 
 } // namespace bench

@@ -1,6 +1,7 @@
 // Times the three subtitle readers on generated 50,000-cue files (also a WebVTT file with CR LF
 // line ends and a TTML file timed with `dur` on nested elements), the line-end conversion of a
-// 20 MB text and the cost of one update_position at the end of such a list, and prints one table.
+// 20 MB text (beside it, the machine's cost of first touching a fresh buffer of the result's size)
+// and the cost of one update_position at the end of such a list, and prints one table.
 // Usage: bench_subtitles [RUNS] [--rows]   (RUNS timed runs after the first, cold one; 9 by
 // default; --rows prints tab-separated rows for bench_runner instead of the table)
 
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -145,6 +148,27 @@ bool time_line_feeds(int runs, Timing &timing) {
     });
 }
 
+// What the machine costs the conversion above before it converts anything: the kernel's first touch
+// of a fresh buffer of the result's size (the converted text is a new QString that large). A
+// buffer of that size comes straight from mmap, so every run touches new pages.
+bool time_first_touch(int runs, Timing &timing) {
+    const QString line = QStringLiteral("A line of subtitle text, forty-odd chars\r\n");
+    const qsizetype text_size = line.size() * (20'000'000 / line.size());
+    const size_t bytes = size_t(text_size - text_size / line.size()) * sizeof(QChar);
+    return time_runs(runs, timing, [&]() -> std::optional<double> {
+        QElapsedTimer timer;
+        timer.start();
+        auto *buffer = static_cast<unsigned char *>(std::malloc(bytes));
+        if (!buffer)
+            return std::nullopt;
+        std::memset(buffer, 'a', bytes);
+        const double ms = elapsed_ms(timer);
+        const bool touched = buffer[bytes - 1] == 'a';
+        std::free(buffer);
+        return touched ? std::optional<double>(ms) : std::nullopt;
+    });
+}
+
 // Runs `parse`; a run that does not give every cue is wrong.
 bool time_parse(const std::function<SubtitleCueList()> &parse, int runs, Timing &timing) {
     return time_runs(runs, timing, [&]() -> std::optional<double> {
@@ -236,13 +260,14 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    Timing srt, vtt, ttml, vtt_crlf_parse, ttml_nested, line_feeds, lookup;
+    Timing srt, vtt, ttml, vtt_crlf_parse, ttml_nested, line_feeds, first_touch, lookup;
     if (!time_parse([&] { return nuvra::read_srt_file(srt_path); }, runs, srt) ||
         !time_parse([&] { return nuvra::read_vtt_file(vtt_path); }, runs, vtt) ||
         !time_parse([&] { return nuvra::read_ttml_file(ttml_path); }, runs, ttml) ||
         !time_parse([&] { return nuvra::read_vtt_file(vtt_crlf_path); }, runs, vtt_crlf_parse) ||
         !time_parse([&] { return nuvra::read_ttml_file(ttml_nested_path); }, runs, ttml_nested) ||
-        !time_line_feeds(runs, line_feeds) || !time_lookup(srt_path, runs, lookup))
+        !time_line_feeds(runs, line_feeds) || !time_first_touch(runs, first_touch) ||
+        !time_lookup(srt_path, runs, lookup))
         return 1;
 
     if (rows) {
@@ -252,6 +277,7 @@ int main(int argc, char *argv[]) {
         print_machine_row("vtt_crlf_parse", vtt_crlf_parse, "ms");
         print_machine_row("ttml_nested_parse", ttml_nested, "ms");
         print_machine_row("line_feeds_20mb", line_feeds, "ms");
+        print_machine_row("first_touch_result", first_touch, "ms");
         print_machine_row("subtitle_lookup", lookup, "us");
         return 0;
     }
@@ -263,6 +289,7 @@ int main(int argc, char *argv[]) {
     print_row("WebVTT with CR LF read_vtt_file", vtt_crlf_parse, "ms");
     print_row("TTML, dur and nested timing", ttml_nested, "ms");
     print_row("CR LF to LF, 20 MB text", line_feeds, "ms");
+    print_row("  first touch of a fresh result", first_touch, "ms");
     print_row("update_position at the last cue", lookup, "us");
     return 0;
 }
