@@ -45,6 +45,8 @@ constexpr int play_before_memory_ms = 5000;
 constexpr int play_cpu_from_ms = 1000;
 constexpr int paused_window_ms = 10000;
 constexpr int trace_window_ms = 3000;
+// The window appears as fast as the bare program's: what the first paint does not need waits.
+constexpr double window_ratio_target = 1.10;
 constexpr double start_ratio_target = 1.15;
 constexpr double playing_ratio_target = 1.0;
 constexpr double paused_cpu_limit_s = 0.05;
@@ -920,7 +922,7 @@ int main(int argc, char *argv[]) {
                         judged.isEmpty() ? QString() : verdict(checks));
     };
 
-    compared("start-up to window shown", "ms", &RunResult::window_ms, 1, start_ratio_target);
+    compared("start-up to window shown", "ms", &RunResult::window_ms, 1, window_ratio_target);
     compared("start-up to first video frame (-600 ms)", "ms", &RunResult::frame_ms, 1,
              start_ratio_target);
     compared("peak memory (VmHWM), 5 s of 1080p play", "MiB", &RunResult::peak_mib, 1,
