@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace nuvra {
@@ -317,7 +319,8 @@ struct GStreamerEngine::Pipeline {
     // Cuts the pipeline off from its engine and stops it on a thread of its own, so that the
     // caller never waits for GStreamer's threads to end (they may be adding decoders, waiting for
     // a preroll, or draining a queue); the pipeline is freed there once it is stopped.
-    static void retire(std::unique_ptr<Pipeline> pipeline);
+    // The future is ready once the pipeline is gone.
+    static std::future<void> retire(std::unique_ptr<Pipeline> pipeline);
     // Hands a call over to the engine's thread unless the engine let the pipeline go.
     template <typename Call> void post(Call &&call);
 
@@ -384,17 +387,23 @@ template <typename Call> void GStreamerEngine::Pipeline::post(Call &&call) {
         Qt::QueuedConnection);
 }
 
-void GStreamerEngine::Pipeline::retire(std::unique_ptr<Pipeline> pipeline) {
+std::future<void> GStreamerEngine::Pipeline::retire(std::unique_ptr<Pipeline> pipeline) {
     if (!pipeline)
-        return;
+        return {};
     {
         QMutexLocker lock(&pipeline->owner_mutex);
         pipeline->engine = nullptr;
     }
     pipeline->deliver_frames = false;
     if (!pipeline->playbin)
-        return;
-    std::thread([pipeline = std::move(pipeline)]() mutable { pipeline.reset(); }).detach();
+        return {};
+    std::promise<void> gone;
+    std::future<void> result = gone.get_future();
+    std::thread([pipeline = std::move(pipeline), gone = std::move(gone)]() mutable {
+        pipeline.reset();
+        gone.set_value();
+    }).detach();
+    return result;
 }
 
 GStreamerEngine::Pipeline::~Pipeline() {
@@ -541,8 +550,12 @@ GStreamerEngine::~GStreamerEngine() {
     cue_end_timer_.stop();
     load_watchdog_.stop();
     // GStreamer's threads report nothing more to this object; what they queued for it is dropped
-    // with it, and they end on a thread of their own.
-    Pipeline::retire(std::move(pipeline_));
+    // with it, and they end on a thread of their own. That usually takes a few milliseconds and
+    // is waited for, so that the program does not end under it; a pipeline that does not stop
+    // is not waited for long.
+    std::future<void> gone = Pipeline::retire(std::move(pipeline_));
+    if (gone.valid())
+        gone.wait_for(std::chrono::milliseconds(500));
 }
 
 void GStreamerEngine::rebuild_pipeline() {
