@@ -16,15 +16,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace nuvra {
 
 namespace {
 
 constexpr int position_interval_ms = 50;
+// A local file loads in well under this; a pipeline that has not is stalled.
+constexpr int load_stall_ms = 3000;
+constexpr int max_load_retries = 3;
 
 // The raw formats the video widget draws itself, so that caps negotiation needs no conversion
 // for what decoders usually give.
@@ -288,6 +294,9 @@ MessageRef keep(GstMessage *message) {
 } // namespace
 
 struct GStreamerEngine::Pipeline {
+    // The engine the threads report to, null once the engine let the pipeline go: what they hand
+    // over is posted under the lock, so the engine never gets a call after letting go.
+    QMutex owner_mutex;
     GStreamerEngine *engine = nullptr;
     GstElement *playbin = nullptr;
     GstElement *video_sink = nullptr;
@@ -306,6 +315,14 @@ struct GStreamerEngine::Pipeline {
 
     explicit Pipeline(GStreamerEngine *owner);
     ~Pipeline();
+
+    // Cuts the pipeline off from its engine and stops it on a thread of its own, so that the
+    // caller never waits for GStreamer's threads to end (they may be adding decoders, waiting for
+    // a preroll, or draining a queue); the pipeline is freed there once it is stopped.
+    // The future is ready once the pipeline is gone.
+    static std::future<void> retire(std::unique_ptr<Pipeline> pipeline);
+    // Hands a call over to the engine's thread unless the engine let the pipeline go.
+    template <typename Call> void post(Call &&call);
 
     void set_state(GstState state) const { gst_element_set_state(playbin, state); }
 
@@ -354,6 +371,41 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     gst_object_unref(bus);
 }
 
+template <typename Call> void GStreamerEngine::Pipeline::post(Call &&call) {
+    QMutexLocker lock(&owner_mutex);
+    if (!engine)
+        return;
+    GStreamerEngine *owner = engine;
+    const int current = generation.load();
+    QMetaObject::invokeMethod(
+        owner,
+        [owner, current, call = std::forward<Call>(call)] {
+            // Dropped when the media changed since, or the pipeline failed.
+            if (owner->pipeline_ && owner->pipeline_->generation.load() == current)
+                call(owner);
+        },
+        Qt::QueuedConnection);
+}
+
+std::future<void> GStreamerEngine::Pipeline::retire(std::unique_ptr<Pipeline> pipeline) {
+    if (!pipeline)
+        return {};
+    {
+        QMutexLocker lock(&pipeline->owner_mutex);
+        pipeline->engine = nullptr;
+    }
+    pipeline->deliver_frames = false;
+    if (!pipeline->playbin)
+        return {};
+    std::promise<void> gone;
+    std::future<void> result = gone.get_future();
+    std::thread([pipeline = std::move(pipeline), gone = std::move(gone)]() mutable {
+        pipeline.reset();
+        gone.set_value();
+    }).detach();
+    return result;
+}
+
 GStreamerEngine::Pipeline::~Pipeline() {
     if (!playbin)
         return;
@@ -389,16 +441,8 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
     default:
         return GST_BUS_DROP;
     }
-    const int generation = self->generation.load();
-    GStreamerEngine *engine = self->engine;
     MessageRef kept = keep(message);
-    QMetaObject::invokeMethod(
-        engine,
-        [engine, generation, kept] {
-            if (engine->pipeline_->generation.load() == generation)
-                engine->handle_message(kept.get());
-        },
-        Qt::QueuedConnection);
+    self->post([kept](GStreamerEngine *engine) { engine->handle_message(kept.get()); });
     return GST_BUS_DROP;
 }
 
@@ -432,25 +476,12 @@ void GStreamerEngine::Pipeline::take_video_sample(GstSample *sample) {
     QVideoFrame frame = to_video_frame(sample);
     if (!frame.isValid())
         return;
-    const int current = generation.load();
     QMutexLocker lock(&frame_mutex);
     pending_frame = std::move(frame);
     if (frame_call_pending)
         return;
     frame_call_pending = true;
-    GStreamerEngine *owner = engine;
-    QMetaObject::invokeMethod(
-        owner,
-        [owner, current] {
-            if (owner->pipeline_->generation.load() == current)
-                owner->show_latest_frame();
-            else {
-                QMutexLocker relock(&owner->pipeline_->frame_mutex);
-                owner->pipeline_->frame_call_pending = false;
-                owner->pipeline_->pending_frame = QVideoFrame();
-            }
-        },
-        Qt::QueuedConnection);
+    post([](GStreamerEngine *owner) { owner->show_latest_frame(); });
 }
 
 GstFlowReturn GStreamerEngine::Pipeline::on_text_sample(GstAppSink *sink, gpointer data) {
@@ -489,15 +520,9 @@ GstFlowReturn GStreamerEngine::Pipeline::on_text_sample(GstAppSink *sink, gpoint
         if (markup)
             text = simple_markup(text);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        const int current = self->generation.load();
-        GStreamerEngine *owner = self->engine;
-        QMetaObject::invokeMethod(
-            owner,
-            [owner, current, start_ms, end_ms, text] {
-                if (owner->pipeline_->generation.load() == current)
-                    owner->show_cue(start_ms, end_ms, text);
-            },
-            Qt::QueuedConnection);
+        self->post([start_ms, end_ms, text](GStreamerEngine *owner) {
+            owner->show_cue(start_ms, end_ms, text);
+        });
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
@@ -512,6 +537,9 @@ GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
     connect(&position_timer_, &QTimer::timeout, this, &GStreamerEngine::emit_position);
     cue_end_timer_.setSingleShot(true);
     connect(&cue_end_timer_, &QTimer::timeout, this, &GStreamerEngine::clear_cue);
+    load_watchdog_.setSingleShot(true);
+    load_watchdog_.setInterval(load_stall_ms);
+    connect(&load_watchdog_, &QTimer::timeout, this, &GStreamerEngine::load_stalled);
 }
 
 GStreamerEngine::~GStreamerEngine() {
@@ -520,16 +548,22 @@ GStreamerEngine::~GStreamerEngine() {
     header_pool_.waitForDone();
     position_timer_.stop();
     cue_end_timer_.stop();
-    // Stops GStreamer's threads before anything they use goes away; what they queued for this
-    // object is dropped with it.
-    pipeline_.reset();
+    load_watchdog_.stop();
+    // GStreamer's threads report nothing more to this object; what they queued for it is dropped
+    // with it, and they end on a thread of their own. That usually takes a few milliseconds and
+    // is waited for, so that the program does not end under it; a pipeline that does not stop
+    // is not waited for long.
+    std::future<void> gone = Pipeline::retire(std::move(pipeline_));
+    if (gone.valid())
+        gone.wait_for(std::chrono::milliseconds(500));
 }
 
 void GStreamerEngine::rebuild_pipeline() {
     // What the old pipeline's threads still hand over carries a generation the new one never has.
     const int generation = pipeline_->generation.load();
-    pipeline_.reset();
+    Pipeline::retire(std::move(pipeline_));
     pipeline_ = std::make_unique<Pipeline>(this);
+    selected_ids_.clear();
     if (!pipeline_->playbin)
         return;
     pipeline_->generation = generation + 1;
@@ -559,6 +593,7 @@ void GStreamerEngine::show_latest_frame() {
 
 void GStreamerEngine::reset_media_state() {
     position_timer_.stop();
+    load_watchdog_.stop();
     clear_cue();
     prerolled_ = false;
     errored_ = false;
@@ -584,6 +619,8 @@ void GStreamerEngine::reset_media_state() {
     subtitles_wanted_ = false;
     wanted_subtitle_ = -1;
     selection_pending_ = false;
+    selected_ids_.clear();
+    selection_deferred_ = false;
     if (had_tracks)
         emit tracks_changed();
     if (had_active)
@@ -608,20 +645,19 @@ void GStreamerEngine::open(const QUrl &url) {
                             QStringLiteral("GStreamer's playbin3 element is not installed"));
         return;
     }
-    // After an error playbin3 1.22 keeps the failed source and reports its error again for the
-    // next media: a new pipeline takes over (the failed one runs nothing any more).
-    if (errored_)
-        rebuild_pipeline();
-    // READY stops the previous media's threads at once and keeps the pipeline built, so the next
-    // media starts without tearing anything down.
+    // READY stops the previous media's threads and keeps the pipeline built, so the next media
+    // starts without tearing anything down (a new playbin3 for each media now and then never
+    // prerolls: its decodebin3 sets up the audio output and never the video one). A pipeline that
+    // failed was replaced when it failed.
     pipeline_->set_state(GST_STATE_READY);
     ++pipeline_->generation;
-    ++open_generation_;
-    headers_.clear();
     {
         QMutexLocker lock(&pipeline_->frame_mutex);
         pipeline_->pending_frame = QVideoFrame();
+        pipeline_->frame_call_pending = false;
     }
+    ++open_generation_;
+    headers_.clear();
     source_ = url;
     reset_media_state();
     set_state(State::Stopped);
@@ -629,13 +665,28 @@ void GStreamerEngine::open(const QUrl &url) {
         set_status(Status::NoMedia);
         return;
     }
-    const QByteArray uri = url.isLocalFile() || !url.scheme().isEmpty()
-                               ? url.toEncoded()
-                               : QUrl::fromLocalFile(url.toString()).toEncoded();
-    g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
+    load_retries_ = 0;
     set_status(Status::Loading);
-    pipeline_->set_state(GST_STATE_PAUSED);
+    start_loading();
     start_header_read(url);
+}
+
+void GStreamerEngine::start_loading() {
+    const QByteArray uri = source_.isLocalFile() || !source_.scheme().isEmpty()
+                               ? source_.toEncoded()
+                               : QUrl::fromLocalFile(source_.toString()).toEncoded();
+    g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
+    pipeline_->set_state(GST_STATE_PAUSED);
+    if (source_.isLocalFile() || source_.scheme().isEmpty())
+        load_watchdog_.start();
+}
+
+void GStreamerEngine::load_stalled() {
+    if (prerolled_ || errored_ || status_ != Status::Loading || load_retries_ >= max_load_retries)
+        return;
+    ++load_retries_;
+    rebuild_pipeline();
+    start_loading();
 }
 
 void GStreamerEngine::start_header_read(const QUrl &url) {
@@ -950,6 +1001,10 @@ void GStreamerEngine::send_stream_selection() {
     // about yet: the choice waits for the end of loading.
     if (!prerolled_ || (audio_streams_.isEmpty() && video_streams_.isEmpty()))
         return;
+    // What playbin3 picked by itself is known first, so that its text track can stay on.
+    selection_deferred_ = selected_ids_.isEmpty();
+    if (selection_deferred_)
+        return;
     QList<QByteArray> ids;
     if (!video_streams_.isEmpty())
         ids.append(video_streams_.constFirst().id.toUtf8());
@@ -966,8 +1021,26 @@ void GStreamerEngine::send_stream_selection() {
     }
     if (audio >= 0 && audio < audio_streams_.size())
         ids.append(audio_streams_.at(audio).id.toUtf8());
-    if (subtitles_wanted_ && wanted_subtitle_ >= 0 && wanted_subtitle_ < subtitle_streams_.size())
+    if (subtitles_wanted_ && wanted_subtitle_ >= 0 && wanted_subtitle_ < subtitle_streams_.size()) {
         ids.append(subtitle_streams_.at(wanted_subtitle_).id.toUtf8());
+    } else {
+        // A text track playbin3 plays stays on, its cues unshown: taking it off makes decodebin3
+        // tear its output down from a streaming thread that then waits for the text sink, which
+        // holds its first cue until the pipeline plays (a deadlock while paused, and the
+        // pipeline's end blocks on it too).
+        for (const Stream &stream : subtitle_streams_) {
+            if (!stream.track.image && selected_ids_.contains(stream.id)) {
+                ids.append(stream.id.toUtf8());
+                break;
+            }
+        }
+    }
+    QStringList wanted;
+    for (const QByteArray &id : ids)
+        wanted.append(QString::fromUtf8(id));
+    std::sort(wanted.begin(), wanted.end());
+    if (wanted == selected_ids_)
+        return;
     GList *list = nullptr;
     for (const QByteArray &id : ids)
         list = g_list_append(list, const_cast<char *>(id.constData()));
@@ -1119,9 +1192,12 @@ void GStreamerEngine::handle_error(void *data) {
     g_free(debug);
     errored_ = true;
     position_timer_.stop();
+    load_watchdog_.stop();
     clear_cue();
-    pipeline_->set_state(GST_STATE_READY);
-    ++pipeline_->generation;
+    // playbin3 1.22 keeps the failed source and reports its error again for the next media: a
+    // new pipeline takes over, and the failed one stops on a thread of its own (nothing it still
+    // reports is taken).
+    rebuild_pipeline();
     prerolled_ = false;
     set_state(State::Stopped);
     set_status(Status::Invalid);
@@ -1131,6 +1207,7 @@ void GStreamerEngine::handle_error(void *data) {
 void GStreamerEngine::handle_async_done() {
     if (!prerolled_) {
         prerolled_ = true;
+        load_watchdog_.stop();
         query_duration_and_seeking();
         // playbin3 picks a subtitle track of its own: embedded subtitles stay off until one is
         // chosen, and what was chosen while loading applies now.
@@ -1263,12 +1340,14 @@ void GStreamerEngine::handle_selected(void *data) {
     auto *message = static_cast<GstMessage *>(data);
     int audio = -1, subtitle = -1;
     bool video = false;
+    selected_ids_.clear();
     const guint count = gst_message_streams_selected_get_size(message);
     for (guint i = 0; i < count; ++i) {
         GstStream *stream = gst_message_streams_selected_get_stream(message, i);
         if (!stream)
             continue;
         const QString id = QString::fromUtf8(gst_stream_get_stream_id(stream));
+        selected_ids_.append(id);
         for (qsizetype a = 0; a < audio_streams_.size(); ++a) {
             if (audio_streams_[a].id == id)
                 audio = int(a);
@@ -1281,7 +1360,13 @@ void GStreamerEngine::handle_selected(void *data) {
             video = true;
         gst_object_unref(stream);
     }
+    std::sort(selected_ids_.begin(), selected_ids_.end());
+    // A text track left on while subtitles are off is not shown.
+    if (!subtitles_wanted_)
+        subtitle = -1;
     set_has_video(video);
+    if (selection_deferred_)
+        send_stream_selection();
     if (selection_pending_) {
         // An earlier selection, still on its way: the chosen one is reported already.
         const int wanted_subtitle = subtitles_wanted_ ? wanted_subtitle_ : -1;

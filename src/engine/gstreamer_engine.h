@@ -119,6 +119,14 @@ private:
     QTimer position_timer_;
     // Ends the cue on show at its end time (on the GUI thread, stopped while paused).
     QTimer cue_end_timer_;
+    // A local file not loaded in time is opened again in a new pipeline: playbin3 1.22 now and
+    // then never prerolls a new pipeline (its decodebin3 sets up the audio output and never the
+    // video one, and nothing reports it).
+    QTimer load_watchdog_;
+    int load_retries_ = 0;
+    void load_stalled();
+    // Hands the source to the pipeline and starts loading it.
+    void start_loading();
 
     QUrl source_;
     State state_ = State::Stopped;
@@ -153,6 +161,10 @@ private:
     bool subtitles_wanted_ = false;
     // A chosen selection GStreamer has not confirmed yet.
     bool selection_pending_ = false;
+    // The ids of the streams GStreamer plays, sorted.
+    QStringList selected_ids_;
+    // A choice held back until GStreamer reports what it plays.
+    bool selection_deferred_ = false;
     int wanted_subtitle_ = -1;
 
     QList<EngineChapter> chapters_;

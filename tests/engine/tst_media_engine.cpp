@@ -95,6 +95,8 @@ private slots:
     void audio_tracks_with_languages();
     void text_cue_times_data();
     void text_cue_times();
+    void cues_only_while_a_track_is_on_data() { add_engine_rows(); }
+    void cues_only_while_a_track_is_on();
     void chapters_data() { add_engine_rows(); }
     void chapters();
     void step_frame_data() { add_engine_rows(); }
@@ -404,6 +406,31 @@ void TestMediaEngine::text_cue_times() {
     h.engine->set_active_subtitle_track(-1);
     QCOMPARE(cues.count(), 1);
     QVERIFY(cues.first().first().value<EngineCue>().text.isEmpty());
+}
+
+void TestMediaEngine::cues_only_while_a_track_is_on() {
+    QFETCH(QString, engine);
+    Harness h(engine);
+    QVERIFY(h.open_and_load(data_file("cues.mkv")));
+    QTRY_COMPARE_WITH_TIMEOUT(h.engine->subtitle_tracks().size(), 1, load_timeout_ms);
+    QSignalSpy cues(h.engine.get(), &MediaEngine::subtitle_cue_changed);
+    const auto shown = [&cues] {
+        for (const QList<QVariant> &cue : cues) {
+            if (!cue.first().value<EngineCue>().text.isEmpty())
+                return true;
+        }
+        return false;
+    };
+    // Off: the first cue (1 s to 2 s) goes by unseen.
+    h.engine->seek(500);
+    h.engine->play();
+    QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 2200, load_timeout_ms);
+    QVERIFY(!shown());
+    QCOMPARE(h.engine->active_subtitle_track(), -1);
+    // On during playback: the second cue (3 s) shows.
+    h.engine->set_active_subtitle_track(0);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), load_timeout_ms);
+    QCOMPARE(h.engine->active_subtitle_track(), 0);
 }
 
 void TestMediaEngine::chapters() {
