@@ -10,6 +10,7 @@
 #include "player/media_player.h"
 #include "subtitles/subtitle_worker.h"
 
+#include "playlist_steps.h"
 #include "probe.h"
 
 #include <QApplication>
@@ -20,52 +21,6 @@
 #include <QTest>
 
 #include <cstdio>
-
-namespace {
-
-// VmRSS of this process in kB, -1 when unknown.
-qint64 resident_kb() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// The engine has loaded the current file.
-bool accepted(MediaPlayer &window) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 10000) {
-        const nuvra::MediaEngine::Status status = window.engine->status();
-        if (status == nuvra::MediaEngine::Status::Loaded ||
-            status == nuvra::MediaEngine::Status::Buffered ||
-            status == nuvra::MediaEngine::Status::Buffering ||
-            status == nuvra::MediaEngine::Status::EndOfMedia)
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return false;
-}
-
-// Playing, its subtitle worker's cues published, and 1.5 s for the threads that end late.
-bool settle(MediaPlayer &window) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (window.engine->state() == nuvra::MediaEngine::State::Playing &&
-            window.engine->position() > 0 && window.subtitle_worker &&
-            !window.subtitle_worker->subtitles()->empty())
-            break;
-    }
-    QTest::qWait(1500);
-    return waited.elapsed() < 20000;
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     if (!bench::home_is_temporary())
@@ -95,7 +50,7 @@ int main(int argc, char *argv[]) {
     MediaPlayer window;
     window.show();
     window.play_media(files.first());
-    if (!settle(window)) {
+    if (!nuvra::test::engine_settled(window)) {
         std::fprintf(stderr, "the first file did not play\n");
         return 1;
     }
@@ -105,25 +60,25 @@ int main(int argc, char *argv[]) {
     qint64 after_20 = -1;
     for (int i = 1; i < count; ++i) {
         window.play_media(files[i]);
-        if (!accepted(window)) {
+        if (!nuvra::test::engine_took_file(window)) {
             std::fprintf(stderr, "%s was not loaded\n", qPrintable(files[i]));
             return 1;
         }
         if (i % 50 == 0)
             std::fprintf(stderr, "endurance: %d files in %lld ms, VmRSS %lld kB\n", i + 1,
                          static_cast<long long>(elapsed.elapsed()),
-                         static_cast<long long>(resident_kb()));
+                         static_cast<long long>(nuvra::test::process_status_value("VmRSS")));
         if (i == 20) {
             QElapsedTimer settling;
             settling.start();
-            if (!settle(window))
+            if (!nuvra::test::engine_settled(window))
                 return 1;
-            after_20 = resident_kb();
+            after_20 = nuvra::test::process_status_value("VmRSS");
             settled_ms = settling.elapsed();
         }
     }
     const double ms_per_file = double(elapsed.elapsed() - settled_ms) / (count - 1);
-    if (!settle(window) || window.current_media != files.last()) {
+    if (!nuvra::test::engine_settled(window) || window.current_media != files.last()) {
         std::fprintf(
             stderr,
             "the last file did not play: %.1f ms a file, %lld kB after 20; engine state %d,"
@@ -133,7 +88,7 @@ int main(int argc, char *argv[]) {
             qPrintable(window.current_media));
         return 1;
     }
-    const qint64 at_end = resident_kb();
+    const qint64 at_end = nuvra::test::process_status_value("VmRSS");
     std::printf("endurance %.1f %lld %lld\n", ms_per_file, static_cast<long long>(after_20),
                 static_cast<long long>(at_end));
     std::fflush(stdout);

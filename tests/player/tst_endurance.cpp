@@ -5,6 +5,7 @@
 // of a playing file, so the run takes a few minutes.
 
 #include "player/media_player.h"
+#include "playlist_steps.h"
 #include "subtitles/subtitle_worker.h"
 #include "test_support.h"
 
@@ -16,51 +17,6 @@
 namespace {
 
 constexpr int kFiles = 500;
-
-// A number from /proc/self/status, such as "Threads" or "VmRSS" (kB).
-qint64 status_value(const char *name) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(name) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Waits until the window has taken the current file: the engine has loaded it.
-bool accepted(MediaPlayer &window) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 10000) {
-        const nuvra::MediaEngine::Status status = window.engine->status();
-        if (status == nuvra::MediaEngine::Status::Loaded ||
-            status == nuvra::MediaEngine::Status::Buffered ||
-            status == nuvra::MediaEngine::Status::Buffering ||
-            status == nuvra::MediaEngine::Status::EndOfMedia)
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return false;
-}
-
-// Lets the engine settle on the current file: playing, its worker's cues published.
-bool settle(MediaPlayer &window) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (window.engine->state() == nuvra::MediaEngine::State::Playing &&
-            window.engine->position() > 0 && window.subtitle_worker &&
-            !window.subtitle_worker->subtitles()->empty())
-            break;
-    }
-    // Threads that the engine ends asynchronously get a moment to go.
-    QTest::qWait(1500);
-    return waited.elapsed() < 20000;
-}
 
 } // namespace
 
@@ -90,28 +46,29 @@ void TestEndurance::five_hundred_files_in_a_row() {
     MediaPlayer window;
     window.show();
     window.play_media(files.first());
-    QVERIFY(settle(window));
-    const qint64 threads_at_start = status_value("Threads");
-    const qint64 rss_at_start = status_value("VmRSS");
+    QVERIFY(nuvra::test::engine_settled(window));
+    const qint64 threads_at_start = nuvra::test::process_status_value("Threads");
+    const qint64 rss_at_start = nuvra::test::process_status_value("VmRSS");
 
     QElapsedTimer elapsed;
     elapsed.start();
     qint64 rss_at_100 = 0;
     for (int i = 1; i < kFiles; ++i) {
         window.play_media(files[i]);
-        QVERIFY2(accepted(window), qPrintable(files[i]));
+        QVERIFY2(nuvra::test::engine_took_file(window), qPrintable(files[i]));
         if (i == 100) {
-            QVERIFY(settle(window));
-            rss_at_100 = status_value("VmRSS");
+            QVERIFY(nuvra::test::engine_settled(window));
+            rss_at_100 = nuvra::test::process_status_value("VmRSS");
         }
     }
     const qint64 loop_ms = elapsed.elapsed();
-    QVERIFY(settle(window));
+    QVERIFY(nuvra::test::engine_settled(window));
     QCOMPARE(window.current_media, files.last());
     // Threads that the engine ends asynchronously may take a moment longer to go.
-    QTRY_COMPARE_WITH_TIMEOUT(status_value("Threads"), threads_at_start, 10000);
-    const qint64 threads_at_end = status_value("Threads");
-    const qint64 rss_at_end = status_value("VmRSS");
+    QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::process_status_value("Threads"), threads_at_start,
+                              10000);
+    const qint64 threads_at_end = nuvra::test::process_status_value("Threads");
+    const qint64 rss_at_end = nuvra::test::process_status_value("VmRSS");
 
     qInfo("%d files in %lld ms; threads %lld at the start, %lld at the end; "
           "resident memory %lld kB at the start, %lld kB after 100 files, %lld kB after %d",
