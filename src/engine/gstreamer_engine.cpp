@@ -533,6 +533,7 @@ GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
     pipeline_ = std::make_unique<Pipeline>(this);
+    connect(&header_reader_, &HeaderReader::tracks_read, this, &GStreamerEngine::header_read);
     position_timer_.setInterval(position_interval_ms);
     connect(&position_timer_, &QTimer::timeout, this, &GStreamerEngine::emit_position);
     cue_end_timer_.setSingleShot(true);
@@ -543,9 +544,6 @@ GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
 }
 
 GStreamerEngine::~GStreamerEngine() {
-    // A header read still running reports to this engine: it ends first (it reads a bounded part
-    // of the file).
-    header_pool_.waitForDone();
     position_timer_.stop();
     cue_end_timer_.stop();
     load_watchdog_.stop();
@@ -658,6 +656,7 @@ void GStreamerEngine::open(const QUrl &url) {
     }
     ++open_generation_;
     headers_.clear();
+    header_reader_.cancel();
     source_ = url;
     reset_media_state();
     set_state(State::Stopped);
@@ -668,7 +667,7 @@ void GStreamerEngine::open(const QUrl &url) {
     load_retries_ = 0;
     set_status(Status::Loading);
     start_loading();
-    start_header_read(url);
+    header_reader_.read(url);
 }
 
 void GStreamerEngine::start_loading() {
@@ -689,23 +688,7 @@ void GStreamerEngine::load_stalled() {
     start_loading();
 }
 
-void GStreamerEngine::start_header_read(const QUrl &url) {
-    if (!url.isLocalFile())
-        return;
-    const QString path = url.toLocalFile();
-    const quint64 generation = open_generation_;
-    header_pool_.start([this, path, generation] {
-        const QList<ContainerTrack> tracks = read_container_tracks(path);
-        QMetaObject::invokeMethod(
-            this, [this, generation, tracks] { header_read(generation, tracks); },
-            Qt::QueuedConnection);
-    });
-}
-
-void GStreamerEngine::header_read(quint64 generation, const QList<ContainerTrack> &tracks) {
-    // The header of a file opened before this one.
-    if (generation != open_generation_ || tracks.isEmpty())
-        return;
+void GStreamerEngine::header_read(const QList<ContainerTrack> &tracks) {
     headers_ = tracks;
     if (merge_header(audio_streams_, subtitle_streams_))
         emit tracks_changed();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/header_reader.h"
 #include "engine/media_engine.h"
 #include "media/container_tracks.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -103,8 +103,7 @@ private:
     void apply_subtitle_choice();
     // The file's own header, read on a worker: what GStreamer's streams do not carry (the forced
     // mark) is taken from it.
-    void start_header_read(const QUrl &url);
-    void header_read(quint64 generation, const QList<ContainerTrack> &tracks);
+    void header_read(const QList<ContainerTrack> &tracks);
     // Fills the streams from the header when it describes as many tracks of a kind; true when a
     // track changed.
     bool merge_header(QList<Stream> &audio, QList<Stream> &subtitles) const;
@@ -171,7 +170,7 @@ private:
     QVariantMap tags_;
 
     // The header of the open file, read on a worker of its own pool (waited for on destruction).
-    QThreadPool header_pool_;
+    HeaderReader header_reader_;
     quint64 open_generation_ = 0;
     QList<ContainerTrack> headers_;
 

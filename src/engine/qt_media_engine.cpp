@@ -169,7 +169,11 @@ EngineTrack track_of(EngineTrack::Kind kind, const QMediaMetaData &meta,
 QtMediaEngine::QtMediaEngine(QObject *parent)
     : MediaEngine(parent), player_(new QMediaPlayer(this)), audio_(new QAudioOutput(this)),
       own_sink_(new QVideoSink(this)) {
-    header_pool_.setMaxThreadCount(1);
+    connect(&header_reader_, &HeaderReader::tracks_read, this,
+            [this](const QList<ContainerTrack> &tracks) {
+                headers_ = tracks;
+                emit tracks_changed();
+            });
     player_->setAudioOutput(audio_);
     player_->setVideoSink(own_sink_);
 
@@ -256,11 +260,7 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
             Qt::QueuedConnection);
 }
 
-QtMediaEngine::~QtMediaEngine() {
-    // A header read still running reports to this engine: it ends first (it reads a bounded part
-    // of the file).
-    header_pool_.waitForDone();
-}
+QtMediaEngine::~QtMediaEngine() = default;
 
 void QtMediaEngine::report_state() {
     if (retrying_)
@@ -352,28 +352,7 @@ void QtMediaEngine::open(const QUrl &url) {
     player_->setVideoSink(own_sink_);
     player_->setSource(url);
     report_state();
-    start_header_read(url);
-}
-
-void QtMediaEngine::start_header_read(const QUrl &url) {
-    if (!url.isLocalFile())
-        return;
-    const QString path = url.toLocalFile();
-    const quint64 generation = open_generation_;
-    header_pool_.start([this, path, generation] {
-        const QList<ContainerTrack> tracks = read_container_tracks(path);
-        QMetaObject::invokeMethod(
-            this, [this, generation, tracks] { header_read(generation, tracks); },
-            Qt::QueuedConnection);
-    });
-}
-
-void QtMediaEngine::header_read(quint64 generation, const QList<ContainerTrack> &tracks) {
-    // The header of a file opened before this one.
-    if (generation != open_generation_ || tracks.isEmpty())
-        return;
-    headers_ = tracks;
-    emit tracks_changed();
+    header_reader_.read(url);
 }
 
 QUrl QtMediaEngine::source() const {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/header_reader.h"
 #include "engine/media_engine.h"
 #include "media/container_tracks.h"
 
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 class QAudioOutput;
@@ -63,8 +63,6 @@ private:
     void report_state();
     void report_error(QMediaPlayer::Error error, const QString &reason);
     void fail(QMediaPlayer::Error error, const QString &reason);
-    void start_header_read(const QUrl &url);
-    void header_read(quint64 generation, const QList<ContainerTrack> &tracks);
     void start_pending_subtitle_track();
     void engine_subtitle_text(const QString &text);
 
@@ -78,7 +76,7 @@ private:
     QPointer<QVideoSink> target_sink_;
 
     // The header of the open file, read on a worker of its own pool (waited for on destruction).
-    QThreadPool header_pool_;
+    HeaderReader header_reader_;
     quint64 open_generation_ = 0;
     // The open media failed and was reported: it shows as stopped and invalid until the next
     // open().
