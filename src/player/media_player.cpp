@@ -123,7 +123,6 @@ MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &ba
     connect(single_click_timer, &QTimer::timeout, this, &MediaPlayer::execute_single_click);
 
     load_button_images();
-    apply_window_sheet(app_settings->get_all_settings().value(settings_keys::theme).toString());
     setup_ui();
     setup_media_player();
     setup_streams();

@@ -345,9 +345,6 @@ public:
     QMenu *help_menu = nullptr;
 
     // ---- Themes (themes.cpp) ----
-    // The window's own sheet for the stored theme, set before its widgets exist: they are then
-    // styled once, as they are first shown, not again when the theme is applied.
-    void apply_window_sheet(const QString &theme);
     void apply_theme(const QString &theme);
     void apply_dark_theme();
     void apply_light_theme();

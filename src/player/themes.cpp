@@ -205,10 +205,7 @@ const Role palette_roles[] = {
 };
 
 void dress_window(MediaPlayer &window, const Look &look, bool dark) {
-    // Setting a sheet restyles every widget of the window, even when it is the same sheet.
-    const QString sheet = window_sheet(look);
-    if (window.styleSheet() != sheet)
-        window.setStyleSheet(sheet);
+    window.setStyleSheet(window_sheet(look));
 
     window.controls_container->setObjectName(QStringLiteral("controls_container"));
     window.controls_container->setStyleSheet(controls_rule(look, true));
@@ -231,10 +228,6 @@ void dress_window(MediaPlayer &window, const Look &look, bool dark) {
 }
 
 } // namespace
-
-void MediaPlayer::apply_window_sheet(const QString &theme) {
-    setStyleSheet(window_sheet(theme == QLatin1String("Light") ? light_look : dark_look));
-}
 
 void MediaPlayer::apply_theme(const QString &theme) {
     // Only this exact name gives the light look; anything else, misspelt or empty, the dark one.
