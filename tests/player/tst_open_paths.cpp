@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -54,9 +55,11 @@ void drop_paths(MediaPlayer &window, const QStringList &paths) {
     QApplication::sendEvent(&window, &drop);
 }
 
-// Chooses `file` in every open-file dialog that shows while it lives. It asks again on the next
-// tick while the dialog stays open (a dialog still listing its folder may not take the answer at
-// once), so that a slow dialog cannot leave the test waiting in it for ever.
+// Chooses `file` in the next open-file dialog that shows while it lives. The dialog is closed
+// as accepted only once it reports the file as its selection: a dialog that is still reading its
+// folder (slow on a loaded machine) may not take the choice at once, and its own accept() then
+// stays open without a word. It is asked again on each tick; a dialog that never takes the file
+// is rejected after 5 s, so that the test fails instead of waiting in it for ever.
 class FileDialogAnswer : public QObject {
 public:
     explicit FileDialogAnswer(const QString &file) : file_(file) {
@@ -66,7 +69,13 @@ public:
             if (!dialog || !dialog->isVisible())
                 return;
             dialog->selectFile(file_);
-            QMetaObject::invokeMethod(dialog, "accept"); // protected in QFileDialog
+            if (dialog->selectedFiles() == QStringList{file_}) {
+                timer_.stop();
+                QMetaObject::invokeMethod(dialog, "accept"); // protected in QFileDialog
+            } else if (++tries_ > 250) {
+                timer_.stop();
+                QMetaObject::invokeMethod(dialog, "reject");
+            }
         });
         timer_.start();
     }
@@ -74,6 +83,7 @@ public:
 private:
     QString file_;
     QTimer timer_;
+    int tries_ = 0;
 };
 
 } // namespace
@@ -346,8 +356,13 @@ void TestOpenPaths::subtitle_file_alone_plays_its_media() {
         } else if (road == "second start") {
             window->receive_handed_over_paths({path(subtitle)});
         } else {
+            // The dialog opens in the working folder: the film's, so that choosing the file
+            // does not make it read another folder first.
+            const QString working = QDir::currentPath();
+            QDir::setCurrent(dir->path());
             FileDialogAnswer answer(path(subtitle));
             window->open_file();
+            QDir::setCurrent(working);
             boxes.emplace(15000);
         }
     }
