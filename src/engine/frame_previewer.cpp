@@ -54,6 +54,7 @@ struct FramePreviewer::Worker {
     bool stop = false;
     QUrl url;
     int width = 0;
+    int max_height = 0; // 0: none
     quint64 serial = 0;
     bool has_request = false;
     qint64 time_ms = 0; // -1: open the source, make no picture
@@ -79,6 +80,7 @@ void FramePreviewer::Worker::run(FramePreviewer *previewer) {
         qint64 time;
         QUrl wanted;
         int picture_width;
+        int picture_max_height;
         {
             std::unique_lock<std::mutex> lock(mutex);
             const auto pending = [this] { return stop || has_request; };
@@ -111,6 +113,7 @@ void FramePreviewer::Worker::run(FramePreviewer *previewer) {
             time = time_ms;
             wanted = url;
             picture_width = width;
+            picture_max_height = max_height;
         }
         const auto cancelled = [this, serial] {
             return stopping.load() || wanted_serial.load() != serial;
@@ -131,6 +134,8 @@ void FramePreviewer::Worker::run(FramePreviewer *previewer) {
         QImage image;
         if (!failed)
             image = decoder->decode(time, &key_ms, cancelled);
+        if (picture_max_height > 0 && image.height() > picture_max_height)
+            image = image.scaledToHeight(picture_max_height, Qt::SmoothTransformation);
         if (cancelled())
             continue;
         QMetaObject::invokeMethod(
@@ -179,6 +184,7 @@ void FramePreviewer::set_source(const QUrl &url) {
     std::lock_guard<std::mutex> lock(worker_->mutex);
     worker_->url = url;
     worker_->width = width_;
+    worker_->max_height = max_height_;
     worker_->serial = serial_;
     worker_->wanted_serial = serial_;
     worker_->has_request = false;
@@ -186,6 +192,10 @@ void FramePreviewer::set_source(const QUrl &url) {
 
 void FramePreviewer::set_picture_width(int width) {
     width_ = qBound(16, width, 1920);
+}
+
+void FramePreviewer::set_picture_max_height(int height) {
+    max_height_ = qMax(0, height);
 }
 
 bool FramePreviewer::request(qint64 time_ms) {

@@ -74,6 +74,10 @@ public:
     // source.
     void set_picture_width(int width);
     int picture_width() const { return width_; }
+    // Pictures taller than this (an upright film's) are scaled down to it on the worker; 0 for
+    // no limit. Applies to the next source.
+    void set_picture_max_height(int height);
+    int picture_max_height() const { return max_height_; }
 
     // Asks for the picture at `time_ms`; it comes through preview_ready, at once when cached.
     // A new request supersedes those still pending. False when the source gives no pictures
@@ -108,6 +112,7 @@ private:
 
     QUrl source_;
     int width_ = 192;
+    int max_height_ = 0;
     bool no_pictures_ = false;
     quint64 serial_ = 0;     // the source's number, increased by each set_source
     quint64 generation_ = 0; // the latest request's number

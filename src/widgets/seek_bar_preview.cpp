@@ -38,10 +38,16 @@ SeekBarPreview::~SeekBarPreview() {
 void SeekBarPreview::set_source(const QUrl &url, bool has_video) {
     has_video_ = has_video;
     // Pictures in the screen's own pixels, sharp on a high-density screen too.
-    const int width = qRound(picture_width * slider_->devicePixelRatioF());
+    // An upright film's picture is at most picture_max_height high, so that it never covers most
+    // of the video; the worker scales it.
+    const qreal ratio = slider_->devicePixelRatioF();
+    const int width = qRound(picture_width * ratio);
+    const int max_height = qRound(picture_max_height * ratio);
     // The decoder opens the file only once a picture is wanted.
-    if (url != previewer_->source() || width != previewer_->picture_width()) {
+    if (url != previewer_->source() || width != previewer_->picture_width() ||
+        max_height != previewer_->picture_max_height()) {
         previewer_->set_picture_width(width);
+        previewer_->set_picture_max_height(max_height);
         previewer_->set_source(url);
     }
     if (!active())
@@ -112,14 +118,10 @@ void SeekBarPreview::picture_ready(qint64 time_ms, const QImage &image) {
         popup_->setAlignment(Qt::AlignCenter);
         set_dark(dark_);
     }
-    // picture_width wide on screen, whatever the pixels it was made with; an upright film's
-    // picture shrinks to picture_max_height, so that it never covers most of the video.
-    const qreal ratio = qreal(image.width()) / picture_width;
-    const int max_height = qRound(picture_max_height * ratio);
-    QPixmap picture = QPixmap::fromImage(
-        image.height() > max_height ? image.scaledToHeight(max_height, Qt::SmoothTransformation)
-                                    : image);
-    picture.setDevicePixelRatio(ratio);
+    // Shown at the size it has on a screen of ordinary density, whatever the pixels it was made
+    // with.
+    QPixmap picture = QPixmap::fromImage(image);
+    picture.setDevicePixelRatio(qreal(previewer_->picture_width()) / picture_width);
     popup_->setPixmap(picture);
     const QSize size =
         picture.deviceIndependentSize().toSize() + QSize(2 * popup_border, 2 * popup_border);
