@@ -420,14 +420,15 @@ GStreamerEngine::Pipeline::~Pipeline() {
 
 GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *message,
                                                           gpointer data) {
+    // A sync handler that drops a message owns it: unless it is let go here, the message and the
+    // element that posted it (a decoder with its buffer pool) outlive the media.
     auto *self = static_cast<Pipeline *>(data);
+    bool wanted = false;
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_STREAM_COLLECTION:
-        break;
     case GST_MESSAGE_STATE_CHANGED:
-        if (GST_MESSAGE_SRC(message) != GST_OBJECT(self->playbin))
-            return GST_BUS_DROP;
+        wanted = GST_MESSAGE_SRC(message) == GST_OBJECT(self->playbin);
         break;
+    case GST_MESSAGE_STREAM_COLLECTION:
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
     case GST_MESSAGE_ASYNC_DONE:
@@ -437,12 +438,16 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
     case GST_MESSAGE_TOC:
     case GST_MESSAGE_TAG:
     case GST_MESSAGE_STEP_DONE:
+        wanted = true;
         break;
     default:
-        return GST_BUS_DROP;
+        break;
     }
-    MessageRef kept = keep(message);
-    self->post([kept](GStreamerEngine *engine) { engine->handle_message(kept.get()); });
+    if (wanted) {
+        MessageRef kept = keep(message);
+        self->post([kept](GStreamerEngine *engine) { engine->handle_message(kept.get()); });
+    }
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
