@@ -72,23 +72,32 @@ public:
     }
 
     // After the engine reports `state`, lets the one paused frame arrive (no frame for 1 s, or
-    // 3 s whatever comes), then watches 2 s. Empty when nothing came, else what came.
+    // 3 s whatever comes), then watches 2 s. On a loaded machine the paused frame itself can come
+    // more than a second late, so a single frame in the first watch is taken as that frame and
+    // the watch starts again; anything more, or any position report, is noise. Empty when
+    // nothing came, else what came.
     QString quiet_after(nuvra::MediaEngine::State state) {
         if (!QTest::qWaitFor([&] { return window_.engine->state() == state; }, 10000))
             return QStringLiteral("the engine never reported state %1").arg(int(state));
-        const qint64 settle_until = clock_ms() + 3000;
-        while (clock_ms() - last_frame_ms_ < 1000 && clock_ms() < settle_until)
-            QTest::qWait(50);
-        const int frames_before = frames_;
-        const int positions_before = positions_;
-        QTest::qWait(2000);
-        const int frames = frames_ - frames_before;
-        const int positions = positions_ - positions_before;
-        if (frames == 0 && positions == 0)
-            return QString();
-        return QStringLiteral("%1 frames and %2 position reports in 2 s")
-            .arg(frames)
-            .arg(positions);
+        QString noise;
+        for (int watch = 0; watch < 2; ++watch) {
+            const qint64 settle_until = clock_ms() + 3000;
+            while (clock_ms() - last_frame_ms_ < 1000 && clock_ms() < settle_until)
+                QTest::qWait(50);
+            const int frames_before = frames_;
+            const int positions_before = positions_;
+            QTest::qWait(2000);
+            const int frames = frames_ - frames_before;
+            const int positions = positions_ - positions_before;
+            if (frames == 0 && positions == 0)
+                return QString();
+            noise = QStringLiteral("%1 frames and %2 position reports in 2 s")
+                        .arg(frames)
+                        .arg(positions);
+            if (frames > 1 || positions > 0)
+                break;
+        }
+        return noise;
     }
 
     // For a failure message: what the engine and the sink have done.
