@@ -242,7 +242,8 @@ void TestStreams::resume_position_and_recent_entry_without_credentials() {
         QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 19000, 15000);
         window.engine->seek(8000);
         QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 8000, 15000);
-    } // the close step stores the position
+        window.close(); // the close step stores the position
+    }
     const QByteArray positions = nuvra::test::read_file(FileManager::get_positions_path());
     QVERIFY2(positions.contains(plain.toUtf8() + "\":"), positions.constData());
     QVERIFY(!positions.contains("token"));
