@@ -305,6 +305,14 @@ struct GStreamerEngine::Pipeline {
     // hand over is dropped.
     std::atomic<int> generation{0};
     std::atomic<bool> deliver_frames{false};
+    // Set by a pause while playing: the sink prerolls on the frame after the one on screen, which
+    // is held back (held_sample, under frame_mutex), so the picture stands where the user paused
+    // it; a step forward shows it.
+    std::atomic<bool> hold_preroll{false};
+    GstSample *held_sample = nullptr;
+    // The held frame, for the caller to unref; null when none is held.
+    GstSample *take_held_sample();
+    void release_hold();
     bool text_sink_attached = true;
     std::atomic<qint64> frame_duration_ns{0};
 
@@ -407,6 +415,7 @@ std::future<void> GStreamerEngine::Pipeline::retire(std::unique_ptr<Pipeline> pi
 }
 
 GStreamerEngine::Pipeline::~Pipeline() {
+    release_hold();
     if (!playbin)
         return;
     gst_element_set_state(playbin, GST_STATE_NULL);
@@ -452,9 +461,18 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
 }
 
 GstFlowReturn GStreamerEngine::Pipeline::on_video_preroll(GstAppSink *sink, gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
     GstSample *sample = gst_app_sink_pull_preroll(sink);
     if (sample) {
-        static_cast<Pipeline *>(data)->take_video_sample(sample);
+        // Played on, the held frame comes again as a sample.
+        if (self->hold_preroll.exchange(false)) {
+            QMutexLocker lock(&self->frame_mutex);
+            if (self->held_sample)
+                gst_sample_unref(self->held_sample);
+            self->held_sample = sample;
+            return GST_FLOW_OK;
+        }
+        self->take_video_sample(sample);
         gst_sample_unref(sample);
     }
     return GST_FLOW_OK;
@@ -467,6 +485,19 @@ GstFlowReturn GStreamerEngine::Pipeline::on_video_sample(GstAppSink *sink, gpoin
         gst_sample_unref(sample);
     }
     return GST_FLOW_OK;
+}
+
+GstSample *GStreamerEngine::Pipeline::take_held_sample() {
+    QMutexLocker lock(&frame_mutex);
+    GstSample *sample = held_sample;
+    held_sample = nullptr;
+    return sample;
+}
+
+void GStreamerEngine::Pipeline::release_hold() {
+    hold_preroll = false;
+    if (GstSample *sample = take_held_sample())
+        gst_sample_unref(sample);
 }
 
 void GStreamerEngine::Pipeline::take_video_sample(GstSample *sample) {
@@ -652,6 +683,7 @@ void GStreamerEngine::open(const QUrl &url) {
     // starts without tearing anything down (a new playbin3 for each media now and then never
     // prerolls: its decodebin3 sets up the audio output and never the video one). A pipeline that
     // failed was replaced when it failed.
+    pipeline_->release_hold();
     pipeline_->set_state(GST_STATE_READY);
     ++pipeline_->generation;
     {
@@ -735,6 +767,7 @@ void GStreamerEngine::play() {
         set_status(Status::Loaded);
         seek(0);
     }
+    pipeline_->release_hold();
     set_state(State::Playing);
     if (prerolled_ && !buffering_)
         pipeline_->set_state(GST_STATE_PLAYING);
@@ -743,6 +776,7 @@ void GStreamerEngine::play() {
 void GStreamerEngine::pause() {
     if (source_.isEmpty() || status_ == Status::Invalid || status_ == Status::NoMedia)
         return;
+    pipeline_->hold_preroll = state_ == State::Playing && prerolled_ && !seeking_;
     set_state(State::Paused);
     pipeline_->set_state(GST_STATE_PAUSED);
 }
@@ -871,6 +905,7 @@ void GStreamerEngine::seek(qint64 position_ms, SeekMode mode) {
 void GStreamerEngine::send_seek(qint64 position_ms, SeekMode mode) {
     // Paused across the seek and played again once it is done, so that every sink, the text sink
     // that takes no part in prerolling included, waits for the new start on the clock.
+    pipeline_->release_hold();
     if (state_ == State::Playing && prerolled_)
         pipeline_->set_state(GST_STATE_PAUSED);
     int flags = GST_SEEK_FLAG_FLUSH;
@@ -888,6 +923,15 @@ bool GStreamerEngine::step_frame(bool forward) {
     if (!prerolled_ || !has_video_ || state_ == State::Playing || status_ == Status::Invalid)
         return false;
     if (forward) {
+        // The frame after the one paused on is already decoded, held back by the pause.
+        if (GstSample *held = pipeline_->take_held_sample()) {
+            pipeline_->hold_preroll = false;
+            pipeline_->take_video_sample(held);
+            gst_sample_unref(held);
+            emit_position();
+            return true;
+        }
+        pipeline_->hold_preroll = false;
         return gst_element_send_event(pipeline_->playbin,
                                       gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
     }
@@ -897,6 +941,7 @@ bool GStreamerEngine::step_frame(bool forward) {
     const qint64 now = position();
     if (now <= 0)
         return false;
+    pipeline_->release_hold();
     seek(now - frame_ms, SeekMode::Accurate);
     return true;
 }

@@ -152,11 +152,14 @@ void TestMediaEngine::pause_holds_position_and_picture() {
     h.engine->play();
     QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 300, load_timeout_ms);
     QSignalSpy states(h.engine.get(), &MediaEngine::state_changed);
+    h.frames->clear();
     h.engine->pause();
     QCOMPARE(h.engine->state(), MediaEngine::State::Paused);
     QCOMPARE(states.count(), 1);
-    // What was under way when the pause came settles first.
+    // What was under way when the pause came settles first: a frame already on its way at most,
+    // not the next one the sink prerolls on.
     QTest::qWait(300);
+    QVERIFY2(h.frames->count() <= 1, qPrintable(QString::number(h.frames->count())));
     const qint64 paused_at = h.engine->position();
     QSignalSpy positions(h.engine.get(), &MediaEngine::position_changed);
     h.frames->clear();
@@ -470,8 +473,19 @@ void TestMediaEngine::step_frame() {
     QVERIFY(h.engine->step_frame(false));
     QTRY_COMPARE_WITH_TIMEOUT(h.engine->position(), after - 100, load_timeout_ms);
     QCOMPARE(h.engine->state(), MediaEngine::State::Stopped);
+
+    // Paused while playing, a step shows the very next frame after the one on screen.
     h.engine->play();
+    QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > after + 300, load_timeout_ms);
     QVERIFY(!h.engine->step_frame(true));
+    h.engine->pause();
+    QTest::qWait(300);
+    const qint64 shown_us = h.sink.videoFrame().startTime();
+    QVERIFY(shown_us >= 0);
+    h.frames->clear();
+    QVERIFY(h.engine->step_frame(true));
+    QTRY_VERIFY_WITH_TIMEOUT(h.frames->count() > 0, load_timeout_ms);
+    QCOMPARE(h.sink.videoFrame().startTime() - shown_us, qint64(100000));
 }
 
 void TestMediaEngine::no_frames_without_sink() {
