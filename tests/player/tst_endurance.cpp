@@ -62,8 +62,10 @@ void TestEndurance::five_hundred_files_in_a_row() {
         }
     }
     const qint64 loop_ms = elapsed.elapsed();
-    QVERIFY(nuvra::test::engine_settled(window));
+    // Checked before the settling wait: the 1.5 s clip may end during it, and the folder's first
+    // file comes after its last.
     QCOMPARE(window.current_media, files.last());
+    QVERIFY(nuvra::test::engine_settled(window));
     // Threads that the engine ends asynchronously may take a moment longer to go.
     QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::process_status_value("Threads"), threads_at_start,
                               10000);
