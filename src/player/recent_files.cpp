@@ -39,10 +39,12 @@ void MediaPlayer::load_last_media() {
 void MediaPlayer::add_to_recent_files(const QString &file_path) {
     if (!nuvra::is_rememberable_media(file_path))
         return;
-    AppSettings settings;
+    // Through the window's own store, like the last media: the file is written once, after the
+    // file change, instead of being read and written again here.
     const QStringList stored =
-        recent_files::from_stored(settings.load_setting(settings_keys::recent_files));
-    settings.save_setting(settings_keys::recent_files, recent_files::with_added(stored, file_path));
+        recent_files::from_stored(app_settings->load_setting(settings_keys::recent_files));
+    app_settings->save_setting(settings_keys::recent_files,
+                               recent_files::with_added(stored, file_path));
     update_recent_files_menu();
 }
 
@@ -51,11 +53,10 @@ void MediaPlayer::update_recent_files_menu() {
         return;
     recent_files_menu->clear();
 
-    AppSettings settings;
     const recent_files::Pruned pruned =
-        recent_files::prune(settings.load_setting(settings_keys::recent_files));
+        recent_files::prune(app_settings->load_setting(settings_keys::recent_files));
     if (pruned.write_back)
-        settings.save_setting(settings_keys::recent_files, pruned.kept);
+        app_settings->save_setting(settings_keys::recent_files, pruned.kept);
 
     if (pruned.kept.isEmpty()) {
         recent_files_menu->addAction(ui_text("no_recent_files"))->setEnabled(false);
@@ -78,8 +79,7 @@ void MediaPlayer::update_recent_files_menu() {
 }
 
 void MediaPlayer::clear_recent_files() {
-    AppSettings settings;
-    settings.save_setting(settings_keys::recent_files, QStringList());
+    app_settings->save_setting(settings_keys::recent_files, QStringList());
     update_recent_files_menu();
 }
 
