@@ -31,6 +31,8 @@ constexpr int position_interval_ms = 50;
 // A local file loads in well under this; a pipeline that has not is stalled.
 constexpr int load_stall_ms = 3000;
 constexpr int max_load_retries = 3;
+// A new pipeline waits this long at most for the previous one to stop.
+constexpr int previous_wait_limit_ms = 500;
 
 // The raw formats the video widget draws itself, so that caps negotiation needs no conversion
 // for what decoders usually give.
@@ -574,6 +576,9 @@ GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
     connect(&position_timer_, &QTimer::timeout, this, &GStreamerEngine::emit_position);
     cue_end_timer_.setSingleShot(true);
     connect(&cue_end_timer_, &QTimer::timeout, this, &GStreamerEngine::clear_cue);
+    previous_gone_timer_.setInterval(1);
+    previous_gone_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&previous_gone_timer_, &QTimer::timeout, this, &GStreamerEngine::wait_for_previous);
     load_watchdog_.setSingleShot(true);
     load_watchdog_.setInterval(load_stall_ms);
     connect(&load_watchdog_, &QTimer::timeout, this, &GStreamerEngine::load_stalled);
@@ -583,19 +588,31 @@ GStreamerEngine::~GStreamerEngine() {
     position_timer_.stop();
     cue_end_timer_.stop();
     load_watchdog_.stop();
+    previous_gone_timer_.stop();
     // GStreamer's threads report nothing more to this object; what they queued for it is dropped
     // with it, and they end on a thread of their own. That usually takes a few milliseconds and
-    // is waited for, so that the program does not end under it; a pipeline that does not stop
-    // is not waited for long.
-    std::future<void> gone = Pipeline::retire(std::move(pipeline_));
-    if (gone.valid())
-        gone.wait_for(std::chrono::milliseconds(500));
+    // is waited for, with the pipelines of earlier media still stopping, so that the program does
+    // not end under them; a pipeline that does not stop is not waited for long.
+    retiring_.push_back(Pipeline::retire(std::move(pipeline_)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (std::future<void> &gone : retiring_) {
+        if (gone.valid())
+            gone.wait_until(deadline);
+    }
 }
 
 void GStreamerEngine::rebuild_pipeline() {
     // What the old pipeline's threads still hand over carries a generation the new one never has.
     const int generation = pipeline_->generation.load();
-    Pipeline::retire(std::move(pipeline_));
+    // Those stopped already are forgotten.
+    retiring_.erase(std::remove_if(retiring_.begin(), retiring_.end(),
+                                   [](const std::future<void> &gone) {
+                                       return !gone.valid() ||
+                                              gone.wait_for(std::chrono::seconds(0)) ==
+                                                  std::future_status::ready;
+                                   }),
+                    retiring_.end());
+    retiring_.push_back(Pipeline::retire(std::move(pipeline_)));
     pipeline_ = std::make_unique<Pipeline>(this);
     selected_ids_.clear();
     if (!pipeline_->playbin)
@@ -628,6 +645,7 @@ void GStreamerEngine::show_latest_frame() {
 void GStreamerEngine::reset_media_state() {
     position_timer_.stop();
     load_watchdog_.stop();
+    previous_gone_timer_.stop();
     clear_cue();
     prerolled_ = false;
     errored_ = false;
@@ -679,12 +697,12 @@ void GStreamerEngine::open(const QUrl &url) {
                             QStringLiteral("GStreamer's playbin3 element is not installed"));
         return;
     }
-    // READY stops the previous media's threads and keeps the pipeline built, so the next media
-    // starts without tearing anything down (a new playbin3 for each media now and then never
-    // prerolls: its decodebin3 sets up the audio output and never the video one). A pipeline that
-    // failed was replaced when it failed.
-    pipeline_->release_hold();
-    pipeline_->set_state(GST_STATE_READY);
+    // Each media gets a pipeline of its own: stopping a playing pipeline joins its decoders' and
+    // sinks' threads (a decoder in the middle of a 1080p frame included), time the window would
+    // wait, so the previous one stops on a thread of its own. Building a new playbin3 takes under
+    // a millisecond; it starts once the previous one is gone.
+    if (!source_.isEmpty())
+        rebuild_pipeline();
     ++pipeline_->generation;
     {
         QMutexLocker lock(&pipeline_->frame_mutex);
@@ -712,6 +730,27 @@ void GStreamerEngine::start_loading() {
                                ? source_.toEncoded()
                                : QUrl::fromLocalFile(source_.toString()).toEncoded();
     g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
+    previous_waited_.start();
+    if (previous_stopping())
+        previous_gone_timer_.start();
+    else
+        start_pipeline();
+}
+
+bool GStreamerEngine::previous_stopping() const {
+    return !retiring_.empty() && retiring_.back().valid() &&
+           retiring_.back().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void GStreamerEngine::wait_for_previous() {
+    // One that does not stop in time is left to itself.
+    if (previous_stopping() && previous_waited_.elapsed() < previous_wait_limit_ms)
+        return;
+    previous_gone_timer_.stop();
+    start_pipeline();
+}
+
+void GStreamerEngine::start_pipeline() {
     pipeline_->set_state(GST_STATE_PAUSED);
     if (source_.isLocalFile() || source_.scheme().isEmpty())
         load_watchdog_.start();

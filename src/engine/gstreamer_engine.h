@@ -4,11 +4,14 @@
 #include "engine/media_engine.h"
 #include "media/container_tracks.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace nuvra {
 
@@ -110,22 +113,32 @@ private:
     void update_position_timer();
     void emit_position();
     void reset_media_state();
-    // Replaces the pipeline by a new one with the same settings.
+    // Replaces the pipeline by a new one with the same settings; the old one stops on a thread
+    // of its own.
     void rebuild_pipeline();
 
     std::unique_ptr<Pipeline> pipeline_;
+    // Pipelines of earlier media, still stopping: ready once they are gone.
+    std::vector<std::future<void>> retiring_;
     QPointer<QVideoSink> video_sink_;
     QTimer position_timer_;
     // Ends the cue on show at its end time (on the GUI thread, stopped while paused).
     QTimer cue_end_timer_;
-    // A local file not loaded in time is opened again in a new pipeline: playbin3 1.22 now and
-    // then never prerolls a new pipeline (its decodebin3 sets up the audio output and never the
-    // video one, and nothing reports it).
+    // Hands the source to the pipeline and starts it once the previous media's pipeline stopped
+    // (checked every millisecond, 500 ms at most): playbin3 1.22 started while another one stops
+    // now and then never prerolls (its decodebin3 sets up the audio output and never the video
+    // one, and nothing reports it).
+    void start_loading();
+    bool previous_stopping() const;
+    void wait_for_previous();
+    void start_pipeline();
+    QTimer previous_gone_timer_;
+    QElapsedTimer previous_waited_;
+    // Should one stall all the same, a local file not loaded in time is opened again in a new
+    // pipeline.
     QTimer load_watchdog_;
     int load_retries_ = 0;
     void load_stalled();
-    // Hands the source to the pipeline and starts loading it.
-    void start_loading();
 
     QUrl source_;
     State state_ = State::Stopped;
