@@ -963,14 +963,13 @@ bool GStreamerEngine::step_frame(bool forward) {
         return false;
     if (forward) {
         // The frame after the one paused on is already decoded, held back by the pause.
+        pipeline_->hold_preroll = false;
         if (GstSample *held = pipeline_->take_held_sample()) {
-            pipeline_->hold_preroll = false;
             pipeline_->take_video_sample(held);
             gst_sample_unref(held);
             emit_position();
             return true;
         }
-        pipeline_->hold_preroll = false;
         return gst_element_send_event(pipeline_->playbin,
                                       gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
     }
