@@ -337,6 +337,7 @@ struct GStreamerEngine::Pipeline {
     void set_state(GstState state) const { gst_element_set_state(playbin, state); }
 
     static GstBusSyncReply on_bus_message(GstBus *, GstMessage *message, gpointer data);
+    static void on_element_added(GstBin *, GstBin *, GstElement *element, gpointer);
     static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_text_sample(GstAppSink *sink, gpointer data);
@@ -376,9 +377,24 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     g_object_set(playbin, "video-sink", video_sink, "text-sink", text_sink, "flags", playbin_flags,
                  nullptr);
 
+    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_element_added),
+                     nullptr);
+
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &Pipeline::on_bus_message, this, nullptr);
     gst_object_unref(bus);
+}
+
+void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement *element,
+                                                 gpointer) {
+    // playbin3 1.22 has its source split a file into its streams and hands decodebin3 each one
+    // on an input of its own. When one of them ends before another has passed its first buffer
+    // (a short file, a busy machine), decodebin3 forgets the ended stream's input but not its
+    // pass-through element, and stopping the pipeline then dereferences the forgotten input: a
+    // crash in the stopping thread. decodebin3 splitting the file itself has no such inputs.
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (factory && std::strcmp(GST_OBJECT_NAME(factory), "urisourcebin") == 0)
+        g_object_set(element, "parse-streams", FALSE, nullptr);
 }
 
 template <typename Call> void GStreamerEngine::Pipeline::post(Call &&call) {

@@ -85,6 +85,8 @@ private slots:
     void end_of_media();
     void next_file_while_playing_data() { add_engine_rows(); }
     void next_file_while_playing();
+    void short_files_with_many_tracks_in_a_row_data() { add_engine_rows(); }
+    void short_files_with_many_tracks_in_a_row();
     void bad_media_is_invalid_data();
     void bad_media_is_invalid();
     void rate_speeds_up_data() { add_engine_rows(); }
@@ -231,6 +233,21 @@ void TestMediaEngine::next_file_while_playing() {
         QVERIFY(status.first().value<MediaEngine::Status>() != MediaEngine::Status::EndOfMedia);
         QVERIFY(status.first().value<MediaEngine::Status>() != MediaEngine::Status::Invalid);
     }
+}
+
+void TestMediaEngine::short_files_with_many_tracks_in_a_row() {
+    // Files of a few kilobytes with five tracks are read to their end while the engine is still
+    // setting up their streams: one track may end before another has started. Each is let go
+    // as soon as it has loaded, while that is still going on.
+    QFETCH(QString, engine);
+    Harness h(engine);
+    const QStringList files = {data_file("tracks.mkv"), data_file("movtext.mp4")};
+    for (int i = 0; i < 24; ++i) {
+        const QString file = files.at(i % files.size());
+        QVERIFY2(h.open_and_load(file), qPrintable(QString("%1: %2").arg(i).arg(file)));
+        h.engine->play();
+    }
+    h.engine.reset();
 }
 
 void TestMediaEngine::bad_media_is_invalid_data() {
