@@ -18,6 +18,29 @@ namespace {
 
 constexpr int kFiles = 500;
 
+// The process's threads, and how many of them are GLib's shared workers ("pool-<program>"):
+// GStreamer hands short jobs to that pool, which keeps a thread or two waiting for the next
+// job, whatever the number of files played.
+struct Threads {
+    int all = 0;
+    int pool = 0;
+    int own() const { return all - pool; }
+};
+
+Threads threads_now() {
+    Threads threads;
+    const QStringList ids = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids) {
+        QFile comm("/proc/self/task/" + id + "/comm");
+        if (!comm.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        ++threads.all;
+        if (comm.readAll().startsWith("pool-"))
+            ++threads.pool;
+    }
+    return threads;
+}
+
 } // namespace
 
 class TestEndurance : public QObject {
@@ -47,7 +70,7 @@ void TestEndurance::five_hundred_files_in_a_row() {
     window.show();
     window.play_media(files.first());
     QVERIFY(nuvra::test::engine_settled(window));
-    const qint64 threads_at_start = nuvra::test::process_status_value("Threads");
+    const Threads threads_at_start = threads_now();
     const qint64 rss_at_start = nuvra::test::process_status_value("VmRSS");
 
     QElapsedTimer elapsed;
@@ -67,15 +90,16 @@ void TestEndurance::five_hundred_files_in_a_row() {
     QCOMPARE(window.current_media, files.last());
     QVERIFY(nuvra::test::engine_settled(window));
     // Threads that the engine ends asynchronously may take a moment longer to go.
-    QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::process_status_value("Threads"), threads_at_start,
-                              10000);
-    const qint64 threads_at_end = nuvra::test::process_status_value("Threads");
+    QTRY_COMPARE_WITH_TIMEOUT(threads_now().own(), threads_at_start.own(), 10000);
+    const Threads threads_at_end = threads_now();
+    QVERIFY2(threads_at_end.pool <= 2, qPrintable(QString::number(threads_at_end.pool)));
     const qint64 rss_at_end = nuvra::test::process_status_value("VmRSS");
 
-    qInfo("%d files in %lld ms; threads %lld at the start, %lld at the end; "
+    qInfo("%d files in %lld ms; threads %d at the start, %d at the end (%d and %d of them "
+          "GLib's workers); "
           "resident memory %lld kB at the start, %lld kB after 100 files, %lld kB after %d",
-          kFiles, loop_ms, threads_at_start, threads_at_end, rss_at_start, rss_at_100, rss_at_end,
-          kFiles);
+          kFiles, loop_ms, threads_at_start.all, threads_at_end.all, threads_at_start.pool,
+          threads_at_end.pool, rss_at_start, rss_at_100, rss_at_end, kFiles);
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer holds freed memory back; the memory figures are reported only");
 #endif
