@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -33,6 +34,10 @@ constexpr int load_stall_ms = 3000;
 constexpr int max_load_retries = 3;
 // A new pipeline waits this long at most for the previous one to stop.
 constexpr int previous_wait_limit_ms = 500;
+// libav's video decoders run a thread a core by default, each with pictures of its own: on a
+// 15-core machine a 1080p film took 412 MB with that, 322 MB with eight threads and 275 MB with
+// four, at the same CPU. Eight decode 4K films in real time.
+constexpr int max_decoder_threads = 8;
 
 // The raw formats the video widget draws itself, so that caps negotiation needs no conversion
 // for what decoders usually give.
@@ -387,14 +392,24 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
 
 void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement *element,
                                                  gpointer) {
-    // playbin3 1.22 has its source split a file into its streams and hands decodebin3 each one
-    // on an input of its own. When one of them ends before another has passed its first buffer
-    // (a short file, a busy machine), decodebin3 forgets the ended stream's input but not its
-    // pass-through element, and stopping the pipeline then dereferences the forgotten input: a
-    // crash in the stopping thread. decodebin3 splitting the file itself has no such inputs.
+    // Elements playbin3 makes for a media, set before they start.
     GstElementFactory *factory = gst_element_get_factory(element);
-    if (factory && std::strcmp(GST_OBJECT_NAME(factory), "urisourcebin") == 0)
+    if (!factory)
+        return;
+    const char *name = GST_OBJECT_NAME(factory);
+    if (std::strcmp(name, "urisourcebin") == 0) {
+        // playbin3 1.22 has its source split a file into its streams and hands decodebin3 each
+        // one on an input of its own. When one of them ends before another has passed its first
+        // buffer (a short file, a busy machine), decodebin3 forgets the ended stream's input but
+        // not its pass-through element, and stopping the pipeline then dereferences the
+        // forgotten input: a crash in the stopping thread. decodebin3 splitting the file itself
+        // has no such inputs.
         g_object_set(element, "parse-streams", FALSE, nullptr);
+    } else if (std::strncmp(name, "avdec_", 6) == 0 &&
+               g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads") &&
+               QThread::idealThreadCount() > max_decoder_threads) {
+        g_object_set(element, "max-threads", max_decoder_threads, nullptr);
+    }
 }
 
 template <typename Call> void GStreamerEngine::Pipeline::post(Call &&call) {
