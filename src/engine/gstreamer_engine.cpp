@@ -35,8 +35,8 @@ constexpr int max_load_retries = 3;
 // A new pipeline waits this long at most for the previous one to stop.
 constexpr int previous_wait_limit_ms = 500;
 // libav's video decoders run a thread a core by default, each with pictures of its own: on a
-// 15-core machine a 1080p film took 412 MB with that, 322 MB with eight threads and 275 MB with
-// four, at the same CPU. Eight decode 4K films in real time.
+// 15-core machine a 1080p film took 412 MiB with that, 322 MiB with eight threads and 275 MiB
+// with four, at the same CPU. Eight decode 4K films in real time.
 constexpr int max_decoder_threads = 8;
 
 // The raw formats the video widget draws itself, so that caps negotiation needs no conversion

@@ -1,8 +1,9 @@
 // Opens 500 files in a row, each with a subtitle file beside it, as fast as the window takes
 // them (the engine has loaded each before the next comes): every file starts a subtitle worker and
-// stops the one before. Afterwards the process has as many threads as when it started playing,
-// and its memory has stopped growing. Qt 6.4's engine needs about a third of a second to let go
-// of a playing file, so the run takes a few minutes.
+// stops the one before. Afterwards the process has as many threads of its own as when it started
+// playing (GLib's shared workers aside), and its memory has stopped growing. The GStreamer engine
+// takes the files in seconds; Qt 6.4's needs about a third of a second to let go of a playing
+// file, so on that engine the run takes a few minutes.
 
 #include "player/media_player.h"
 #include "playlist_steps.h"
