@@ -1,0 +1,254 @@
+#include "engine/gstreamer_convert.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+namespace nuvra::gst {
+
+QVideoFrameFormat::PixelFormat qt_pixel_format(GstVideoFormat format) {
+    switch (format) {
+    case GST_VIDEO_FORMAT_I420:
+        return QVideoFrameFormat::Format_YUV420P;
+    case GST_VIDEO_FORMAT_YV12:
+        return QVideoFrameFormat::Format_YV12;
+    case GST_VIDEO_FORMAT_NV12:
+        return QVideoFrameFormat::Format_NV12;
+    case GST_VIDEO_FORMAT_NV21:
+        return QVideoFrameFormat::Format_NV21;
+    case GST_VIDEO_FORMAT_Y42B:
+        return QVideoFrameFormat::Format_YUV422P;
+    case GST_VIDEO_FORMAT_I420_10LE:
+        return QVideoFrameFormat::Format_YUV420P10;
+    case GST_VIDEO_FORMAT_P010_10LE:
+        return QVideoFrameFormat::Format_P010;
+    case GST_VIDEO_FORMAT_UYVY:
+        return QVideoFrameFormat::Format_UYVY;
+    case GST_VIDEO_FORMAT_YUY2:
+        return QVideoFrameFormat::Format_YUYV;
+    case GST_VIDEO_FORMAT_GRAY8:
+        return QVideoFrameFormat::Format_Y8;
+    case GST_VIDEO_FORMAT_BGRx:
+        return QVideoFrameFormat::Format_BGRX8888;
+    case GST_VIDEO_FORMAT_RGBx:
+        return QVideoFrameFormat::Format_RGBX8888;
+    case GST_VIDEO_FORMAT_BGRA:
+        return QVideoFrameFormat::Format_BGRA8888;
+    case GST_VIDEO_FORMAT_RGBA:
+        return QVideoFrameFormat::Format_RGBA8888;
+    case GST_VIDEO_FORMAT_xRGB:
+        return QVideoFrameFormat::Format_XRGB8888;
+    case GST_VIDEO_FORMAT_ARGB:
+        return QVideoFrameFormat::Format_ARGB8888;
+    case GST_VIDEO_FORMAT_xBGR:
+        return QVideoFrameFormat::Format_XBGR8888;
+    case GST_VIDEO_FORMAT_ABGR:
+        return QVideoFrameFormat::Format_ABGR8888;
+    default:
+        return QVideoFrameFormat::Format_Invalid;
+    }
+}
+
+void set_colorimetry(QVideoFrameFormat &format, const GstVideoInfo &info) {
+    const GstVideoColorimetry &colorimetry = info.colorimetry;
+    switch (colorimetry.matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709:
+        format.setColorSpace(QVideoFrameFormat::ColorSpace_BT709);
+        break;
+    case GST_VIDEO_COLOR_MATRIX_BT601:
+        format.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+        break;
+    case GST_VIDEO_COLOR_MATRIX_BT2020:
+        format.setColorSpace(QVideoFrameFormat::ColorSpace_BT2020);
+        break;
+    default:
+        break;
+    }
+    if (colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255)
+        format.setColorRange(QVideoFrameFormat::ColorRange_Full);
+    else if (colorimetry.range == GST_VIDEO_COLOR_RANGE_16_235)
+        format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+}
+
+// A GStreamer sample as a frame the video widget draws: one copy, plane by plane, honouring
+// both sides' strides (Qt 6.4 has no public way to wrap the buffer).
+QVideoFrame to_video_frame(GstSample *sample) {
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
+        return {};
+    const QVideoFrameFormat::PixelFormat pixel_format =
+        qt_pixel_format(GST_VIDEO_INFO_FORMAT(&info));
+    if (pixel_format == QVideoFrameFormat::Format_Invalid)
+        return {};
+    GstVideoFrame source;
+    if (!gst_video_frame_map(&source, &info, buffer, GST_MAP_READ))
+        return {};
+    QVideoFrameFormat format(QSize(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)),
+                             pixel_format);
+    set_colorimetry(format, info);
+    QVideoFrame frame(format);
+    if (frame.map(QVideoFrame::WriteOnly)) {
+        const GstVideoFormatInfo *format_info = info.finfo;
+        const int planes = std::min<int>(frame.planeCount(), GST_VIDEO_FRAME_N_PLANES(&source));
+        for (int plane = 0; plane < planes; ++plane) {
+            // The height of a plane is that of its first component.
+            int component = 0;
+            for (guint c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(format_info); ++c) {
+                if (GST_VIDEO_FORMAT_INFO_PLANE(format_info, c) == guint(plane)) {
+                    component = int(c);
+                    break;
+                }
+            }
+            const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&source, component);
+            const int source_stride = GST_VIDEO_FRAME_PLANE_STRIDE(&source, plane);
+            const int target_stride = frame.bytesPerLine(plane);
+            const auto *from =
+                static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&source, plane));
+            uchar *to = frame.bits(plane);
+            const int row_bytes = std::min(source_stride, target_stride);
+            const int max_rows = target_stride > 0 ? frame.mappedBytes(plane) / target_stride : 0;
+            if (source_stride == target_stride && rows <= max_rows) {
+                std::memcpy(to, from, size_t(source_stride) * size_t(rows));
+            } else {
+                for (int row = 0; row < std::min(rows, max_rows); ++row)
+                    std::memcpy(to + row * target_stride, from + row * source_stride,
+                                size_t(row_bytes));
+            }
+        }
+        frame.unmap();
+    }
+    gst_video_frame_unmap(&source);
+    if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+        frame.setStartTime(qint64(GST_BUFFER_PTS(buffer) / GST_USECOND));
+        if (GST_BUFFER_DURATION_IS_VALID(buffer))
+            frame.setEndTime(
+                qint64((GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)) / GST_USECOND));
+    }
+    return frame;
+}
+
+// Pango markup as the simple tags the subtitle band understands: <b>, <i>, <u> and <s> stay,
+// every other tag goes with its text kept; character references stay for the band to decode.
+QString simple_markup(const QString &markup) {
+    static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z]+)[^>]*>"));
+    QString out;
+    out.reserve(markup.size());
+    qsizetype from = 0;
+    auto it = tag.globalMatch(markup);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += markup.mid(from, match.capturedStart() - from);
+        const QString name = match.captured(2).toLower();
+        if (name == QLatin1String("b") || name == QLatin1String("i") ||
+            name == QLatin1String("u") || name == QLatin1String("s"))
+            out += QLatin1Char('<') + match.captured(1) + name + QLatin1Char('>');
+        from = match.capturedEnd();
+    }
+    out += markup.mid(from);
+    return out;
+}
+
+QString tag_string(const GstTagList *tags, const char *name) {
+    gchar *value = nullptr;
+    if (!tags || !gst_tag_list_get_string(tags, name, &value))
+        return {};
+    QString text = QString::fromUtf8(value).trimmed();
+    g_free(value);
+    return text;
+}
+
+QVariant to_variant(const GValue *value) {
+    if (G_VALUE_HOLDS_STRING(value))
+        return QString::fromUtf8(g_value_get_string(value));
+    if (G_VALUE_HOLDS_UINT(value))
+        return g_value_get_uint(value);
+    if (G_VALUE_HOLDS_INT(value))
+        return g_value_get_int(value);
+    if (G_VALUE_HOLDS_UINT64(value))
+        return quint64(g_value_get_uint64(value));
+    if (G_VALUE_HOLDS_DOUBLE(value))
+        return g_value_get_double(value);
+    if (G_VALUE_HOLDS_BOOLEAN(value))
+        return bool(g_value_get_boolean(value));
+    if (G_VALUE_HOLDS(value, GST_TYPE_DATE_TIME)) {
+        auto *date = static_cast<GstDateTime *>(g_value_get_boxed(value));
+        gchar *text = date ? gst_date_time_to_iso8601_string(date) : nullptr;
+        QVariant result = QString::fromUtf8(text);
+        g_free(text);
+        return result;
+    }
+    if (G_VALUE_HOLDS(value, G_TYPE_DATE)) {
+        auto *date = static_cast<GDate *>(g_value_get_boxed(value));
+        if (date && g_date_valid(date))
+            return QString::asprintf("%04d-%02d-%02d", g_date_get_year(date),
+                                     g_date_get_month(date), g_date_get_day(date));
+        return {};
+    }
+    if (G_VALUE_HOLDS(value, GST_TYPE_SAMPLE)) // cover pictures: not a text
+        return {};
+    gchar *text = gst_value_serialize(value);
+    QVariant result = text ? QVariant(QString::fromUtf8(text)) : QVariant();
+    g_free(text);
+    return result;
+}
+
+// A short codec name for the media information: the caps' media type without its prefix.
+QString codec_name(GstCaps *caps, const GstTagList *tags) {
+    if (caps && !gst_caps_is_empty(caps) && !gst_caps_is_any(caps)) {
+        const QString type =
+            QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+        static const QHash<QString, QString> names{
+            {QStringLiteral("audio/x-opus"), QStringLiteral("opus")},
+            {QStringLiteral("audio/x-vorbis"), QStringLiteral("vorbis")},
+            {QStringLiteral("audio/mpeg"), QStringLiteral("mpeg audio")},
+            {QStringLiteral("audio/x-flac"), QStringLiteral("flac")},
+            {QStringLiteral("audio/x-ac3"), QStringLiteral("ac3")},
+            {QStringLiteral("audio/x-eac3"), QStringLiteral("eac3")},
+            {QStringLiteral("audio/x-dts"), QStringLiteral("dts")},
+            {QStringLiteral("audio/x-raw"), QStringLiteral("pcm")},
+            {QStringLiteral("application/x-subtitle"), QStringLiteral("subrip")},
+            {QStringLiteral("application/x-subtitle-vtt"), QStringLiteral("webvtt")},
+            {QStringLiteral("application/x-ssa"), QStringLiteral("ssa")},
+            {QStringLiteral("application/x-ass"), QStringLiteral("ass")},
+            {QStringLiteral("text/x-raw"), QStringLiteral("text")},
+            {QStringLiteral("subpicture/x-pgs"), QStringLiteral("pgs")},
+            {QStringLiteral("subpicture/x-dvd"), QStringLiteral("vobsub")},
+            {QStringLiteral("subpicture/x-dvb"), QStringLiteral("dvb")},
+        };
+        const auto it = names.constFind(type);
+        if (type == QLatin1String("text/x-raw")) {
+            // Demuxers hand text tracks over decoded: the tag tells what the file holds.
+            const QString tag = tag_string(tags, GST_TAG_SUBTITLE_CODEC).toLower();
+            if (tag.contains(QLatin1String("subrip")) || tag.contains(QLatin1String("utf-8")))
+                return QStringLiteral("subrip");
+            if (tag.contains(QLatin1String("timed text")) || tag.contains(QLatin1String("tx3g")))
+                return QStringLiteral("mov_text");
+            if (!tag.isEmpty())
+                return tag;
+        }
+        if (it != names.constEnd())
+            return it.value();
+        if (type == QLatin1String("text/x-raw"))
+            return QStringLiteral("text");
+        if (type == QLatin1String("audio/mpeg")) {
+            gint version = 0;
+            gst_structure_get_int(gst_caps_get_structure(caps, 0), "mpegversion", &version);
+            return version == 4 ? QStringLiteral("aac") : QStringLiteral("mp3");
+        }
+        const qsizetype slash = type.indexOf(QLatin1Char('/'));
+        QString name = slash >= 0 ? type.mid(slash + 1) : type;
+        if (name.startsWith(QLatin1String("x-")))
+            name = name.mid(2);
+        return name;
+    }
+    const QString codec = tag_string(tags, GST_TAG_SUBTITLE_CODEC);
+    if (!codec.isEmpty())
+        return codec;
+    return tag_string(tags, GST_TAG_AUDIO_CODEC);
+}
+
+} // namespace nuvra::gst

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+// Conversions between GStreamer's values and the player's: pure functions, no pipeline state.
+namespace nuvra::gst {
+
+// The Qt pixel format for a GStreamer raw video format, Format_Invalid when Qt has none.
+QVideoFrameFormat::PixelFormat qt_pixel_format(GstVideoFormat format);
+// The stream's matrix and range on a Qt frame format.
+void set_colorimetry(QVideoFrameFormat &format, const GstVideoInfo &info);
+// A GStreamer sample as a frame the video widget draws; invalid when the sample is not one.
+QVideoFrame to_video_frame(GstSample *sample);
+// Pango markup as the simple tags the subtitle band understands.
+QString simple_markup(const QString &markup);
+// A tag's text, trimmed; empty when the list has none.
+QString tag_string(const GstTagList *tags, const char *name);
+// A tag value as a QVariant (texts, numbers, dates); null for pictures and what has no text.
+QVariant to_variant(const GValue *value);
+// A short codec name for the media information.
+QString codec_name(GstCaps *caps, const GstTagList *tags);
+
+} // namespace nuvra::gst

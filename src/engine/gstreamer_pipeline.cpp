@@ -1,0 +1,271 @@
+#include "engine/gstreamer_pipeline.h"
+
+#include "engine/gstreamer_convert.h"
+
+#include <QThread>
+
+#include <gst/video/video.h>
+
+#include <cstring>
+#include <thread>
+
+namespace nuvra {
+
+namespace {
+
+// libav's video decoders run a thread a core by default, each with pictures of its own: on a
+// 15-core machine a 1080p film took 412 MiB with that, 322 MiB with eight threads and 275 MiB
+// with four, at the same CPU. Eight decode 4K films in real time.
+constexpr int max_decoder_threads = 8;
+
+// The raw formats the video widget draws itself, so that caps negotiation needs no conversion
+// for what decoders usually give.
+const char video_caps[] = "video/x-raw, format=(string){ I420, YV12, NV12, NV21, Y42B, I420_10LE, "
+                          "P010_10LE, UYVY, YUY2, GRAY8, BGRx, RGBx, BGRA, RGBA, xRGB, ARGB, "
+                          "xBGR, ABGR }";
+const char text_caps[] = "text/x-raw, format=(string){ utf8, pango-markup }";
+
+// playbin3's "flags": video, audio, text, soft volume, deinterlace.
+constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x200;
+
+// A bus message kept alive until the GUI thread has handled it (or dropped the call).
+using MessageRef = std::shared_ptr<GstMessage>;
+MessageRef keep(GstMessage *message) {
+    return MessageRef(gst_message_ref(message), [](GstMessage *m) { gst_message_unref(m); });
+}
+
+} // namespace
+
+GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
+    playbin = gst_element_factory_make("playbin3", nullptr);
+    if (!playbin)
+        return;
+    gst_object_ref_sink(playbin);
+
+    video_sink = gst_element_factory_make("appsink", "nuvra-video");
+    gst_object_ref_sink(video_sink);
+    GstCaps *caps = gst_caps_from_string(video_caps);
+    g_object_set(video_sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE,
+                 "enable-last-sample", FALSE, "qos", TRUE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks video_callbacks;
+    std::memset(&video_callbacks, 0, sizeof(video_callbacks));
+    video_callbacks.new_preroll = &Pipeline::on_video_preroll;
+    video_callbacks.new_sample = &Pipeline::on_video_sample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(video_sink), &video_callbacks, this, nullptr);
+
+    // Kept by the engine too: playbin3 lets it go while an image subtitle track is on.
+    text_sink = gst_element_factory_make("appsink", "nuvra-text");
+    gst_object_ref_sink(text_sink);
+    caps = gst_caps_from_string(text_caps);
+    g_object_set(text_sink, "caps", caps, "sync", TRUE, "async", FALSE, "enable-last-sample", FALSE,
+                 nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks text_callbacks;
+    std::memset(&text_callbacks, 0, sizeof(text_callbacks));
+    text_callbacks.new_sample = &Pipeline::on_text_sample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(text_sink), &text_callbacks, this, nullptr);
+
+    g_object_set(playbin, "video-sink", video_sink, "text-sink", text_sink, "flags", playbin_flags,
+                 nullptr);
+
+    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_element_added),
+                     nullptr);
+
+    GstBus *bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, &Pipeline::on_bus_message, this, nullptr);
+    gst_object_unref(bus);
+}
+
+void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement *element,
+                                                 gpointer) {
+    // Elements playbin3 makes for a media, set before they start.
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory)
+        return;
+    const char *name = GST_OBJECT_NAME(factory);
+    if (std::strcmp(name, "urisourcebin") == 0) {
+        // playbin3 1.22 has its source split a file into its streams and hands decodebin3 each
+        // one on an input of its own. When one of them ends before another has passed its first
+        // buffer (a short file, a busy machine), decodebin3 forgets the ended stream's input but
+        // not its pass-through element, and stopping the pipeline then dereferences the
+        // forgotten input: a crash in the stopping thread. decodebin3 splitting the file itself
+        // has no such inputs.
+        g_object_set(element, "parse-streams", FALSE, nullptr);
+    } else if (std::strncmp(name, "avdec_", 6) == 0 &&
+               g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads") &&
+               QThread::idealThreadCount() > max_decoder_threads) {
+        g_object_set(element, "max-threads", max_decoder_threads, nullptr);
+    }
+}
+
+std::future<void> GStreamerEngine::Pipeline::retire(std::unique_ptr<Pipeline> pipeline) {
+    if (!pipeline)
+        return {};
+    {
+        QMutexLocker lock(&pipeline->owner_mutex);
+        pipeline->engine = nullptr;
+    }
+    pipeline->deliver_frames = false;
+    if (!pipeline->playbin)
+        return {};
+    std::promise<void> gone;
+    std::future<void> result = gone.get_future();
+    std::thread([pipeline = std::move(pipeline), gone = std::move(gone)]() mutable {
+        pipeline.reset();
+        gone.set_value();
+    }).detach();
+    return result;
+}
+
+GStreamerEngine::Pipeline::~Pipeline() {
+    release_hold();
+    if (!playbin)
+        return;
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    GstBus *bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(playbin);
+    gst_object_unref(video_sink);
+    gst_object_unref(text_sink);
+}
+
+GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *message,
+                                                          gpointer data) {
+    // A sync handler that drops a message owns it: unless it is let go here, the message and the
+    // element that posted it (a decoder with its buffer pool) outlive the media.
+    auto *self = static_cast<Pipeline *>(data);
+    bool wanted = false;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STATE_CHANGED:
+        wanted = GST_MESSAGE_SRC(message) == GST_OBJECT(self->playbin);
+        break;
+    case GST_MESSAGE_STREAM_COLLECTION:
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_DURATION_CHANGED:
+    case GST_MESSAGE_BUFFERING:
+    case GST_MESSAGE_STREAMS_SELECTED:
+    case GST_MESSAGE_TOC:
+    case GST_MESSAGE_TAG:
+    case GST_MESSAGE_STEP_DONE:
+        wanted = true;
+        break;
+    default:
+        break;
+    }
+    if (wanted) {
+        MessageRef kept = keep(message);
+        self->post([kept](GStreamerEngine *engine) { engine->handle_message(kept.get()); });
+    }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+GstFlowReturn GStreamerEngine::Pipeline::on_video_preroll(GstAppSink *sink, gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
+    GstSample *sample = gst_app_sink_pull_preroll(sink);
+    if (sample) {
+        // Played on, the held frame comes again as a sample.
+        if (self->hold_preroll.exchange(false)) {
+            QMutexLocker lock(&self->frame_mutex);
+            if (self->held_sample)
+                gst_sample_unref(self->held_sample);
+            self->held_sample = sample;
+            return GST_FLOW_OK;
+        }
+        self->take_video_sample(sample);
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn GStreamerEngine::Pipeline::on_video_sample(GstAppSink *sink, gpointer data) {
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (sample) {
+        static_cast<Pipeline *>(data)->take_video_sample(sample);
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+GstSample *GStreamerEngine::Pipeline::take_held_sample() {
+    QMutexLocker lock(&frame_mutex);
+    GstSample *sample = held_sample;
+    held_sample = nullptr;
+    return sample;
+}
+
+void GStreamerEngine::Pipeline::release_hold() {
+    hold_preroll = false;
+    if (GstSample *sample = take_held_sample())
+        gst_sample_unref(sample);
+}
+
+void GStreamerEngine::Pipeline::take_video_sample(GstSample *sample) {
+    if (GstCaps *caps = gst_sample_get_caps(sample)) {
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FPS_N(&info) > 0)
+            frame_duration_ns = qint64(gst_util_uint64_scale_int(
+                GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info)));
+    }
+    if (!deliver_frames.load())
+        return;
+    QVideoFrame frame = gst::to_video_frame(sample);
+    if (!frame.isValid())
+        return;
+    QMutexLocker lock(&frame_mutex);
+    pending_frame = std::move(frame);
+    if (frame_call_pending)
+        return;
+    frame_call_pending = true;
+    post([](GStreamerEngine *owner) { owner->show_latest_frame(); });
+}
+
+GstFlowReturn GStreamerEngine::Pipeline::on_text_sample(GstAppSink *sink, gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    const GstSegment *segment = gst_sample_get_segment(sample);
+    if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        GstClockTime start = GST_BUFFER_PTS(buffer);
+        if (segment && segment->format == GST_FORMAT_TIME) {
+            const GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, start);
+            if (GST_CLOCK_TIME_IS_VALID(stream))
+                start = stream;
+        }
+        const qint64 start_ms = qint64(start / GST_MSECOND);
+        const qint64 end_ms = GST_BUFFER_DURATION_IS_VALID(buffer)
+                                  ? qint64((start + GST_BUFFER_DURATION(buffer)) / GST_MSECOND)
+                                  : -1;
+        QString text;
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            text = QString::fromUtf8(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+            gst_buffer_unmap(buffer, &map);
+        }
+        bool markup = true;
+        if (GstCaps *caps = gst_sample_get_caps(sample)) {
+            const char *format =
+                gst_structure_get_string(gst_caps_get_structure(caps, 0), "format");
+            markup = !format || std::strcmp(format, "utf8") != 0;
+        }
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')) ||
+               text.endsWith(QChar(0)))
+            text.chop(1);
+        if (markup)
+            text = gst::simple_markup(text);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        self->post([start_ms, end_ms, text](GStreamerEngine *owner) {
+            owner->show_cue(start_ms, end_ms, text);
+        });
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+} // namespace nuvra
