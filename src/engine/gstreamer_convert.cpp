@@ -204,7 +204,6 @@ QString codec_name(GstCaps *caps, const GstTagList *tags) {
         static const QHash<QString, QString> names{
             {QStringLiteral("audio/x-opus"), QStringLiteral("opus")},
             {QStringLiteral("audio/x-vorbis"), QStringLiteral("vorbis")},
-            {QStringLiteral("audio/mpeg"), QStringLiteral("mpeg audio")},
             {QStringLiteral("audio/x-flac"), QStringLiteral("flac")},
             {QStringLiteral("audio/x-ac3"), QStringLiteral("ac3")},
             {QStringLiteral("audio/x-eac3"), QStringLiteral("eac3")},

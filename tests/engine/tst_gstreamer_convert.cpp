@@ -1,0 +1,168 @@
+// The pure conversions between GStreamer's values and the player's: markup, codec names, tag
+// values and raw frames, each from values made here rather than from a pipeline.
+#include "engine/gstreamer_convert.h"
+
+#include <QtTest>
+
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+using namespace nuvra;
+
+class TestGStreamerConvert : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { gst_init(nullptr, nullptr); }
+
+    void markup_keeps_the_simple_tags_data();
+    void markup_keeps_the_simple_tags();
+    void codec_names_data();
+    void codec_names();
+    void tag_values();
+    void frames_keep_strides_colours_and_times();
+};
+
+void TestGStreamerConvert::markup_keeps_the_simple_tags_data() {
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("simple");
+    QTest::newRow("bold and italic") << "<b>one</b> <i>two</i>"
+                                     << "<b>one</b> <i>two</i>";
+    QTest::newRow("upper case, attributes") << "<B foo='1'>x</B>"
+                                            << "<b>x</b>";
+    QTest::newRow("span goes, text stays") << "<span foreground=\"red\">red</span> text"
+                                           << "red text";
+    QTest::newRow("references stay for the band") << "a &amp; b &lt;c&gt;"
+                                                  << "a &amp; b &lt;c&gt;";
+    QTest::newRow("an unclosed tag is text") << "1 < 2"
+                                             << "1 < 2";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestGStreamerConvert::markup_keeps_the_simple_tags() {
+    QFETCH(QString, markup);
+    QFETCH(QString, simple);
+    QCOMPARE(gst::simple_markup(markup), simple);
+}
+
+void TestGStreamerConvert::codec_names_data() {
+    QTest::addColumn<QString>("caps");
+    QTest::addColumn<QString>("subtitle_codec_tag");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("opus") << "audio/x-opus"
+                          << ""
+                          << "opus";
+    QTest::newRow("mpeg-4 audio") << "audio/mpeg, mpegversion=(int)4"
+                                  << ""
+                                  << "aac";
+    QTest::newRow("mpeg-1 audio") << "audio/mpeg, mpegversion=(int)1"
+                                  << ""
+                                  << "mp3";
+    QTest::newRow("pgs") << "subpicture/x-pgs"
+                         << ""
+                         << "pgs";
+    QTest::newRow("decoded text, SubRip in the tag") << "text/x-raw, format=(string)utf8"
+                                                     << "SubRip subtitle format"
+                                                     << "subrip";
+    QTest::newRow("decoded text, mov_text in the tag") << "text/x-raw, format=(string)utf8"
+                                                       << "3GPP Timed Text"
+                                                       << "mov_text";
+    QTest::newRow("decoded text, no tag") << "text/x-raw, format=(string)utf8"
+                                          << ""
+                                          << "text";
+    QTest::newRow("unknown type: its name without x-") << "video/x-h265"
+                                                       << ""
+                                                       << "h265";
+}
+
+void TestGStreamerConvert::codec_names() {
+    QFETCH(QString, caps);
+    QFETCH(QString, subtitle_codec_tag);
+    QFETCH(QString, name);
+    GstCaps *parsed = gst_caps_from_string(caps.toUtf8().constData());
+    QVERIFY(parsed);
+    GstTagList *tags = gst_tag_list_new_empty();
+    if (!subtitle_codec_tag.isEmpty())
+        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_SUBTITLE_CODEC,
+                         subtitle_codec_tag.toUtf8().constData(), nullptr);
+    QCOMPARE(gst::codec_name(parsed, tags), name);
+    gst_tag_list_unref(tags);
+    gst_caps_unref(parsed);
+}
+
+void TestGStreamerConvert::tag_values() {
+    GstTagList *tags =
+        gst_tag_list_new(GST_TAG_TITLE, "  Title  ", GST_TAG_TRACK_NUMBER, 7u, nullptr);
+    QCOMPARE(gst::tag_string(tags, GST_TAG_TITLE), QStringLiteral("Title"));
+    QCOMPARE(gst::tag_string(tags, GST_TAG_ARTIST), QString());
+    QCOMPARE(gst::tag_string(nullptr, GST_TAG_TITLE), QString());
+    QCOMPARE(gst::to_variant(gst_tag_list_get_value_index(tags, GST_TAG_TRACK_NUMBER, 0)),
+             QVariant(7u));
+    gst_tag_list_unref(tags);
+
+    GValue date = G_VALUE_INIT;
+    g_value_init(&date, G_TYPE_DATE);
+    GDate *day = g_date_new_dmy(9, G_DATE_MARCH, 2021);
+    g_value_take_boxed(&date, day);
+    QCOMPARE(gst::to_variant(&date), QVariant(QStringLiteral("2021-03-09")));
+    g_value_unset(&date);
+}
+
+void TestGStreamerConvert::frames_keep_strides_colours_and_times() {
+    // A 6x4 I420 frame with GStreamer's padded strides (8 bytes for the luma rows): every row of
+    // every plane must land in Qt's frame, whatever its own stride.
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, 6, 4);
+    info.colorimetry.matrix = GST_VIDEO_COLOR_MATRIX_BT709;
+    info.colorimetry.range = GST_VIDEO_COLOR_RANGE_0_255;
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+    GstVideoFrame frame;
+    QVERIFY(gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE));
+    for (int plane = 0; plane < 3; ++plane) {
+        auto *data = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane));
+        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
+        const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, plane);
+        for (int row = 0; row < rows; ++row)
+            std::memset(data + row * stride, 10 * (plane + 1) + row, size_t(stride));
+    }
+    gst_video_frame_unmap(&frame);
+    GST_BUFFER_PTS(buffer) = 2 * GST_SECOND;
+    GST_BUFFER_DURATION(buffer) = 40 * GST_MSECOND;
+    GstCaps *caps = gst_video_info_to_caps(&info);
+    GstSample *sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+
+    QVideoFrame converted = gst::to_video_frame(sample);
+    QVERIFY(converted.isValid());
+    QCOMPARE(converted.size(), QSize(6, 4));
+    QCOMPARE(converted.pixelFormat(), QVideoFrameFormat::Format_YUV420P);
+    QCOMPARE(converted.surfaceFormat().colorSpace(), QVideoFrameFormat::ColorSpace_BT709);
+    QCOMPARE(converted.surfaceFormat().colorRange(), QVideoFrameFormat::ColorRange_Full);
+    QCOMPARE(converted.startTime(), qint64(2000000));
+    QCOMPARE(converted.endTime(), qint64(2040000));
+    QVERIFY(converted.map(QVideoFrame::ReadOnly));
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? 4 : 2;
+        for (int row = 0; row < rows; ++row)
+            QCOMPARE(int(converted.bits(plane)[row * converted.bytesPerLine(plane)]),
+                     10 * (plane + 1) + row);
+    }
+    converted.unmap();
+
+    gst_sample_unref(sample);
+    gst_caps_unref(caps);
+    gst_buffer_unref(buffer);
+
+    // A format Qt has no frame for is no frame at all.
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_v210, 6, 4);
+    buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+    caps = gst_video_info_to_caps(&info);
+    sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+    QVERIFY(!gst::to_video_frame(sample).isValid());
+    gst_sample_unref(sample);
+    gst_caps_unref(caps);
+    gst_buffer_unref(buffer);
+}
+
+QTEST_GUILESS_MAIN(TestGStreamerConvert)
+#include "tst_gstreamer_convert.moc"
