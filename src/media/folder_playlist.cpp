@@ -1,12 +1,12 @@
 #include "media/folder_playlist.h"
 
 #include "media/media_utils.h"
+#include "storage/data_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -237,16 +237,11 @@ bool save_playlist_file(const QString &file_path, const QStringList &paths, QStr
 #else
     const QByteArray line_end("\n");
 #endif
-    QSaveFile file(file_path);
-    bool written = file.open(QIODevice::WriteOnly);
-    for (qsizetype i = 0; written && i < paths.size(); ++i)
-        written = file.write(paths.at(i).toUtf8() + line_end) >= 0;
-    if (written && file.commit())
-        return true;
-    // An uncommitted save file is discarded: the old file, if any, stays as it was.
-    if (error)
-        *error = file.errorString();
-    return false;
+    QByteArray bytes;
+    for (const QString &path : paths)
+        bytes += path.toUtf8() + line_end;
+    // A save that fails leaves the old file, if any, as it was.
+    return write_file_safely(file_path, bytes, error);
 }
 
 } // namespace nuvra

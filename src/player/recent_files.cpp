@@ -39,12 +39,11 @@ void MediaPlayer::load_last_media() {
 void MediaPlayer::add_to_recent_files(const QString &file_path) {
     if (!nuvra::is_rememberable_media(file_path))
         return;
-    // Through the window's own store, like the last media: the file is written once, after the
-    // file change, instead of being read and written again here.
-    const QStringList stored =
-        recent_files::from_stored(app_settings->load_setting(settings_keys::recent_files));
-    app_settings->save_setting(settings_keys::recent_files,
-                               recent_files::with_added(stored, file_path));
+    // Added to the list as the file holds it now: another window on the same data folder may
+    // have added its own files since this one read it.
+    app_settings->update_setting(settings_keys::recent_files, [&](const QVariant &stored) {
+        return recent_files::with_added(recent_files::from_stored(stored), file_path);
+    });
     update_recent_files_menu();
 }
 

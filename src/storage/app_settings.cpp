@@ -1,5 +1,6 @@
 #include "storage/app_settings.h"
 
+#include "storage/data_file.h"
 #include "storage/file_manager.h"
 #include "storage/settings_keys.h"
 #include "storage/track_choice_store.h"
@@ -126,10 +127,15 @@ QVariant AppSettings::read(const QString &key, const QVariant &default_value) co
 }
 
 void AppSettings::write(const QString &key, const QVariant &value) {
-    if (settings)
+    if (settings) {
         settings->setValue(key, value);
-    else
+        // Qt writes the file a moment later on its own; a write that failed then shows here.
+        if (settings->status() == QSettings::AccessError)
+            nuvra::SaveProblems::instance().report(settings_path,
+                                                   QStringLiteral("the file cannot be written"));
+    } else {
         memory_store().insert(key, value);
+    }
 }
 
 void AppSettings::remove(const QString &key) {
@@ -141,6 +147,30 @@ void AppSettings::remove(const QString &key) {
 
 void AppSettings::save_setting(const QString &key, const QVariant &value) {
     write(key, value);
+}
+
+void AppSettings::update_setting(const QString &key,
+                                 const std::function<QVariant(const QVariant &)> &change) {
+    if (!settings) {
+        write(key, change(read(key, QVariant())));
+        return;
+    }
+    const nuvra::DataFileLock lock(settings_path);
+    // Reading the file again merges what other windows wrote with what this one has pending.
+    settings->sync();
+    write(key, change(read(key, QVariant())));
+    sync();
+}
+
+bool AppSettings::sync() {
+    if (!settings)
+        return true;
+    settings->sync();
+    if (settings->status() != QSettings::AccessError)
+        return true;
+    nuvra::SaveProblems::instance().report(settings_path,
+                                           QStringLiteral("the file cannot be written"));
+    return false;
 }
 
 QVariant AppSettings::load_setting(const QString &key, const QVariant &default_value) const {

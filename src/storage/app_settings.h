@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -54,8 +55,18 @@ public:
     AppSettings(const AppSettings &) = delete;
     AppSettings &operator=(const AppSettings &) = delete;
 
-    // Stores a boolean, integer, real, text, list of texts or byte array. Write errors are ignored.
+    // Stores a boolean, integer, real, text, list of texts or byte array. Qt writes the file soon
+    // after; a write that failed is reported to SaveProblems at the next save.
     void save_setting(const QString &key, const QVariant &value);
+    // Replaces the value of `key` by `change(value)`, where `value` is what the settings file
+    // holds now (another window on the same data folder may have written it since this one read
+    // it), and writes the file at once; the read and the write are done under a lock beside the
+    // file. For values that windows add to, such as the recent-files list.
+    void update_setting(const QString &key,
+                        const std::function<QVariant(const QVariant &)> &change);
+    // Writes what is still pending now. False, and reported to SaveProblems, when the file cannot
+    // be written; the old file then stays as it was.
+    bool sync();
     // The stored value of `key`, or `default_value` when the key is absent. A text that reads
     // "true" or "false" in any letter case comes back as a boolean; everything else as stored.
     QVariant load_setting(const QString &key, const QVariant &default_value = QVariant()) const;

@@ -1,6 +1,7 @@
 #include "storage/file_manager.h"
 
 #include "platform/app_environment.h"
+#include "storage/data_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,7 @@ QString FileManager::get_app_data_path() {
         nuvra::print_line(QString("Error creating data folder: cannot create %1; settings and "
                                   "positions are kept in memory only and will not be saved")
                               .arg(QDir::toNativeSeparators(path)));
+        nuvra::SaveProblems::instance().report_unusable_folder(path);
     }
     return path;
 }

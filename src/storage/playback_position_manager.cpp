@@ -1,13 +1,15 @@
 #include "storage/playback_position_manager.h"
 
 #include "media/stream_url.h"
+#include "platform/app_environment.h"
+#include "storage/data_file.h"
 #include "storage/file_manager.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
 
 namespace {
 
@@ -194,11 +196,8 @@ PlaybackPositionManager::PlaybackPositionManager(const QString &positions_path)
         bool complete = false;
         positions = parse_positions(json, &complete);
         // The next rewrite replaces the file: keep what the map could not take from it.
-        if (!complete && !json.trimmed().isEmpty()) {
-            const QString copy = positions_file + QStringLiteral(".bak");
-            QFile::remove(copy);
-            QFile::copy(positions_file, copy);
-        }
+        if (!complete && !json.trimmed().isEmpty())
+            nuvra::keep_damaged_copy(positions_file);
     }
     normalize_paths();
 }
@@ -219,11 +218,14 @@ void PlaybackPositionManager::set_position(const QString &file_path, qint64 posi
     const bool near_start = position < kMinimumPosition;
     const bool near_end = current_duration > 0 && position > current_duration - kEndMargin;
     if (near_start || near_end) {
-        if (positions.remove(key))
+        if (positions.remove(key)) {
+            changes.insert(key, std::nullopt);
             save_positions();
+        }
         return;
     }
     positions.insert(key, position);
+    changes.insert(key, position);
     save_positions();
 }
 
@@ -262,7 +264,41 @@ PositionMap PlaybackPositionManager::parse_positions(QByteArray json, bool *comp
     return result;
 }
 
-void PlaybackPositionManager::save_positions() const {
+void PlaybackPositionManager::save_positions() {
+    // Another window on the same folder may have written since: its entries are kept, and only
+    // what this one changed is laid over them.
+    const nuvra::DataFileLock lock(positions_file);
+    QFile file(positions_file);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray json = file.readAll();
+        file.close();
+        bool complete = false;
+        PositionMap stored = parse_positions(json, &complete);
+        // A file that is not a positions file at all is no base: this window's map is.
+        if (complete || !stored.isEmpty()) {
+            // This window's order, with the other window's values and removals, and its new
+            // entries at the end.
+            PositionMap merged;
+            for (const PositionMap::Entry &entry : positions) {
+                if (changes.contains(entry.first))
+                    merged.insert(entry.first, entry.second);
+                else if (stored.contains(entry.first))
+                    merged.insert(entry.first, stored.value(entry.first));
+            }
+            for (const PositionMap::Entry &entry : stored)
+                if (!merged.contains(entry.first) && !changes.contains(entry.first))
+                    merged.insert(entry.first, entry.second);
+            positions = std::move(merged);
+        }
+    } else if (!QFileInfo::exists(positions_file)) {
+        // The file was deleted (a reset, or by hand): only what changed since is written.
+        PositionMap fresh;
+        for (const PositionMap::Entry &entry : positions)
+            if (changes.contains(entry.first))
+                fresh.insert(entry.first, entry.second);
+        positions = std::move(fresh);
+    }
+
     QByteArray json;
     if (positions.isEmpty()) {
         json = "{}";
@@ -276,27 +312,29 @@ void PlaybackPositionManager::save_positions() const {
         json += '}';
     }
 
-    QSaveFile file(positions_file);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(json) != json.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    QString error;
+    if (nuvra::write_file_safely(positions_file, json, &error))
+        changes.clear(); // kept otherwise, to be laid over the file by the next try
+    else
+        nuvra::SaveProblems::instance().report(positions_file, error);
 }
 
 void PlaybackPositionManager::normalize_paths() {
     PositionMap folded;
-    bool changed = false;
+    QList<QString> renamed; // the old forms, which the file loses, and the new forms they took
     for (const PositionMap::Entry &entry : positions) {
         const QString path = normalize_path(entry.first);
-        changed = changed || path != entry.first;
+        if (path != entry.first)
+            renamed << entry.first << path;
         folded.insert(path, folded.contains(path) ? qMax(folded.value(path), entry.second)
                                                   : entry.second);
     }
-    if (!changed)
+    if (renamed.isEmpty())
         return;
+    for (qsizetype i = 0; i < renamed.size(); i += 2) {
+        changes.insert(renamed[i], std::nullopt);
+        changes.insert(renamed[i + 1], folded.value(renamed[i + 1]));
+    }
     positions = std::move(folded);
     save_positions();
 }

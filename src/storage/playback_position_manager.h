@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 // Positions in milliseconds by path, in insertion order: a new path goes to the end, a changed
 // one keeps its place.
 class PositionMap {
@@ -37,10 +39,14 @@ private:
 // turned into a forward slash, so the two separator styles of one path share an entry; a stream
 // is keyed by its address without credentials, query string and fragment.
 //
-// The map in memory is the master copy; every change rewrites the whole positions file, a JSON
-// object of path -> milliseconds in insertion order. Storage errors are ignored. A file whose
-// members did not all go into the map (damaged, or holding values that are not positions) is
-// copied to "<file>.bak" when it is read, since the next rewrite replaces it.
+// Every change rewrites the positions file, a JSON object of path -> milliseconds in insertion
+// order. Another window on the same data folder may have written the file since it was read, so a
+// rewrite re-reads it under a lock beside it and lays this store's own changes over what it holds:
+// the other window's entries stay, an entry either removed stays removed, and the map in memory
+// becomes the merged one. A rewrite that fails leaves the old file, is reported to SaveProblems and
+// keeps its changes for the next. A file whose members did not all go into the map (damaged, or
+// holding values that are not positions) is copied to "<file>.bak" when it is read, since the next
+// rewrite replaces it.
 class PlaybackPositionManager {
 public:
     // Uses "playback_positions.json" in the data folder.
@@ -60,8 +66,9 @@ public:
     // The map held by the bytes of a positions file, by the same rules. `complete`, when given,
     // tells whether every member of the file went into the map.
     static PositionMap parse_positions(QByteArray json, bool *complete = nullptr);
-    // Rewrites the whole file from the map in memory, atomically.
-    void save_positions() const;
+    // Merges this store's changes into the file as it is now and rewrites it, atomically. A
+    // deleted file (a reset) is written again with only the changes made since.
+    void save_positions();
     // Folds the paths in memory into their normalised form, keeping the larger position when two
     // forms meet; rewrites the file when any path changed.
     void normalize_paths();
@@ -75,4 +82,6 @@ public:
 private:
     QString positions_file;
     PositionMap positions;
+    // What this store changed since its last successful write: a position, or none for removed.
+    QHash<QString, std::optional<qint64>> changes;
 };

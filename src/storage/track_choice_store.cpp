@@ -1,5 +1,6 @@
 #include "storage/track_choice_store.h"
 
+#include "storage/data_file.h"
 #include "storage/file_manager.h"
 #include "storage/playback_position_manager.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -48,14 +48,22 @@ TrackChoiceStore::TrackChoiceStore(const QString &store_path, int settle_ms) : p
     QObject::connect(&write_timer, &QTimer::timeout, &write_timer, [this] { flush(); });
 
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        choices = parse(file.readAll());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray json = file.readAll();
+        file.close();
+        bool complete = false;
+        choices = parse(json, &complete);
+        // The next write replaces the file: keep what the map could not take from it.
+        if (!complete && !json.trimmed().isEmpty())
+            nuvra::keep_damaged_copy(path);
+    }
     // Files deleted or moved since leave their entries behind: the next write leaves them out.
     bool pruned = false;
     for (auto it = choices.begin(); it != choices.end();) {
         if (still_there(it.key())) {
             ++it;
         } else {
+            changes.insert(it.key(), std::nullopt);
             it = choices.erase(it);
             pruned = true;
         }
@@ -80,10 +88,13 @@ void TrackChoiceStore::set_choice(const QString &media_path, const TrackChoice &
     const QString key = PlaybackPositionManager::normalize_path(media_path);
     if (choices.value(key) == choice)
         return;
-    if (choice.is_default())
+    if (choice.is_default()) {
         choices.remove(key);
-    else
+        changes.insert(key, std::nullopt);
+    } else {
         choices.insert(key, choice);
+        changes.insert(key, choice);
+    }
     schedule_write();
 }
 
@@ -103,17 +114,23 @@ void TrackChoiceStore::flush() {
 void TrackChoiceStore::cancel_pending_write() {
     write_timer.stop();
     pending = false;
+    changes.clear();
 }
 
-QHash<QString, TrackChoice> TrackChoiceStore::parse(const QByteArray &json) {
+QHash<QString, TrackChoice> TrackChoiceStore::parse(const QByteArray &json, bool *complete) {
     QHash<QString, TrackChoice> result;
+    if (complete)
+        *complete = false;
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject())
         return result;
     const QJsonObject object = document.object();
+    bool all_taken = true;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isObject())
+        if (!it.value().isObject()) {
+            all_taken = false;
             continue;
+        }
         const QJsonObject entry = it.value().toObject();
         TrackChoice choice;
         if (entry.value(subtitle_key).isString())
@@ -123,10 +140,39 @@ QHash<QString, TrackChoice> TrackChoiceStore::parse(const QByteArray &json) {
         if (!choice.is_default())
             result.insert(it.key(), choice);
     }
+    if (complete)
+        *complete = all_taken;
     return result;
 }
 
-void TrackChoiceStore::save() const {
+void TrackChoiceStore::save() {
+    // Another window on the same folder may have written since: its entries are kept, and only
+    // what this one changed is laid over them.
+    const nuvra::DataFileLock lock(path);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray json = file.readAll();
+        file.close();
+        QHash<QString, TrackChoice> stored = parse(json);
+        // A file that is not a choices file at all is no base: this store's map is.
+        if (!stored.isEmpty() || QJsonDocument::fromJson(json).isObject()) {
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+                if (it.value())
+                    stored.insert(it.key(), *it.value());
+                else
+                    stored.remove(it.key());
+            }
+            choices = std::move(stored);
+        }
+    } else if (!QFileInfo::exists(path)) {
+        // Deleted since (by hand): only what changed since is written.
+        QHash<QString, TrackChoice> fresh;
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            if (it.value())
+                fresh.insert(it.key(), *it.value());
+        choices = std::move(fresh);
+    }
+
     QJsonObject object;
     for (auto it = choices.begin(); it != choices.end(); ++it) {
         QJsonObject entry;
@@ -138,10 +184,10 @@ void TrackChoiceStore::save() const {
             entry.insert(audio_delay_key, it.value().audio_delay_ms);
         object.insert(it.key(), entry);
     }
-    // Storage errors are not reported: the choice still holds for this run.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    file.commit();
+    QString error;
+    if (nuvra::write_file_safely(path, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                                 &error))
+        changes.clear(); // kept otherwise, to be laid over the file by the next write
+    else
+        nuvra::SaveProblems::instance().report(path, error);
 }

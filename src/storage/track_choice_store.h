@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 // What the user chose for a media file beyond its position: which subtitle shows, how far its
 // timing is shifted, and how far the sound is shifted against the picture. Kept in a small JSON
 // file of its own beside the positions file (whose format older builds read strictly), keyed by
@@ -25,10 +27,13 @@ struct TrackChoice {
     }
 };
 
-// The map in memory is the master copy. A change is written once the changes settle (a key held
-// down or pressed ten times in a row writes the file once), when flush() is called (at close,
-// before another file starts) and when the store is destroyed. Entries of local files that no
-// longer exist are dropped when the file is read.
+// A change is written once the changes settle (a key held down or pressed ten times in a row
+// writes the file once), when flush() is called (at close, before another file starts) and when
+// the store is destroyed. A write re-reads the file under a lock beside it and lays this store's
+// own changes over it, so that another window on the same data folder loses none of its entries;
+// a write that fails leaves the old file, is reported to SaveProblems and keeps its changes for
+// the next. Entries of local files that no longer exist are dropped when the file is read; a file
+// that could not be read whole is kept as "<file>.bak" first.
 class TrackChoiceStore {
 public:
     // How long after the last change the file is written.
@@ -57,15 +62,18 @@ public:
     bool write_pending() const { return pending; }
 
     // Forgiving: members that are not objects, and values of the wrong type, are skipped; a
-    // damaged file gives an empty map.
-    static QHash<QString, TrackChoice> parse(const QByteArray &json);
+    // damaged file gives an empty map. `complete`, when given, tells whether the file was a JSON
+    // object all of whose members were entries.
+    static QHash<QString, TrackChoice> parse(const QByteArray &json, bool *complete = nullptr);
 
 private:
     void schedule_write();
-    void save() const;
+    void save();
 
     QString path;
     QHash<QString, TrackChoice> choices;
+    // What this store changed since its last successful write: a choice, or none for removed.
+    QHash<QString, std::optional<TrackChoice>> changes;
     QTimer write_timer;
     bool pending = false;
 };

@@ -185,14 +185,16 @@ private slots:
         QCOMPARE(read_file(), expected);
     }
 
-    void memory_is_the_master_copy() {
+    void deleted_file_keeps_only_later_changes() {
         PlaybackPositionManager manager;
         manager.set_position("/m/a.mp4", 5000);
         QVERIFY(QFile::remove(positions_path())); // as the settings reset does
         manager.set_position("/m/b.mp4", 6000);
-        QCOMPARE(read_file(), QByteArray("{\n  \"/m/a.mp4\": 5000,\n  \"/m/b.mp4\": 6000\n}"));
+        QCOMPARE(read_file(), QByteArray("{\n  \"/m/b.mp4\": 6000\n}"));
+        QCOMPARE(manager.get_position("/m/a.mp4"), qint64(0));
 
-        // A file stands where the folder of the positions file should be: writes fail silently.
+        // A file stands where the folder of the positions file should be: writes fail, and the
+        // position still holds for the session.
         const QString blocker = QDir(home().path()).filePath("blocker");
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
