@@ -125,6 +125,7 @@ MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &ba
     load_button_images();
     setup_ui();
     setup_media_player();
+    setup_notices();
     setup_streams();
     setup_ab_loop();
     setup_seekbar_preview();

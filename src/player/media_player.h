@@ -499,6 +499,14 @@ private:
     QString band_text;
     // The restart asked for by the settings dialog; created at the first request (settings.cpp).
     QTimer *restart_timer = nullptr;
+    // Boxes that only tell something, one at a time and never over an error box (notices.cpp).
+    class NoticeBoxes *notice_boxes = nullptr;
+    void setup_notices();
+    void show_notice(int icon, const QString &title, const QString &text);
+    // Notices wait until the file just started plays or has shown its error.
+    void hold_notices_for_first_file();
+    // Opens an error box now, taking down the notice that shows until it is closed.
+    void show_error_box(const QString &title, const QString &text);
 
     void schedule_startup_actions();
     // Shows the fixed-form "could not play" box of the two ways of starting a file.

@@ -88,13 +88,14 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     }
     if (!special.isEmpty())
         warn_special_files(special);
-    if (!media.isEmpty())
+    if (!media.isEmpty()) {
+        hold_notices_for_first_file();
         play_list(media, subtitle);
-    else if (!subtitle.isEmpty())
+    } else if (!subtitle.isEmpty())
         open_subtitle_file(subtitle);
     if (skipped > 0)
-        QMessageBox::information(this, ui_text("info_title"),
-                                 ui_text("playlist_entries_skipped").arg(skipped));
+        show_notice(QMessageBox::Information, ui_text("info_title"),
+                    ui_text("playlist_entries_skipped").arg(skipped));
 }
 
 // The command line's road: the files start shortly after the window is up.
@@ -119,11 +120,13 @@ void MediaPlayer::open_playlist_file(const QString &path) {
                               ui_text("could_not_open_playlist") + " " + entries.error);
         return;
     }
-    if (!entries.paths.isEmpty())
+    if (!entries.paths.isEmpty()) {
+        hold_notices_for_first_file();
         play_list(entries.paths);
+    }
     if (entries.skipped > 0)
-        QMessageBox::information(this, ui_text("info_title"),
-                                 ui_text("playlist_entries_skipped").arg(entries.skipped));
+        show_notice(QMessageBox::Information, ui_text("info_title"),
+                    ui_text("playlist_entries_skipped").arg(entries.skipped));
     else if (entries.paths.isEmpty())
         QMessageBox::information(this, ui_text("info_title"), ui_text("no_playlist"));
 }

@@ -159,9 +159,9 @@ void MediaPlayer::play_media_without_adding_to_recent(QString file_path) {
 
 void MediaPlayer::show_play_failure(const QString &description) {
     if (language == QLatin1String("Arabic"))
-        QMessageBox::critical(this, ui_text("error_title"), "تعذر تشغيل الملف: " + description);
+        show_error_box(ui_text("error_title"), "تعذر تشغيل الملف: " + description);
     else
-        QMessageBox::critical(this, ui_text("error_title"), "Could not play file: " + description);
+        show_error_box(ui_text("error_title"), "Could not play file: " + description);
 }
 
 void MediaPlayer::open_file() {
@@ -303,8 +303,7 @@ void MediaPlayer::handle_media_error(nuvra::MediaEngine::Error, const QString &e
     power_manager->allow_sleep();
     if (mpris_service)
         mpris_service->schedule_refresh();
-    QMessageBox::critical(this, ui_text("playback_error"),
-                          ui_text("could_not_play") + " " + error_string);
+    show_error_box(ui_text("playback_error"), ui_text("could_not_play") + " " + error_string);
     media_error_box_open = false;
     // The engine may stay in the playing state with a file it gave up on, whatever media status
     // it reports by then. Stopped once it has finished its own handling of the error (stopping

@@ -183,6 +183,7 @@ void MediaPlayer::open_folder_path(const QString &folder) {
 
     playlist = auto_playlist ? paths : QStringList{paths.first()};
     current_playlist_index = 0;
+    hold_notices_for_first_file();
     play_media(paths.first());
     update_playlist_display();
 
@@ -193,5 +194,6 @@ void MediaPlayer::open_folder_path(const QString &folder) {
     else
         text = arabic ? "تم تشغيل الملف الأول فقط (" + count + " ملف في المجلد)"
                       : "Playing first file only (" + count + " files in folder)";
-    QMessageBox::information(this, ui_text("success_title"), text);
+    // Not over the first file's error box, should it fail: after it.
+    show_notice(QMessageBox::Information, ui_text("success_title"), text);
 }

@@ -105,6 +105,7 @@ const QStringList translation_keys = {"app_title",
                                       "reset_button",
                                       "confirm_reset",
                                       "reset_message",
+                                      "data_not_saved",
                                       "reset_success",
                                       "reset_error",
                                       "confirm_language_change",
@@ -219,7 +220,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 150);
+        QCOMPARE(translation_keys.size(), 151);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

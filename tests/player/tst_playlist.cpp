@@ -605,7 +605,10 @@ void TestPlaylist::open_folder() {
     // The dialog's title follows the window's language.
     const QString title = language == "Arabic" ? QString::fromUtf8("اختيار مجلد") : "Select Folder";
     QCOMPARE(answers.file_dialogs, QStringList({title}));
-    QCOMPARE(answers.boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+    // The count waits for the first file to play (it could still fail, and its error comes
+    // first then); a box that says nothing was opened comes at once.
+    QTRY_COMPARE_WITH_TIMEOUT(answers.boxes, box.isEmpty() ? QStringList{} : QStringList{box},
+                              10000);
     if (expected.isEmpty()) {
         QCOMPARE(window.playlist, before);
         QCOMPARE(window.current_playlist_index, 1);
