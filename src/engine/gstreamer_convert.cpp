@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <gst/tag/tag.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -248,6 +250,40 @@ QString codec_name(GstCaps *caps, const GstTagList *tags) {
     if (!codec.isEmpty())
         return codec;
     return tag_string(tags, GST_TAG_AUDIO_CODEC);
+}
+
+QByteArray cover_picture(const GstTagList *tags) {
+    if (!tags)
+        return {};
+    GstSample *chosen = nullptr;
+    for (const char *name : {GST_TAG_IMAGE, GST_TAG_PREVIEW_IMAGE}) {
+        const guint count = gst_tag_list_get_tag_size(tags, name);
+        for (guint i = 0; i < count && !chosen; ++i) {
+            const GValue *value = gst_tag_list_get_value_index(tags, name, i);
+            if (!value || !G_VALUE_HOLDS(value, GST_TYPE_SAMPLE))
+                continue;
+            auto *sample = static_cast<GstSample *>(g_value_get_boxed(value));
+            const GstStructure *info = sample ? gst_sample_get_info(sample) : nullptr;
+            gint type = GST_TAG_IMAGE_TYPE_NONE;
+            if (info &&
+                gst_structure_get_enum(info, "image-type", GST_TYPE_TAG_IMAGE_TYPE, &type) &&
+                type == GST_TAG_IMAGE_TYPE_FRONT_COVER)
+                chosen = sample;
+        }
+        for (guint i = 0; i < count && !chosen; ++i) {
+            const GValue *value = gst_tag_list_get_value_index(tags, name, i);
+            if (value && G_VALUE_HOLDS(value, GST_TYPE_SAMPLE))
+                chosen = static_cast<GstSample *>(g_value_get_boxed(value));
+        }
+        if (chosen)
+            break;
+    }
+    GstBuffer *buffer = chosen ? gst_sample_get_buffer(chosen) : nullptr;
+    if (!buffer)
+        return {};
+    QByteArray bytes(qsizetype(gst_buffer_get_size(buffer)), Qt::Uninitialized);
+    gst_buffer_extract(buffer, 0, bytes.data(), gsize(bytes.size()));
+    return bytes;
 }
 
 } // namespace nuvra::gst

@@ -25,5 +25,8 @@ QString tag_string(const GstTagList *tags, const char *name);
 QVariant to_variant(const GValue *value);
 // A short codec name for the media information.
 QString codec_name(GstCaps *caps, const GstTagList *tags);
+// The encoded bytes of the cover among the tags' pictures: the front cover, else the first
+// picture, else the preview picture; empty when there is none.
+QByteArray cover_picture(const GstTagList *tags);
 
 } // namespace nuvra::gst

@@ -155,6 +155,7 @@ void GStreamerEngine::reset_media_state() {
         chapters_.clear();
         emit chapters_changed();
     }
+    global_tags_.clear();
     if (!tags_.isEmpty()) {
         tags_.clear();
         emit tags_changed();
@@ -968,7 +969,10 @@ void GStreamerEngine::handle_tags(void *data) {
     if (!tags)
         return;
     bool changed = false;
-    if (gst_tag_list_get_scope(tags) == GST_TAG_SCOPE_GLOBAL) {
+    // Most audio files tag their one stream (FLAC, Vorbis, Opus): without a picture, the tags of
+    // the stream are the media's, below what the container says of itself.
+    const bool global = gst_tag_list_get_scope(tags) == GST_TAG_SCOPE_GLOBAL;
+    if (global || video_streams_.isEmpty()) {
         const int count = gst_tag_list_n_tags(tags);
         for (int i = 0; i < count; ++i) {
             const gchar *name = gst_tag_list_nth_tag_name(tags, guint(i));
@@ -979,7 +983,17 @@ void GStreamerEngine::handle_tags(void *data) {
             const QString key = QString::fromUtf8(name).toLower();
             if (!variant.isValid() || tags_.value(key) == variant)
                 continue;
+            if (!global && global_tags_.contains(key))
+                continue;
+            if (global)
+                global_tags_.insert(key);
             tags_.insert(key, variant);
+            changed = true;
+        }
+        // The cover, as its encoded bytes.
+        const QByteArray cover = gst::cover_picture(tags);
+        if (!cover.isEmpty() && tags_.value(QStringLiteral("image")) != cover) {
+            tags_.insert(QStringLiteral("image"), cover);
             changed = true;
         }
     }

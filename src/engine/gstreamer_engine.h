@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -181,6 +182,9 @@ private:
 
     QList<EngineChapter> chapters_;
     QVariantMap tags_;
+    // The names of the tags the media gave for itself as a whole, which its streams' tags do not
+    // replace.
+    QSet<QString> global_tags_;
 
     // The header of the open file, read on a worker of its own pool (waited for on destruction).
     HeaderReader header_reader_;

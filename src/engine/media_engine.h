@@ -125,7 +125,8 @@ public:
 
     virtual QList<EngineChapter> chapters() const = 0;
 
-    // The media's own tags (title, artist, album, ...), keyed by lower-case names.
+    // The media's own tags (title, artist, album, ...), keyed by lower-case names. "image" holds
+    // the cover the media carries: its encoded bytes (QByteArray) or the picture (QImage).
     virtual QVariantMap tags() const = 0;
 
 signals:

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QHash>
+#include <QImage>
 #include <QLocale>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
@@ -553,6 +554,14 @@ QVariantMap QtMediaEngine::tags() const {
         const QString value = meta.stringValue(key);
         if (!value.isEmpty())
             result.insert(QString::fromLatin1(name), value);
+    }
+    for (const QMediaMetaData::Key key :
+         {QMediaMetaData::CoverArtImage, QMediaMetaData::ThumbnailImage}) {
+        const QImage cover = meta.value(key).value<QImage>();
+        if (!cover.isNull()) {
+            result.insert(QStringLiteral("image"), cover);
+            break;
+        }
     }
     return result;
 }

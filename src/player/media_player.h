@@ -5,6 +5,7 @@
 #include "media/ab_loop.h"
 #include "media/audio_delay.h"
 #include "media/chapter_list.h"
+#include "media/track_info.h"
 #include "subtitles/subtitle_sources.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 
 class AppSettings;
 namespace nuvra {
+class CoverArt;
 class HandOverServer;
 class SubtitleChoice;
 } // namespace nuvra
@@ -355,6 +357,22 @@ public:
     // The About box, built and styled after the theme in force, not yet shown.
     std::unique_ptr<class QMessageBox> create_about_box();
 
+    // ---- Cover and tags of the media playing (cover.cpp) ----
+    void setup_cover();
+    // The engine's tags changed: the window title, the cover and the media controls follow.
+    void follow_tags();
+    // Shows the cover view over the video area while an audio media plays, hides it otherwise.
+    void update_cover_view();
+    void update_window_title();
+    void update_cover_theme();
+    // Title, artist and album of the current media, from its tags or its file name.
+    nuvra::TrackInfo now_playing() const;
+    // A file:// URL of the current media's cover; empty without one.
+    QUrl cover_art_url() const;
+    class CoverView *cover_view() const {
+        return cover_view_widget;
+    }
+
     // ---- Desktop media controls (mpris.cpp) ----
     // fields
     class MprisService *mpris_service = nullptr; // owned by the window
@@ -537,6 +555,12 @@ private:
     std::unique_ptr<nuvra::AbLoop> ab_loop;
     class SeekBarMarks *loop_marks = nullptr; // owned by the seek bar
     QAction *ab_loop_action = nullptr;        // L
+    // Cover and tags (cover.cpp)
+    nuvra::CoverArt *cover_art = nullptr;         // owned by the window
+    class CoverView *cover_view_widget = nullptr; // owned by video_widget
+    // What the cover was last looked up from: the media and its embedded picture.
+    QString cover_media;
+    QVariant cover_embedded;
     // Frame screenshot (screenshot.cpp)
     QAction *screenshot_action = nullptr;     // Ctrl+Shift+S
     QPointer<QAction> screenshot_menu_action; // the Tools menu's item, rebuilt with the menus

@@ -55,6 +55,7 @@ MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(windo
     connect(engine, &nuvra::MediaEngine::status_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::duration_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::seekable_changed, this, &MprisService::schedule_refresh);
+    connect(engine, &nuvra::MediaEngine::tags_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::position_changed, this, &MprisService::position_moved);
     // A new file and a new speed are the window's doing.
     connect(window_->speed_combo, &QComboBox::currentIndexChanged, this,
@@ -101,7 +102,15 @@ QVariantMap MprisService::metadata() const {
     const qint64 duration = window_->engine->duration();
     if (duration > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(duration) * 1000);
-    data.insert(QStringLiteral("xesam:title"), nuvra::media_display_name(window_->current_media));
+    const nuvra::TrackInfo info = window_->now_playing();
+    data.insert(QStringLiteral("xesam:title"), info.title);
+    if (!info.artist.isEmpty())
+        data.insert(QStringLiteral("xesam:artist"), QStringList{info.artist});
+    if (!info.album.isEmpty())
+        data.insert(QStringLiteral("xesam:album"), info.album);
+    const QUrl art = window_->cover_art_url();
+    if (art.isValid())
+        data.insert(QStringLiteral("mpris:artUrl"), art.toString());
     data.insert(
         QStringLiteral("xesam:url"),
         nuvra::is_stream_url(window_->current_media)

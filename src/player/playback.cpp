@@ -28,10 +28,6 @@
 
 #include <exception>
 
-namespace {
-const QString app_name_suffix = QStringLiteral(" - Nuvra Media Player");
-}
-
 void MediaPlayer::setup_media_player() {
     engine = nuvra::create_media_engine();
     engine->set_video_sink(video_widget->videoSink());
@@ -89,7 +85,7 @@ void MediaPlayer::start_loaded_media(const QString &file_path) {
     engine->play();
     is_playing = true;
     update_play_button();
-    setWindowTitle(nuvra::media_display_name(file_path) + app_name_suffix);
+    follow_tags();
 
     stop_subtitle_worker();
     has_subtitles = false;

@@ -241,6 +241,7 @@ void MediaPlayer::apply_theme(const QString &theme) {
     update_dialogs_theme();
     update_recent_files_menu_theme();
     update_seekbar_preview_theme();
+    update_cover_theme();
     update();
     repaint();
 }

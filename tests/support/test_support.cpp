@@ -207,4 +207,18 @@ void NamedPipe::watch() {
 #endif
 }
 
+QString playerctl(const QStringList &args) {
+    QProcess process;
+    process.start(QStringLiteral("playerctl"),
+                  QStringList{QStringLiteral("--player=nuvra")} + args);
+    if (!process.waitForStarted(5000))
+        return QStringLiteral("<not started>");
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return QStringLiteral("<timed out>");
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 } // namespace nuvra::test

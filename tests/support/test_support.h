@@ -101,6 +101,10 @@ private:
     QString address_;
 };
 
+// What "playerctl --player=nuvra ARGS" prints, run while this thread keeps answering the bus;
+// "<not started>" or "<timed out>" when it did not answer.
+QString playerctl(const QStringList &args);
+
 // What a rich-text label shows, as plain text with its line breaks as LF.
 QString shown_text(const QLabel *label);
 
