@@ -15,7 +15,7 @@ JumpToTimeDialog::JumpToTimeDialog(QWidget *parent, const QString &title, const 
     layout->addWidget(prompt_label);
 
     time_edit = new QLineEdit(this);
-    time_edit->setPlaceholderText("00:00:00 or 00:00");
+    time_edit->setPlaceholderText(text("time_placeholder"));
     layout->addWidget(time_edit);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

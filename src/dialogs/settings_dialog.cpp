@@ -111,8 +111,11 @@ void SettingsDialog::setup_ui() {
     auto *theme_group = new QGroupBox(text("theme"), appearance);
     auto *theme_layout = new QVBoxLayout(theme_group);
     theme_combo = new QComboBox(theme_group);
-    theme_combo->addItems({"Dark", "Light"});
-    connect(theme_combo, &QComboBox::currentTextChanged, this, &SettingsDialog::on_theme_changed);
+    // Shown in the user's language; the stored name stays the English one.
+    theme_combo->addItem(text("theme_dark"), QStringLiteral("Dark"));
+    theme_combo->addItem(text("theme_light"), QStringLiteral("Light"));
+    connect(theme_combo, &QComboBox::currentIndexChanged, this,
+            [this] { on_theme_changed(theme_combo->currentData().toString()); });
     theme_layout->addWidget(theme_combo);
     appearance_layout->addWidget(theme_group);
 
@@ -202,11 +205,14 @@ QWidget *SettingsDialog::create_subtitles_tab() {
         caption_row(text("font_family"), font_group, {subtitle_font_family_combo}));
 
     subtitle_font_weight_combo = new QComboBox(font_group);
-    subtitle_font_weight_combo->addItems({"Normal", "Bold", "Light"});
-    connect(subtitle_font_weight_combo, &QComboBox::currentTextChanged, this,
-            &SettingsDialog::on_font_weight_changed);
-    connect(subtitle_font_weight_combo, &QComboBox::currentTextChanged, this,
-            &SettingsDialog::update_preview);
+    for (const auto &[weight, key] :
+         {std::pair{"Normal", "weight_normal"}, std::pair{"Bold", "weight_bold"},
+          std::pair{"Light", "weight_light"}})
+        subtitle_font_weight_combo->addItem(text(key), QString::fromLatin1(weight));
+    connect(subtitle_font_weight_combo, &QComboBox::currentIndexChanged, this, [this] {
+        on_font_weight_changed(subtitle_font_weight_combo->currentData().toString());
+        update_preview();
+    });
     font_layout->addLayout(
         caption_row(text("font_weight"), font_group, {subtitle_font_weight_combo}));
 
@@ -265,7 +271,7 @@ void SettingsDialog::load_settings() {
     const int language = language_combo->findData(text_of(settings_keys::language));
     if (language >= 0)
         language_combo->setCurrentIndex(language);
-    const int theme = theme_combo->findText(text_of(settings_keys::theme));
+    const int theme = theme_combo->findData(text_of(settings_keys::theme));
     if (theme >= 0)
         theme_combo->setCurrentIndex(theme);
 
@@ -301,7 +307,7 @@ void SettingsDialog::load_settings() {
     const int family_index = subtitle_font_family_combo->findText(subtitle_font_family);
     if (family_index >= 0)
         subtitle_font_family_combo->setCurrentIndex(family_index);
-    const int weight_index = subtitle_font_weight_combo->findText(subtitle_font_weight);
+    const int weight_index = subtitle_font_weight_combo->findData(subtitle_font_weight);
     if (weight_index >= 0)
         subtitle_font_weight_combo->setCurrentIndex(weight_index);
 
@@ -315,7 +321,7 @@ void SettingsDialog::load_settings() {
 void SettingsDialog::save_settings() {
     const SettingsMap values = {
         {settings_keys::language, language_combo->currentData().toString()},
-        {settings_keys::theme, theme_combo->currentText()},
+        {settings_keys::theme, theme_combo->currentData().toString()},
         {settings_keys::auto_fullscreen, fullscreen_check->isChecked()},
         {settings_keys::auto_subtitles, auto_subtitle_check->isChecked()},
         {settings_keys::auto_repeat, auto_repeat_check->isChecked()},

@@ -14,16 +14,10 @@ std::optional<qint64> drag_seek_target(double dx, double threshold, qint64 posit
     return std::max(position - step, qint64(0));
 }
 
-QString seek_message_text(bool forward, qint64 seconds, bool arabic) {
-    const QString n = QString::number(seconds);
-    if (forward) {
-        const QString text = arabic ? QStringLiteral(u"\u23E9 تقدم %1 ثانية").arg(n)
-                                    : QStringLiteral(u"\u23E9 Forward %1s").arg(n);
-        return QStringLiteral(u"\u27A1\uFE0F ") + text;
-    }
-    const QString text = arabic ? QStringLiteral(u"\u23EA تراجع %1 ثانية").arg(n)
-                                : QStringLiteral(u"\u23EA Backward %1s").arg(n);
-    return QStringLiteral(u"\u2B05\uFE0F ") + text;
+QString seek_message_text(bool forward, qint64 seconds, const QString &words) {
+    const QString symbols =
+        forward ? QStringLiteral(u"\u27A1\uFE0F \u23E9 ") : QStringLiteral(u"\u2B05\uFE0F \u23EA ");
+    return symbols + words.arg(seconds);
 }
 
 } // namespace nuvra

@@ -12,8 +12,8 @@ namespace nuvra {
 std::optional<qint64> drag_seek_target(double dx, double threshold, qint64 position,
                                        qint64 duration, qint64 step);
 
-// The on-screen message of a drag seek by `seconds`: direction symbol, a space, then the fixed
-// text, in Arabic when `arabic` and in English otherwise.
-QString seek_message_text(bool forward, qint64 seconds, bool arabic);
+// The on-screen message of a drag seek by `seconds`: the direction symbols, then `words` (the
+// user's language's "Forward %1s" or "Backward %1s") with the seconds in place of %1.
+QString seek_message_text(bool forward, qint64 seconds, const QString &words);
 
 } // namespace nuvra

@@ -55,22 +55,23 @@ QString about_sheet(bool dark) {
     return sheet;
 }
 
-QString about_text(bool dark) {
+// The box's text; `version`, `developed_by` and `rights` are in the user's language. The name of
+// the program and of its makers stay as they are.
+QString about_text(bool dark, const QString &version, const QString &developed_by,
+                   const QString &rights) {
     return QStringLiteral(
                "<div style=\"text-align: center;\">"
                "<h2 style=\"color: #3498db; font-size: 24px; margin-bottom: 15px;\">"
                "Nuvra Media Player</h2>"
                "<div style=\"margin-top: 20px; margin-bottom: 20px;\">"
-               "<p style=\"font-size: 16px; font-weight: bold; color: %1;\">"
-               "Version " NUVRA_VERSION "</p>"
-               "<p style=\"font-size: 14px; margin-top: 10px; margin-bottom: 10px;\">"
-               "Developed by</p>"
+               "<p style=\"font-size: 16px; font-weight: bold; color: %1;\">%2</p>"
+               "<p style=\"font-size: 14px; margin-top: 10px; margin-bottom: 10px;\">%3</p>"
                "<p style=\"font-size: 16px; font-weight: bold; color: #3498db;\">Nuvra Team</p>"
                "</div>"
-               "<p style=\"font-size: 12px; color: #7f8c8d;\">"
-               "\u00A9 2026 Nuvra Team. All rights reserved.</p>"
+               "<p style=\"font-size: 12px; color: #7f8c8d;\">%4</p>"
                "</div>")
-        .arg(dark ? "#e2e8f0" : "#2c3e50");
+        .arg(dark ? "#e2e8f0" : "#2c3e50", version.toHtmlEscaped(), developed_by.toHtmlEscaped(),
+             rights.toHtmlEscaped());
 }
 
 // Gives the box `image` scaled to fit the icon square; false when the file gave no image.
@@ -102,10 +103,12 @@ std::unique_ptr<QMessageBox> MediaPlayer::create_about_box() {
 
     box->setStyleSheet(about_sheet(is_dark_theme));
     box->setTextFormat(Qt::RichText);
-    box->setText(about_text(is_dark_theme));
+    box->setText(about_text(is_dark_theme,
+                            ui_text("about_version").arg(QStringLiteral(NUVRA_VERSION)),
+                            ui_text("about_developed_by"), ui_text("about_rights")));
 
+    // The standard button, named by Qt's translation of the user's language.
     QPushButton *ok = box->addButton(QMessageBox::Ok);
-    ok->setText("OK");
     box->setDefaultButton(ok);
     ok->setFocus();
 

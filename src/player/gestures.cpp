@@ -97,8 +97,9 @@ void MediaPlayer::execute_single_click() {
 
 void MediaPlayer::show_seek_message(const QString &direction) {
     const bool forward = direction == QLatin1String("forward");
-    const bool arabic = language == QLatin1String("Arabic");
-    show_temporary_message(nuvra::seek_message_text(forward, seek_amount / 1000, arabic));
+    const QString words = ui_text(forward ? QStringLiteral("seek_forward_message")
+                                          : QStringLiteral("seek_backward_message"));
+    show_temporary_message(nuvra::seek_message_text(forward, seek_amount / 1000, words));
 }
 
 void MediaPlayer::show_temporary_message(const QString &message) {

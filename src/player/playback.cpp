@@ -154,10 +154,7 @@ void MediaPlayer::play_media_without_adding_to_recent(QString file_path) {
 }
 
 void MediaPlayer::show_play_failure(const QString &description) {
-    if (language == QLatin1String("Arabic"))
-        show_error_box(ui_text("error_title"), "تعذر تشغيل الملف: " + description);
-    else
-        show_error_box(ui_text("error_title"), "Could not play file: " + description);
+    show_error_box(ui_text("error_title"), ui_text("could_not_play_file").arg(description));
 }
 
 void MediaPlayer::open_file() {

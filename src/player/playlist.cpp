@@ -152,7 +152,8 @@ void MediaPlayer::save_playlist_to_file() {
     if (nuvra::save_playlist_file(path, playlist, &error))
         QMessageBox::information(this, ui_text("success_title"), ui_text("playlist_saved"));
     else
-        QMessageBox::critical(this, ui_text("error_title"), "Could not save playlist: " + error);
+        QMessageBox::critical(this, ui_text("error_title"),
+                              ui_text("could_not_save_playlist").arg(error));
 }
 
 void MediaPlayer::open_folder() {
@@ -166,18 +167,14 @@ void MediaPlayer::open_folder_path(const QString &folder) {
     nuvra::FolderListing listing = nuvra::list_media_files(folder);
     if (!listing.ok) {
         QMessageBox::critical(this, ui_text("error_title"),
-                              "Error opening folder: " + listing.error);
+                              ui_text("folder_open_error").arg(listing.error));
         return;
     }
     QStringList &paths = listing.paths;
     nuvra::sort_by_file_name(paths);
 
-    const bool arabic = language == QLatin1String("Arabic");
-    const QString count = QString::number(paths.size());
     if (paths.isEmpty()) {
-        QMessageBox::information(this, ui_text("info_title"),
-                                 arabic ? "لم يتم العثور على ملفات وسائط في المجلد المحدد"
-                                        : "No media files found in the selected folder");
+        QMessageBox::information(this, ui_text("info_title"), ui_text("no_media_in_folder"));
         return;
     }
 
@@ -187,13 +184,8 @@ void MediaPlayer::open_folder_path(const QString &folder) {
     play_media(paths.first());
     update_playlist_display();
 
-    QString text;
-    if (auto_playlist)
-        text = arabic ? "تمت إضافة " + count + " ملف إلى قائمة التشغيل"
-                      : "Added " + count + " files to playlist";
-    else
-        text = arabic ? "تم تشغيل الملف الأول فقط (" + count + " ملف في المجلد)"
-                      : "Playing first file only (" + count + " files in folder)";
+    const QString text = ui_text(auto_playlist ? QStringLiteral("folder_files_added")
+                                               : QStringLiteral("folder_first_file_only"));
     // Not over the first file's error box, should it fail: after it.
-    show_notice(QMessageBox::Information, ui_text("success_title"), text);
+    show_notice(QMessageBox::Information, ui_text("success_title"), text.arg(paths.size()));
 }

@@ -166,6 +166,104 @@ const QStringList translation_keys = {"app_title",
                                       "audio_delay_unavailable",
                                       "frame_step_unavailable"};
 
+// The words of Qt's own buttons and file dialog (for the languages Qt has no translation of), the
+// theme and weight names, and every text of the boxes and dialogs that once had two fixed forms,
+// English and Arabic, or English alone.
+const QStringList dialog_texts = {"qt_ok",
+                                  "qt_cancel",
+                                  "qt_yes",
+                                  "qt_no",
+                                  "qt_close",
+                                  "qt_open",
+                                  "qt_save",
+                                  "qt_choose",
+                                  "qt_look_in",
+                                  "qt_file_name",
+                                  "qt_files_of_type",
+                                  "qt_directory",
+                                  "qt_back",
+                                  "qt_forward",
+                                  "qt_parent_directory",
+                                  "qt_new_folder",
+                                  "qt_list_view",
+                                  "qt_detail_view",
+                                  "qt_column_name",
+                                  "qt_column_size",
+                                  "qt_column_type",
+                                  "qt_column_date_modified",
+                                  "theme_dark",
+                                  "theme_light",
+                                  "weight_normal",
+                                  "weight_bold",
+                                  "weight_light",
+                                  "time_placeholder",
+                                  "folder_open_error",
+                                  "no_media_in_folder",
+                                  "folder_files_added",
+                                  "folder_first_file_only",
+                                  "seek_forward_message",
+                                  "seek_backward_message",
+                                  "could_not_play_file",
+                                  "could_not_save_playlist",
+                                  "no_media_title",
+                                  "no_active_media",
+                                  "media_info_title",
+                                  "media_info_heading",
+                                  "media_info_name",
+                                  "media_info_path",
+                                  "media_info_size",
+                                  "media_info_extension",
+                                  "media_info_duration",
+                                  "media_info_unknown",
+                                  "media_info_unreadable",
+                                  "media_info_bit_rate",
+                                  "media_info_video_codec",
+                                  "media_info_resolution",
+                                  "media_info_frame_rate",
+                                  "media_info_video_bit_rate",
+                                  "media_info_audio_codec",
+                                  "media_info_sample_rate",
+                                  "media_info_channels",
+                                  "media_info_audio_bit_rate",
+                                  "media_info_title_tag",
+                                  "media_info_artist",
+                                  "media_info_album",
+                                  "media_info_genre",
+                                  "media_info_date",
+                                  "unit_fps",
+                                  "unit_kbps",
+                                  "unit_hz",
+                                  "about_version",
+                                  "about_developed_by",
+                                  "about_rights"};
+
+// Where a language writes one of these exactly as English does: the unit Hz and words the
+// language shares ("OK", "No", "Normal", "Album", "Version", "Type", "Name", "Genre").
+const QStringList same_in_language = {"it.json/qt_ok",
+                                      "de.json/qt_ok",
+                                      "fr.json/qt_ok",
+                                      "ja.json/qt_ok",
+                                      "pt.json/qt_ok",
+                                      "it.json/qt_no",
+                                      "es.json/qt_no",
+                                      "it.json/unit_hz",
+                                      "de.json/unit_hz",
+                                      "fr.json/unit_hz",
+                                      "es.json/unit_hz",
+                                      "pt.json/unit_hz",
+                                      "tr.json/unit_hz",
+                                      "fr.json/weight_normal",
+                                      "es.json/weight_normal",
+                                      "pt.json/weight_normal",
+                                      "tr.json/weight_normal",
+                                      "it.json/media_info_album",
+                                      "de.json/media_info_album",
+                                      "de.json/media_info_genre",
+                                      "de.json/about_version",
+                                      "fr.json/about_version",
+                                      "fr.json/qt_column_type",
+                                      "de.json/qt_column_name"};
+
 // The short words of message-box titles, file dialogs and the repeat state, with the English text
 // each had before it was looked up. These must never stay English in another language.
 const QList<QPair<const char *, const char *>> dialog_words = {
@@ -229,9 +327,10 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
 
         const QStringList keys = object.keys();
+        const QStringList all_keys = translation_keys + dialog_texts;
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()),
-                 QSet<QString>(translation_keys.begin(), translation_keys.end()));
-        for (const QString &key : translation_keys) {
+                 QSet<QString>(all_keys.begin(), all_keys.end()));
+        for (const QString &key : all_keys) {
             QVERIFY2(object.value(key).isString(), qPrintable(key));
             QVERIFY2(!object.value(key).toString().trimmed().isEmpty(), qPrintable(key));
         }
@@ -274,6 +373,51 @@ private slots:
             QCOMPARE(object.value("success_title").toString(), QString("نجاح"));
             QCOMPARE(object.value("error_title").toString(), QString("خطأ"));
             QCOMPARE(object.value("choose_media_file").toString(), QString("اختر ملف وسائط"));
+        }
+    }
+
+    // None of the dialog texts stays English outside the English file, a placeholder ("%1") a text
+    // has in English it has everywhere, and Arabic keeps the forms it had before they came from
+    // the files.
+    void dialog_texts_are_translated_data() { every_file_is_complete_data(); }
+    void dialog_texts_are_translated() {
+        QFETCH(QString, file);
+        const QJsonObject english = read_object(QDir(languages_folder()).filePath("en.json"));
+        const QJsonObject object = read_object(QDir(languages_folder()).filePath(file));
+        QStringList english_left;
+        for (const QString &key : dialog_texts) {
+            const QString value = object.value(key).toString();
+            const QString original = english.value(key).toString();
+            QCOMPARE(value.contains("%1"), original.contains("%1"));
+            if (file != "en.json" && !same_in_language.contains(file + '/' + key) &&
+                value.compare(original, Qt::CaseInsensitive) == 0)
+                english_left << key;
+        }
+        QVERIFY2(english_left.isEmpty(), qPrintable(english_left.join(", ")));
+
+        if (file == "ar.json") {
+            const QList<QPair<const char *, const char *>> arabic = {
+                {"no_media_in_folder", "لم يتم العثور على ملفات وسائط في المجلد المحدد"},
+                {"folder_files_added", "تمت إضافة %1 ملف إلى قائمة التشغيل"},
+                {"folder_first_file_only", "تم تشغيل الملف الأول فقط (%1 ملف في المجلد)"},
+                {"seek_forward_message", "تقدم %1 ثانية"},
+                {"seek_backward_message", "تراجع %1 ثانية"},
+                {"could_not_play_file", "تعذر تشغيل الملف: %1"},
+                {"no_media_title", "معلومات"},
+                {"no_active_media", "لا يوجد ملف وسائط نشط"},
+                {"media_info_title", "معلومات الوسائط"},
+                {"media_info_heading", "معلومات الوسائط:"},
+                {"media_info_duration", "المدة:"},
+            };
+            for (const auto &[key, text] : arabic)
+                QCOMPARE(object.value(key).toString(), QString::fromUtf8(text));
+        }
+        if (file == "en.json") {
+            QCOMPARE(object.value("folder_files_added").toString(),
+                     QString("Added %1 files to playlist"));
+            QCOMPARE(object.value("could_not_play_file").toString(),
+                     QString("Could not play file: %1"));
+            QCOMPARE(object.value("seek_forward_message").toString(), QString("Forward %1s"));
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 
+#include "i18n/translation_manager.h"
 #include "media/seek_gesture.h"
 
 class TestSeekGesture : public QObject {
@@ -42,28 +43,35 @@ private slots:
             QCOMPARE(*result, target);
     }
 
+    // The words come from the language files; English and Arabic keep the texts they had
+    // before, German shows that every language has its own.
     void message_texts_data() {
         QTest::addColumn<bool>("forward");
-        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("forward") << true << false
+        QTest::newRow("forward") << true << "English"
                                  << QString::fromUtf8("\u27A1\uFE0F \u23E9 Forward 10s");
-        QTest::newRow("backward") << false << false
+        QTest::newRow("backward") << false << "English"
                                   << QString::fromUtf8("\u2B05\uFE0F \u23EA Backward 10s");
         QTest::newRow("forward, Arabic")
-            << true << true
+            << true << "Arabic"
             << QString::fromUtf8("\u27A1\uFE0F \u23E9 \u062A\u0642\u062F\u0645 10 "
                                  "\u062B\u0627\u0646\u064A\u0629");
         QTest::newRow("backward, Arabic")
-            << false << true
+            << false << "Arabic"
             << QString::fromUtf8("\u2B05\uFE0F \u23EA \u062A\u0631\u0627\u062C\u0639 10 "
                                  "\u062B\u0627\u0646\u064A\u0629");
+        QTest::newRow("backward, German")
+            << false << "German" << QString::fromUtf8("\u2B05\uFE0F \u23EA Zur\u00FCck 10 s");
     }
     void message_texts() {
         QFETCH(bool, forward);
-        QFETCH(bool, arabic);
+        QFETCH(QString, language);
         QFETCH(QString, text);
-        QCOMPARE(nuvra::seek_message_text(forward, 10, arabic), text);
+        const TranslationManager texts;
+        const QString words =
+            texts.get_string(language, forward ? "seek_forward_message" : "seek_backward_message");
+        QCOMPARE(nuvra::seek_message_text(forward, 10, words), text);
     }
 };
 

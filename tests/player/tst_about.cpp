@@ -85,12 +85,18 @@ void TestAbout::fixed_texts_and_theme() {
     std::unique_ptr<QMessageBox> box = window.create_about_box();
     QCOMPARE(box->windowTitle(), window.translation_manager->get_string("Arabic", "about_title"));
     QCOMPARE(box->textFormat(), Qt::RichText);
-    for (const char *part :
-         {"Nuvra Media Player", "Version " NUVRA_VERSION, "Developed by", "Nuvra Team",
-          "\u00A9 2026 Nuvra Team. All rights reserved.", "#e2e8f0"})
+    // The names stay; the words are the language's own.
+    for (const char *part : {"Nuvra Media Player", "Nuvra Team", "#e2e8f0"})
         QVERIFY2(box->text().contains(QString::fromUtf8(part)), part);
+    const auto arabic = [&](const char *key) {
+        return window.translation_manager->get_string("Arabic", key);
+    };
+    for (const QString &part : {arabic("about_version").arg(NUVRA_VERSION),
+                                arabic("about_developed_by"), arabic("about_rights")})
+        QVERIFY2(box->text().contains(part), qPrintable(part));
+    QVERIFY(!box->text().contains("Developed by"));
     QCOMPARE(box->buttons().size(), 1);
-    QCOMPARE(box->defaultButton()->text(), QString("OK"));
+    QCOMPARE(box->standardButton(box->defaultButton()), QMessageBox::Ok);
     QCOMPARE(box->size(), QSize(500, 400));
     QVERIFY(box->styleSheet().contains("#1a202c"));
 

@@ -214,8 +214,9 @@ void TestGestures::seek_message_texts_data() {
                                       << "backward" << backward;
     QTest::newRow("anything else is backward") << "English"
                                                << "Forward" << backward;
-    QTest::newRow("French stays English") << "French"
-                                          << "forward" << forward;
+    QTest::newRow("French has its own")
+        << "French"
+        << "forward" << QString::fromUtf8("\u27A1\uFE0F \u23E9 Avance de 10 s");
     QTest::newRow("Arabic forward")
         << "Arabic"
         << "forward"
