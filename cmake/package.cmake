@@ -39,11 +39,12 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The libraries the program links come from dpkg-shlibdeps; the media engine's plugins are loaded
 # at run time, so they are named here: the Qt platform plugins (xcb is in libqt6gui6, Wayland and
-# the others in qt6-qpa-plugins) and the GStreamer elements for the common formats and sound.
+# the others in qt6-qpa-plugins), the GStreamer elements for the common formats and sound, and
+# Qt's own translations (the standard buttons and the file dialog in the interface language).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, "
-    "gstreamer1.0-libav, gstreamer1.0-pulseaudio | gstreamer1.0-alsa")
+    "gstreamer1.0-libav, gstreamer1.0-pulseaudio | gstreamer1.0-alsa, qt6-translations-l10n")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # The interface texts of Chinese, Japanese, Korean and Hindi need these fonts; Latin, Cyrillic

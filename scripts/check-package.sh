@@ -52,7 +52,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # From dpkg-shlibdeps (the libraries the program links) and the run-time plugins named by hand.
 for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6multimedia6 \
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav; do
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav qt6-translations-l10n; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 recommends=$(field Recommends)

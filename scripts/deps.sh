@@ -5,7 +5,7 @@
 NUVRA_PACKAGES=(
     cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6
-    qt6-image-formats-plugins qt6-qpa-plugins
+    qt6-image-formats-plugins qt6-qpa-plugins qt6-translations-l10n
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev

@@ -2,6 +2,8 @@
 
 #include "player/media_player.h"
 
+#include "i18n/qt_translations.h"
+#include "i18n/translation_manager.h"
 #include "widgets/clickable_slider.h"
 #include "widgets/popup_menu_style.h"
 #include "widgets/volume_slider.h"
@@ -43,6 +45,8 @@ void MediaPlayer::update_ui_language() {
     const bool right_to_left =
         language == QLatin1String("Arabic") || language == QLatin1String("Persian");
     QApplication::setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+    // Qt's own buttons and file dialog speak the same language.
+    nuvra::install_qt_translations(*translation_manager, language);
     controls_container->setLayoutDirection(Qt::LeftToRight);
     video_container->setLayoutDirection(Qt::LeftToRight);
 
