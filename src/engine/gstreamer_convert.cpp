@@ -286,4 +286,45 @@ QByteArray cover_picture(const GstTagList *tags) {
     return bytes;
 }
 
+namespace {
+
+qint64 bit_rate(const GstTagList *tags) {
+    guint rate = 0;
+    if (tags && (gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &rate) ||
+                 gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &rate)))
+        return qint64(rate);
+    return 0;
+}
+
+const GstStructure *first_structure(GstCaps *caps) {
+    if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps))
+        return nullptr;
+    return gst_caps_get_structure(caps, 0);
+}
+
+} // namespace
+
+void describe_video_stream(GstCaps *caps, const GstTagList *tags, EngineStreamInfo &info) {
+    info.video_codec = codec_name(caps, tags);
+    info.video_bit_rate = bit_rate(tags);
+    const GstStructure *structure = first_structure(caps);
+    if (!structure)
+        return;
+    gst_structure_get_int(structure, "width", &info.width);
+    gst_structure_get_int(structure, "height", &info.height);
+    gint numerator = 0, denominator = 0;
+    if (gst_structure_get_fraction(structure, "framerate", &numerator, &denominator) &&
+        numerator > 0 && denominator > 0)
+        info.frame_rate = double(numerator) / denominator;
+}
+
+void describe_audio_stream(GstCaps *caps, const GstTagList *tags, EngineStreamInfo &info) {
+    info.audio_codec = codec_name(caps, tags);
+    info.audio_bit_rate = bit_rate(tags);
+    if (const GstStructure *structure = first_structure(caps)) {
+        gst_structure_get_int(structure, "rate", &info.sample_rate);
+        gst_structure_get_int(structure, "channels", &info.channels);
+    }
+}
+
 } // namespace nuvra::gst

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/media_engine.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVideoFrame>
@@ -28,5 +30,9 @@ QString codec_name(GstCaps *caps, const GstTagList *tags);
 // The encoded bytes of the cover among the tags' pictures: the front cover, else the first
 // picture, else the preview picture; empty when there is none.
 QByteArray cover_picture(const GstTagList *tags);
+// Fills the video or the audio half of `info` from a stream's caps and tags (the bit rate from
+// the "bitrate" tag, else the "nominal-bitrate" one).
+void describe_video_stream(GstCaps *caps, const GstTagList *tags, EngineStreamInfo &info);
+void describe_audio_stream(GstCaps *caps, const GstTagList *tags, EngineStreamInfo &info);
 
 } // namespace nuvra::gst

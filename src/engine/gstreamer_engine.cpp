@@ -160,6 +160,7 @@ void GStreamerEngine::reset_media_state() {
         tags_.clear();
         emit tags_changed();
     }
+    collection_.reset();
     pipeline_->frame_duration_ns = 0;
 }
 
@@ -803,6 +804,7 @@ void GStreamerEngine::handle_buffering(int percent) {
 
 void GStreamerEngine::handle_collection(void *data) {
     auto *collection = static_cast<GstStreamCollection *>(data);
+    collection_.reset(gst_object_ref(collection), gst_object_unref);
     QList<Stream> video, audio, subtitles;
     const guint count = gst_stream_collection_get_size(collection);
     for (guint i = 0; i < count; ++i) {
@@ -960,6 +962,43 @@ void GStreamerEngine::handle_toc(void *data) {
         chapters_ = chapters;
         emit chapters_changed();
     }
+}
+
+EngineStreamInfo GStreamerEngine::stream_info() const {
+    EngineStreamInfo info;
+    auto *collection = static_cast<GstStreamCollection *>(collection_.get());
+    if (!collection)
+        return info;
+    // The audio stream that plays, else the first one.
+    const QString audio_id = active_audio_ >= 0 && active_audio_ < audio_streams_.size()
+                                 ? audio_streams_.at(active_audio_).id
+                                 : QString();
+    bool have_video = false, have_audio = false;
+    const guint count = gst_stream_collection_get_size(collection);
+    for (guint i = 0; i < count; ++i) {
+        GstStream *stream = gst_stream_collection_get_stream(collection, i);
+        const GstStreamType type = gst_stream_get_stream_type(stream);
+        const bool video = (type & GST_STREAM_TYPE_VIDEO) && !have_video;
+        const bool audio =
+            (type & GST_STREAM_TYPE_AUDIO) &&
+            (audio_id.isEmpty() ? !have_audio : audio_id == gst_stream_get_stream_id(stream));
+        if (!video && !audio)
+            continue;
+        GstCaps *caps = gst_stream_get_caps(stream);
+        GstTagList *tags = gst_stream_get_tags(stream);
+        if (video) {
+            gst::describe_video_stream(caps, tags, info);
+            have_video = true;
+        } else {
+            gst::describe_audio_stream(caps, tags, info);
+            have_audio = true;
+        }
+        if (tags)
+            gst_tag_list_unref(tags);
+        if (caps)
+            gst_caps_unref(caps);
+    }
+    return info;
 }
 
 void GStreamerEngine::handle_tags(void *data) {

@@ -66,6 +66,7 @@ public:
 
     QList<EngineChapter> chapters() const override { return chapters_; }
     QVariantMap tags() const override { return tags_; }
+    EngineStreamInfo stream_info() const override;
 
     // GStreamer's side: the pipeline, its sinks and what its threads hand over
     // (gstreamer_engine.cpp).
@@ -185,6 +186,9 @@ private:
     // The names of the tags the media gave for itself as a whole, which its streams' tags do not
     // replace.
     QSet<QString> global_tags_;
+    // The latest stream collection of the media (a GstStreamCollection): its streams' caps and
+    // tags grow while the media plays, so the media information reads them when asked.
+    std::shared_ptr<void> collection_;
 
     // The header of the open file, read on a worker of its own pool (waited for on destruction).
     HeaderReader header_reader_;

@@ -42,6 +42,20 @@ struct EngineChapter {
     bool operator==(const EngineChapter &other) const;
 };
 
+// The picture and the sound of the open media as the media information tells them: the video
+// stream and the audio stream that plays. Zero or empty wherever the engine does not know.
+struct EngineStreamInfo {
+    QString video_codec; // a short name ("h264", "vp8", ...)
+    int width = 0;       // pixels, as coded
+    int height = 0;
+    double frame_rate = 0;     // frames a second
+    qint64 video_bit_rate = 0; // bits a second
+    QString audio_codec;
+    int sample_rate = 0; // Hz
+    int channels = 0;
+    qint64 audio_bit_rate = 0; // bits a second
+};
+
 // A text subtitle cue of an embedded track, in media time with the subtitle offset applied.
 // `end_ms` is -1 when the engine does not know when the cue ends.
 struct EngineCue {
@@ -128,6 +142,8 @@ public:
     // The media's own tags (title, artist, album, ...), keyed by lower-case names. "image" holds
     // the cover the media carries: its encoded bytes (QByteArray) or the picture (QImage).
     virtual QVariantMap tags() const = 0;
+    // What the engine knows of the open media's streams now; read when the user asks.
+    virtual EngineStreamInfo stream_info() const = 0;
 
 signals:
     void state_changed(nuvra::MediaEngine::State state);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLocale>
+#include <QMediaFormat>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QVideoFrame>
@@ -163,6 +164,31 @@ EngineTrack track_of(EngineTrack::Kind kind, const QMediaMetaData &meta,
         track.image = header->bitmap;
     }
     return track;
+}
+
+// The short name of a codec as Qt's metadata gives it: an enumerator of QMediaFormat, or (Qt 6.4
+// on GStreamer) GStreamer's description of it ("H.264 (High Profile)", "MPEG-4 AAC").
+template <typename Codec>
+QString codec_in_metadata(const QVariant &value, QString (*name_of)(Codec)) {
+    if (value.isNull())
+        return {};
+    if (value.metaType() == QMetaType::fromType<Codec>()) {
+        const auto codec = value.value<Codec>();
+        return codec == Codec::Unspecified ? QString() : name_of(codec).toLower();
+    }
+    const QString description = value.toString();
+    static const std::pair<const char *, const char *> names[] = {
+        {"H.264", "h264"}, {"H.265", "h265"},  {"HEVC", "h265"},     {"VP8", "vp8"},
+        {"VP9", "vp9"},    {"AV1", "av1"},     {"Theora", "theora"}, {"MPEG-4 Video", "mpeg4"},
+        {"AAC", "aac"},    {"Layer 3", "mp3"}, {"MP3", "mp3"},       {"Vorbis", "vorbis"},
+        {"Opus", "opus"},  {"FLAC", "flac"},   {"AC-3", "ac3"},      {"E-AC-3", "eac3"},
+        {"DTS", "dts"},    {"PCM", "pcm"},
+    };
+    for (const auto &[part, name] : names) {
+        if (description.contains(QLatin1String(part), Qt::CaseInsensitive))
+            return QString::fromLatin1(name);
+    }
+    return description.toLower();
 }
 
 } // namespace
@@ -535,6 +561,50 @@ bool QtMediaEngine::set_audio_offset(qint64) {
 
 QList<EngineChapter> QtMediaEngine::chapters() const {
     return {};
+}
+
+EngineStreamInfo QtMediaEngine::stream_info() const {
+    // Qt reports the streams' figures in the metadata: the media's own, and each track's.
+    const auto first_of = [](const QList<QMediaMetaData> &metas, int index,
+                             QMediaMetaData::Key key) {
+        if (index >= 0 && index < metas.size() && !metas.at(index).value(key).isNull())
+            return metas.at(index).value(key);
+        for (const QMediaMetaData &meta : metas) {
+            if (!meta.value(key).isNull())
+                return meta.value(key);
+        }
+        return QVariant();
+    };
+    const QMediaMetaData media = player_->metaData();
+    const QList<QMediaMetaData> video = player_->videoTracks();
+    const QList<QMediaMetaData> audio = player_->audioTracks();
+    const int video_index = player_->activeVideoTrack();
+    const int audio_index = player_->activeAudioTrack();
+    const auto video_value = [&](QMediaMetaData::Key key) {
+        const QVariant value = first_of(video, video_index, key);
+        return value.isNull() ? media.value(key) : value;
+    };
+    const auto audio_value = [&](QMediaMetaData::Key key) {
+        const QVariant value = first_of(audio, audio_index, key);
+        return value.isNull() ? media.value(key) : value;
+    };
+
+    EngineStreamInfo info;
+    info.video_codec =
+        codec_in_metadata(video_value(QMediaMetaData::VideoCodec), &QMediaFormat::videoCodecName);
+    const QSize resolution = video_value(QMediaMetaData::Resolution).toSize();
+    info.width = resolution.width();
+    info.height = resolution.height();
+    info.frame_rate = video_value(QMediaMetaData::VideoFrameRate).toDouble();
+    info.video_bit_rate = video_value(QMediaMetaData::VideoBitRate).toLongLong();
+    // Qt 6.4 on GStreamer files a video track's bit rate as its audio bit rate.
+    if (info.video_bit_rate <= 0 && video_index >= 0 && video_index < video.size())
+        info.video_bit_rate =
+            video.at(video_index).value(QMediaMetaData::AudioBitRate).toLongLong();
+    info.audio_codec =
+        codec_in_metadata(audio_value(QMediaMetaData::AudioCodec), &QMediaFormat::audioCodecName);
+    info.audio_bit_rate = audio_value(QMediaMetaData::AudioBitRate).toLongLong();
+    return info;
 }
 
 QVariantMap QtMediaEngine::tags() const {

@@ -57,6 +57,7 @@ public:
     bool set_audio_offset(qint64 offset_ms) override;
     QList<EngineChapter> chapters() const override;
     QVariantMap tags() const override;
+    EngineStreamInfo stream_info() const override;
 
 private:
     // The state as the engine shows it, reported when it changed.

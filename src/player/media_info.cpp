@@ -2,62 +2,33 @@
 
 #include "player/media_player.h"
 
+#include "media/media_details.h"
 #include "media/media_utils.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 
-namespace {
-
-struct InfoTexts {
-    const char *no_media_title;
-    const char *no_media_text;
-    const char *title;
-    const char *heading;
-    const char *name;
-    const char *path;
-    const char *size;
-    const char *extension;
-    const char *duration;
-    const char *unreadable;
-};
-
-const InfoTexts english = {"Information",
-                           "No active media file",
-                           "Media Information",
-                           "Media Information:",
-                           "Name: ",
-                           "Path: ",
-                           "Size: ",
-                           "Extension: ",
-                           "Duration: ",
-                           "The file could not be read: "};
-
-const InfoTexts arabic = {"معلومات",         "لا يوجد ملف وسائط نشط",
-                          "معلومات الوسائط", "معلومات الوسائط:",
-                          "الاسم: ",         "المسار: ",
-                          "الحجم: ",         "الامتداد: ",
-                          "المدة: ",         "تعذرت قراءة الملف: "};
-
-} // namespace
-
 void MediaPlayer::show_media_info() {
-    const InfoTexts &texts = language == QLatin1String("Arabic") ? arabic : english;
-    const auto t = [](const char *text) { return QString::fromUtf8(text); };
     if (current_media.isEmpty()) {
-        QMessageBox::information(this, t(texts.no_media_title), t(texts.no_media_text));
+        QMessageBox::information(this, ui_text("no_media_title"), ui_text("no_active_media"));
         return;
     }
 
-    const QMap<QString, QString> info = MediaUtils::get_media_info(current_media);
-    QStringList lines = {t(texts.heading), QString()};
-    if (info.contains("error")) {
-        lines << t(texts.name) + info.value("name") << t(texts.unreadable) + info.value("error");
-    } else {
-        lines << t(texts.name) + info.value("name") << t(texts.path) + info.value("path")
-              << t(texts.size) + info.value("size") << t(texts.extension) + info.value("extension")
-              << t(texts.duration) + info.value("duration");
-    }
+    nuvra::MediaDetails details;
+    details.file = MediaUtils::get_media_info(current_media);
+    const QFileInfo file(current_media);
+    if (file.isFile())
+        details.size_bytes = file.size();
+    // What the engine knows holds for the media it has open, which is the current one.
+    details.duration_ms = engine->duration();
+    details.streams = engine->stream_info();
+    details.tags = engine->tags();
+
+    QStringList lines = {ui_text("media_info_heading"), QString()};
+    lines << nuvra::media_detail_lines(
+        details, [this](const char *key) { return ui_text(QLatin1String(key)); });
     lines << QString();
     const QString indent(12, ' ');
-    QMessageBox::information(this, t(texts.title), "\n" + indent + lines.join("\n" + indent));
+    QMessageBox::information(this, ui_text("media_info_title"),
+                             "\n" + indent + lines.join("\n" + indent));
 }
