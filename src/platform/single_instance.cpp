@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "media/stream_url.h"
 #include "platform/app_environment.h"
 
 #include <QCryptographicHash>
@@ -86,7 +87,9 @@ std::optional<QStringList> decode_hand_over(const QByteArray &body) {
         return std::nullopt;
     const QStringList paths = text.split(QChar(0));
     for (const QString &path : paths) {
-        if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        // A stream's address exactly as the player opens it, or an absolute path.
+        const bool stream = is_stream_url(path) && path == path.trimmed();
+        if (path.isEmpty() || (!stream && !QDir::isAbsolutePath(path)))
             return std::nullopt;
         for (const QChar c : path)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -98,7 +101,7 @@ std::optional<QStringList> decode_hand_over(const QByteArray &body) {
 HandOverResult hand_over_to_running_window(const HandOverPlace &place, const QStringList &paths) {
     QStringList absolute;
     for (const QString &path : paths)
-        absolute.append(QFileInfo(path).absoluteFilePath());
+        absolute.append(is_stream_url(path) ? path.trimmed() : QFileInfo(path).absoluteFilePath());
     const QByteArray message = encode_hand_over(absolute);
     if (message.size() > header_size + max_hand_over_size)
         return HandOverResult::NotAnswered; // too much for one message: open a window instead

@@ -20,9 +20,10 @@ class QLockFile;
 // sends only to a window that runs as the same user. Which window serves is decided by a lock
 // file beside the socket, held for the life of the serving window, never by the socket's name.
 //
-// A message is a 4-byte big-endian length followed by that many bytes: the absolute paths in
-// UTF-8, separated by NUL bytes. An empty message asks the running window to come to the front.
-// The running window answers a whole message with one byte, so the sender knows it was taken.
+// A message is a 4-byte big-endian length followed by that many bytes: the absolute paths and
+// stream addresses (http, https) in UTF-8, separated by NUL bytes. An empty message asks the
+// running window to come to the front. The running window answers a whole message with one byte, so
+// the sender knows it was taken.
 namespace nuvra {
 
 inline constexpr qsizetype max_hand_over_size = 1024 * 1024; // bytes after the length
@@ -45,7 +46,7 @@ std::optional<HandOverPlace> hand_over_place(const QString &data_folder,
 
 QByteArray encode_hand_over(const QStringList &paths);
 // The paths of a message body (without the length), or none when it is not one: invalid UTF-8,
-// an empty or relative path, or a control character in a path.
+// an empty or relative path that is no stream address, or a control character in either.
 std::optional<QStringList> decode_hand_over(const QByteArray &body);
 
 enum class HandOverResult {
@@ -55,8 +56,8 @@ enum class HandOverResult {
     Refused,     // what answers runs as another user: nothing was sent
 };
 
-// Sends `paths` (made absolute against the current folder) to the window serving at `place`,
-// giving up within hand_over_timeout_ms.
+// Sends `paths` (made absolute against the current folder; stream addresses as they are) to the
+// window serving at `place`, giving up within hand_over_timeout_ms.
 HandOverResult hand_over_to_running_window(const HandOverPlace &place, const QStringList &paths);
 
 // The listening side, owned by the running window.

@@ -184,7 +184,7 @@ void MediaPlayer::receive_handed_over_paths(const QStringList &paths) {
     QStringList found;
     QStringList missing;
     for (const QString &path : paths)
-        (QFileInfo::exists(path) ? found : missing).append(path);
+        (QFileInfo::exists(path) || nuvra::is_stream_url(path) ? found : missing).append(path);
     open_paths(found);
     if (!missing.isEmpty())
         QMessageBox::warning(this, ui_text("app_title"),

@@ -21,7 +21,10 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -148,6 +151,56 @@ bool send_raw(const QByteArray &bytes) {
     return settled && socket.bytesAvailable() > 0;
 }
 
+// Serves one file over HTTP on the loopback address to every GET, whole or from the start of a
+// "Range: bytes=N-" (the Ogg demuxer seeks to read the length).
+class FileServer : public QObject {
+public:
+    explicit FileServer(const QString &file) : body_(nuvra::test::read_file(file)) {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    QString url(const QString &name) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(name);
+    }
+    int requests = 0;
+
+private:
+    void answer(QTcpSocket *socket) {
+        QByteArray &head = heads_[socket];
+        head += socket->readAll();
+        if (!head.contains("\r\n\r\n"))
+            return;
+        ++requests;
+        static const QRegularExpression range("range:\\s*bytes=(\\d+)-",
+                                              QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = range.match(QString::fromLatin1(head));
+        const qint64 start =
+            match.hasMatch() ? qBound<qint64>(0, match.captured(1).toLongLong(), body_.size()) : 0;
+        const QByteArray part = body_.mid(start);
+        QByteArray reply = match.hasMatch()
+                               ? "HTTP/1.1 206 Partial Content\r\n" +
+                                     QStringLiteral("Content-Range: bytes %1-%2/%3\r\n")
+                                         .arg(start)
+                                         .arg(body_.size() - 1)
+                                         .arg(body_.size())
+                                         .toLatin1()
+                               : QByteArray("HTTP/1.1 200 OK\r\n");
+        reply += "Accept-Ranges: bytes\r\nContent-Type: audio/ogg\r\nContent-Length: " +
+                 QByteArray::number(part.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(reply + part);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QByteArray body_;
+    QHash<QTcpSocket *, QByteArray> heads_;
+};
+
 QByteArray with_length(quint32 length, const QByteArray &body) {
     QByteArray header(4, '\0');
     qToBigEndian(length, header.data());
@@ -195,6 +248,7 @@ private slots:
     void cleanup();
     void second_start_hands_over_when_the_option_is_on();
     void second_start_opens_its_own_window_when_the_option_is_off();
+    void second_start_hands_over_a_stream_address();
     void socket_left_by_an_ended_window_is_taken_over_data();
     void socket_left_by_an_ended_window_is_taken_over();
     void first_window_that_does_not_answer_is_given_up_within_a_second();
@@ -261,6 +315,27 @@ void TestSingleWindow::second_start_opens_its_own_window_when_the_option_is_off(
     QTRY_COMPARE_WITH_TIMEOUT(stored_recent_files(), QStringList{tone}, 15000);
     QVERIFY(second.running());
     QVERIFY(first.running());
+}
+
+// A stream's address goes to the running window as the address, not as a path in the second
+// start's folder, and plays there.
+void TestSingleWindow::second_start_hands_over_a_stream_address() {
+    set_option(true);
+    FileServer server(nuvra::test::data_file("long.ogg"));
+    MediaPlayer window;
+    QTRY_VERIFY(window.hand_over_server && window.hand_over_server->is_listening());
+
+    const QString url = server.url("radio/long.ogg");
+    nuvra::test::ModalWatcher boxes(15000);
+    Player second({url}, media->path());
+    QVERIFY2(second.ended_with_zero(), qPrintable(second.output()));
+    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, url, 10000);
+    QCOMPARE(window.engine->source(), QUrl(url));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->state() == nuvra::MediaEngine::State::Playing &&
+                                 window.engine->position() > 0,
+                             15000);
+    QVERIFY(server.requests > 0);
+    QVERIFY2(!boxes.seen(), qPrintable(boxes.text()));
 }
 
 void TestSingleWindow::socket_left_by_an_ended_window_is_taken_over_data() {
@@ -490,8 +565,15 @@ void TestSingleWindow::malformed_and_oversized_messages_are_ignored() {
     const QByteArray relative = QByteArray("tone.ogg");
     const QByteArray not_utf8 = QByteArray("/tmp/\xff\xfe.ogg");
     const QByteArray control = QByteArray("/tmp/a\nb.ogg");
+    // Only the stream addresses the player opens, exactly as it opens them.
+    const QByteArray other_scheme = QByteArray("ftp://127.0.0.1/tone.ogg");
+    const QByteArray padded = QByteArray(" http://127.0.0.1/tone.ogg");
+    const QByteArray no_host = QByteArray("http:///tone.ogg");
     for (const QByteArray &bytes :
          {with_length(quint32(relative.size()), relative),
+          with_length(quint32(other_scheme.size()), other_scheme),
+          with_length(quint32(padded.size()), padded),
+          with_length(quint32(no_host.size()), no_host),
           with_length(quint32(not_utf8.size()), not_utf8),
           with_length(quint32(control.size()), control),
           with_length(quint32(nuvra::max_hand_over_size + 1), QByteArray(64 * 1024, 'a')),
