@@ -8,8 +8,11 @@
 #include "widgets/volume_slider.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -28,6 +31,8 @@ const QString player_interface = QStringLiteral("org.mpris.MediaPlayer2.Player")
 const QString no_track = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 // A position that moves by more than this between two reports was a seek, not playback.
 constexpr qint64 seek_jump_ms = 1500;
+// How long "Playing" waits for the length of a file that has just started.
+constexpr int length_wait_ms = 1000;
 
 // The rate of a speed menu entry such as "1.5x", or 0 for none.
 double rate_of(const QString &entry) {
@@ -64,6 +69,18 @@ MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(windo
     // The repeat button is restyled whenever the repeat mode changes, whichever way it changed.
     window_->repeat_btn->installEventFilter(this);
 
+    // "Playing" is told once the media's length is known too (or after a second without it), so
+    // that a desktop widget reading the media at that moment finds it complete.
+    length_wait_ = new QTimer(this);
+    length_wait_->setSingleShot(true);
+    length_wait_->setInterval(length_wait_ms);
+    connect(length_wait_, &QTimer::timeout, this, &MprisService::schedule_refresh);
+    connect(engine, &nuvra::MediaEngine::state_changed, this,
+            [this](nuvra::MediaEngine::State state) {
+                if (state == nuvra::MediaEngine::State::Playing && window_->engine->duration() <= 0)
+                    length_wait_->start();
+            });
+
     announced_ = player_snapshot();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -71,9 +88,22 @@ MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(windo
         return;
     if (!bus.registerObject(object_path, this, QDBusConnection::ExportAdaptors))
         return;
-    if (!bus.registerService(service_name)) {
-        bus.unregisterObject(object_path);
-        return;
+    if (bus.registerService(service_name)) {
+        bus_name_ = service_name;
+    } else {
+        // Another window has the plain name: this one is an instance of its own, as the MPRIS
+        // naming rule has it, until the plain name is free.
+        const QString instance =
+            service_name + ".instance" + QString::number(QCoreApplication::applicationPid());
+        if (!bus.registerService(instance)) {
+            bus.unregisterObject(object_path);
+            return;
+        }
+        bus_name_ = instance;
+        auto *watcher = new QDBusServiceWatcher(service_name, bus,
+                                                QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                &MprisService::take_plain_name);
     }
     registered_ = true;
 }
@@ -82,8 +112,26 @@ MprisService::~MprisService() {
     if (!registered_)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(service_name);
+    bus.unregisterService(bus_name_);
     bus.unregisterObject(object_path);
+}
+
+void MprisService::take_plain_name() {
+    if (!registered_ || bus_name_ == service_name)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Another window may have been quicker: this one then stays an instance.
+    if (!bus.registerService(service_name))
+        return;
+    bus.unregisterService(bus_name_);
+    bus_name_ = service_name;
+    if (auto *watcher = findChild<QDBusServiceWatcher *>())
+        watcher->deleteLater();
+}
+
+bool MprisService::waiting_for_length() const {
+    return length_wait_->isActive() && window_->engine->duration() <= 0 &&
+           !nuvra::is_stream_url(window_->current_media);
 }
 
 QDBusObjectPath MprisService::track_id() const {
@@ -237,6 +285,9 @@ QString MprisPlayerAdaptor::playback_status() const {
         return QStringLiteral("Stopped");
     switch (window.engine->state()) {
     case nuvra::MediaEngine::State::Playing:
+        // Just started, with its length still to come: not told yet.
+        if (service_->waiting_for_length())
+            return QStringLiteral("Stopped");
         return QStringLiteral("Playing");
     case nuvra::MediaEngine::State::Paused:
         return QStringLiteral("Paused");

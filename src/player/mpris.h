@@ -3,15 +3,18 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 class MediaPlayer;
+class QTimer;
 
 // The desktop's media controls (MPRIS 2) for one window: the service
-// "org.mpris.MediaPlayer2.nuvra" at "/org/mpris/MediaPlayer2" on the session bus. Every command
-// runs the window operation of the matching key; the window's state changes are announced with
-// PropertiesChanged. Without a session bus (or with the name taken) the window runs without it.
+// "org.mpris.MediaPlayer2.nuvra" at "/org/mpris/MediaPlayer2" on the session bus; while another
+// window has that name, "org.mpris.MediaPlayer2.nuvra.instance<pid>", until the plain name is free.
+// Every command runs the window operation of the matching key; the window's state changes are
+// announced with PropertiesChanged. Without a session bus the window runs without it.
 class MprisService : public QObject {
     Q_OBJECT
 
@@ -20,6 +23,11 @@ public:
     ~MprisService() override;
 
     bool is_registered() const { return registered_; }
+    // The name on the bus, empty when not registered.
+    const QString &bus_name() const { return bus_name_; }
+    // A file that has just started to play, whose length is not known yet (for at most a
+    // second): "Playing" is not told until it is.
+    bool waiting_for_length() const;
     MediaPlayer *window() const { return window_; }
 
     // The properties of the player interface that PropertiesChanged announces.
@@ -39,9 +47,12 @@ private:
     // way through building or destroying itself is never read.
     void refresh();
     void position_moved(qint64 position);
+    void take_plain_name();
 
     MediaPlayer *window_;
     bool registered_ = false;
+    QString bus_name_;
+    QTimer *length_wait_ = nullptr;
     bool refresh_pending_ = false;
     QVariantMap announced_;
     qint64 last_position_ = 0;

@@ -4,9 +4,15 @@
 #include "test_support.h"
 
 #include "player/media_player.h"
+#include "player/mpris.h"
 #include "widgets/volume_slider.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +28,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 using nuvra::test::data_file;
 
@@ -109,6 +116,44 @@ private:
     bool registered_ = false;
 };
 
+const QString plain_name = QStringLiteral("org.mpris.MediaPlayer2.nuvra");
+
+// The process that owns `name` on the bus, or 0.
+uint owner_pid(const QString &name) {
+    const QDBusReply<uint> reply = QDBusConnection::sessionBus().interface()->servicePid(name);
+    return reply.isValid() ? reply.value() : 0;
+}
+
+// What a desktop widget following the player has been told, gathered from PropertiesChanged on a
+// connection of its own; and what Metadata held when PlaybackStatus first said Playing.
+class Follower : public QObject {
+    Q_OBJECT
+
+public:
+    Follower() : bus_(QDBusConnection::connectToBus(bus_address, "follower")) {
+        bus_.connect(QString(), "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties",
+                     "PropertiesChanged", this, SLOT(changed(QString, QVariantMap, QStringList)));
+    }
+    ~Follower() override { QDBusConnection::disconnectFromBus("follower"); }
+    QVariantMap told;
+    std::optional<QVariantMap> metadata_when_playing;
+
+public slots:
+    void changed(const QString &, const QVariantMap &properties, const QStringList &) {
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            if (it.key() == "Metadata")
+                told.insert("Metadata", qdbus_cast<QVariantMap>(it.value()));
+            else
+                told.insert(it.key(), it.value());
+        }
+        if (!metadata_when_playing && told.value("PlaybackStatus") == "Playing")
+            metadata_when_playing = told.value("Metadata").toMap();
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
 } // namespace
 
 class TestMpris : public QObject {
@@ -173,6 +218,72 @@ private slots:
         playerctl({"stop"}); // the window's stop: paused at the start
         QVERIFY(!window.is_playing);
         QTRY_VERIFY(window.engine->position() < 1000);
+    }
+
+    // Each window has the desktop's controls: the second under the instance name of its process,
+    // and under the plain name once the first has quit.
+    void second_window_registers_and_takes_the_plain_name() {
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(QStringLiteral(NUVRA_PLAYER_PROGRAM), {});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(owner_pid(plain_name), uint(first.processId()), 15000);
+
+        MediaPlayer window;
+        QTRY_VERIFY(window.mpris_service && window.mpris_service->is_registered());
+        const uint own_pid = uint(QCoreApplication::applicationPid());
+        const QString instance = plain_name + ".instance" + QString::number(own_pid);
+        QCOMPARE(owner_pid(instance), own_pid);
+        QCOMPARE(owner_pid(plain_name), uint(first.processId()));
+        // A desktop client lists both players.
+        if (!QStandardPaths::findExecutable("playerctl").isEmpty()) {
+            QProcess list;
+            list.start("playerctl", {"--list-all"});
+            QVERIFY(QTest::qWaitFor([&] { return list.state() == QProcess::NotRunning; }, 10000));
+            const QStringList players =
+                QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            QVERIFY2(players.contains("nuvra") && players.contains(instance.section('.', 3)),
+                     qPrintable(players.join(' ')));
+        }
+
+        // The first window quits through its own controls.
+        QDBusInterface(plain_name, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2")
+            .asyncCall("Quit");
+        QVERIFY(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 15000));
+        QTRY_COMPARE_WITH_TIMEOUT(owner_pid(plain_name), own_pid, 5000);
+        QTRY_COMPARE(owner_pid(instance), uint(0));
+
+        // Still the same controls: they answer under the plain name.
+        window.play_media(data_file("tone.ogg"));
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+        QDBusInterface player(plain_name, "/org/mpris/MediaPlayer2",
+                              "org.mpris.MediaPlayer2.Player");
+        QDBusPendingReply<> pause = player.asyncCall("Pause");
+        QVERIFY(QTest::qWaitFor([&] { return pause.isFinished(); }, 5000));
+        QVERIFY(!pause.isError());
+        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
+    }
+
+    // A desktop widget that reads the media when it is first told Playing finds it complete.
+    void metadata_is_complete_when_playing_is_first_told() {
+        QFETCH(QString, file);
+        Follower follower;
+        MediaPlayer window;
+        QTRY_VERIFY(window.mpris_service && window.mpris_service->is_registered());
+        const QString path = data_file(file);
+        window.play_media(path);
+        QTRY_VERIFY_WITH_TIMEOUT(follower.metadata_when_playing.has_value(), 15000);
+        const QVariantMap metadata = *follower.metadata_when_playing;
+        QCOMPARE(metadata.value("xesam:url").toString(),
+                 QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString());
+        QVERIFY2(metadata.value("mpris:length").toLongLong() > 0,
+                 qPrintable(QStringList(metadata.keys()).join(' ')));
+        QCOMPARE(metadata.value("mpris:length").toLongLong(), window.engine->duration() * 1000);
+    }
+    void metadata_is_complete_when_playing_is_first_told_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("audio") << "long.ogg";
+        QTest::newRow("film") << "clip.webm";
     }
 
     void metadata_position_volume_and_loop() {
