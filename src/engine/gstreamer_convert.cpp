@@ -327,4 +327,69 @@ void describe_audio_stream(GstCaps *caps, const GstTagList *tags, EngineStreamIn
     }
 }
 
+namespace {
+
+// souphttpsrc's debug text: "Not Found (404), URL: http://..., Redirect to: (NULL)".
+int http_status(const char *debug) {
+    if (!debug)
+        return 0;
+    static const QRegularExpression status(QStringLiteral(R"(\(([1-5]\d\d)\), URL:)"));
+    const QRegularExpressionMatch match = status.match(QString::fromUtf8(debug));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+} // namespace
+
+MediaEngine::Error error_kind(const GError *error, const char *debug, ErrorOrigin origin,
+                              bool data_came) {
+    using Error = MediaEngine::Error;
+    if (origin == ErrorOrigin::SoundOutput)
+        return Error::SoundOutputLost;
+    if (!error)
+        return Error::Format;
+    if (origin == ErrorOrigin::StreamSource) {
+        // souphttpsrc follows redirects itself: the status it gives up on is the last one.
+        const int status = http_status(debug);
+        if (status >= 300 && status < 400)
+            return Error::TooManyRedirects;
+        if (status >= 400)
+            return Error::ServerError;
+        if (error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED)
+            return Error::AccessDenied;
+        // Refused, unresolved, timed out, or closed under it ("Internal data stream error",
+        // "Server does not support seeking" when it cannot pick up where it broke).
+        return data_came ? Error::ConnectionBroken : Error::ServerUnreachable;
+    }
+    if (error->domain == GST_STREAM_ERROR) {
+        switch (error->code) {
+        case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+        case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+        case GST_STREAM_ERROR_WRONG_TYPE:
+            return Error::UnknownFormat;
+        case GST_STREAM_ERROR_DEMUX:
+        case GST_STREAM_ERROR_DECODE:
+        case GST_STREAM_ERROR_FORMAT:
+            return Error::Damaged;
+        default:
+            return Error::Format;
+        }
+    }
+    if (error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN)
+        return Error::UnknownFormat;
+    if (error->domain == GST_RESOURCE_ERROR)
+        return error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED ? Error::AccessDenied
+                                                                : Error::Resource;
+    return Error::Format;
+}
+
+QString error_text(const GError *error, const char *debug) {
+    QString text =
+        error && error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown playback error");
+    if (const int status = http_status(debug))
+        text += QStringLiteral(" (%1)").arg(status);
+    return text;
+}
+
 } // namespace nuvra::gst

@@ -35,4 +35,18 @@ QByteArray cover_picture(const GstTagList *tags);
 void describe_video_stream(GstCaps *caps, const GstTagList *tags, EngineStreamInfo &info);
 void describe_audio_stream(GstCaps *caps, const GstTagList *tags, EngineStreamInfo &info);
 
+// Where a GStreamer error came from, as far as its class depends on it.
+enum class ErrorOrigin {
+    Other,
+    StreamSource, // the network source of a stream
+    SoundOutput   // the audio sink
+};
+// The engine's class of a GStreamer error, from its domain and code, the HTTP status in its debug
+// text, where it came from and whether the stream's source had delivered data before.
+MediaEngine::Error error_kind(const GError *error, const char *debug, ErrorOrigin origin,
+                              bool data_came);
+// The error's own text for the user's details: its message, and the HTTP status its debug text
+// gives, as " (404)".
+QString error_text(const GError *error, const char *debug);
+
 } // namespace nuvra::gst

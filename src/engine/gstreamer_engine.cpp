@@ -38,6 +38,25 @@ constexpr int max_load_retries = 3;
 // A new pipeline waits this long at most for the previous one to stop.
 constexpr int previous_wait_limit_ms = 500;
 
+// Where an error message came from: the sound output, the source of a stream, or elsewhere.
+gst::ErrorOrigin error_origin(GstMessage *message, const QUrl &source) {
+    GstObject *origin = GST_MESSAGE_SRC(message);
+    if (!origin || !GST_IS_ELEMENT(origin))
+        return gst::ErrorOrigin::Other;
+    if (GST_OBJECT_FLAG_IS_SET(origin, GST_ELEMENT_FLAG_SINK)) {
+        GstElementFactory *factory = gst_element_get_factory(GST_ELEMENT(origin));
+        const char *klass =
+            factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS)
+                    : nullptr;
+        if (klass && std::strstr(klass, "Audio"))
+            return gst::ErrorOrigin::SoundOutput;
+    }
+    if (GST_OBJECT_FLAG_IS_SET(origin, GST_ELEMENT_FLAG_SOURCE) && !source.isLocalFile() &&
+        !source.scheme().isEmpty() && source.scheme() != QLatin1String("file"))
+        return gst::ErrorOrigin::StreamSource;
+    return gst::ErrorOrigin::Other;
+}
+
 } // namespace
 
 GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
@@ -719,21 +738,9 @@ void GStreamerEngine::handle_error(void *data) {
     GError *error = nullptr;
     gchar *debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
-    Error kind = Error::Format;
-    QString reason = error ? QString::fromUtf8(error->message) : QString();
-    if (error && error->domain == GST_RESOURCE_ERROR) {
-        kind = Error::Resource;
-        if (error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED)
-            kind = Error::AccessDenied;
-        else if (!source_.isLocalFile() && !source_.scheme().isEmpty() &&
-                 source_.scheme() != QLatin1String("file"))
-            kind = Error::Network;
-    } else if (error && error->domain == GST_CORE_ERROR &&
-               error->code == GST_CORE_ERROR_MISSING_PLUGIN) {
-        kind = Error::Format;
-    }
-    if (reason.isEmpty())
-        reason = QStringLiteral("Unknown playback error");
+    const Error kind = gst::error_kind(error, debug, error_origin(message, source_),
+                                       pipeline_->source_delivered.load());
+    const QString reason = gst::error_text(error, debug);
     if (error)
         g_error_free(error);
     g_free(debug);

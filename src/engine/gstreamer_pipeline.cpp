@@ -25,8 +25,9 @@ const char video_caps[] = "video/x-raw, format=(string){ I420, YV12, NV12, NV21,
                           "xBGR, ABGR }";
 const char text_caps[] = "text/x-raw, format=(string){ utf8, pango-markup }";
 
-// playbin3's "flags": video, audio, text, soft volume, deinterlace.
-constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x200;
+// playbin3's "flags": video, audio, text, soft volume, buffering (a stream's fill level is reported
+// while it loads and whenever it runs low), deinterlace.
+constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x100 | 0x200;
 
 // A bus message kept alive until the GUI thread has handled it (or dropped the call).
 using MessageRef = std::shared_ptr<GstMessage>;
@@ -66,11 +67,14 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     text_callbacks.new_sample = &Pipeline::on_text_sample;
     gst_app_sink_set_callbacks(GST_APP_SINK(text_sink), &text_callbacks, this, nullptr);
 
+    // A stream plays once two seconds of it are in (playbin3's five seconds is a long wait for a
+    // slow stream, and the fill level then moves slowly).
     g_object_set(playbin, "video-sink", video_sink, "text-sink", text_sink, "flags", playbin_flags,
-                 nullptr);
+                 "buffer-duration", gint64(2 * GST_SECOND), nullptr);
 
     g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_element_added),
                      nullptr);
+    g_signal_connect(playbin, "source-setup", G_CALLBACK(&Pipeline::on_source_setup), this);
 
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &Pipeline::on_bus_message, this, nullptr);
@@ -97,6 +101,20 @@ void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement 
                QThread::idealThreadCount() > max_decoder_threads) {
         g_object_set(element, "max-threads", max_decoder_threads, nullptr);
     }
+}
+
+void GStreamerEngine::Pipeline::on_source_setup(GstElement *, GstElement *source, gpointer data) {
+    GstPad *pad = gst_element_get_static_pad(source, "src");
+    if (!pad)
+        return;
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad *, GstPadProbeInfo *, gpointer data) {
+            static_cast<Pipeline *>(data)->source_delivered = true;
+            return GST_PAD_PROBE_REMOVE;
+        },
+        data, nullptr);
+    gst_object_unref(pad);
 }
 
 std::future<void> GStreamerEngine::Pipeline::retire(std::unique_ptr<Pipeline> pipeline) {

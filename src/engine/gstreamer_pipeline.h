@@ -40,6 +40,9 @@ struct GStreamerEngine::Pipeline {
     void release_hold();
     bool text_sink_attached = true;
     std::atomic<qint64> frame_duration_ns{0};
+    // A stream's source has passed data on: a failure from then on is a broken connection, not an
+    // unreachable server.
+    std::atomic<bool> source_delivered{false};
 
     // The latest frame not yet shown: a newer one replaces it, so frames never queue up.
     QMutex frame_mutex;
@@ -61,6 +64,7 @@ struct GStreamerEngine::Pipeline {
 
     static GstBusSyncReply on_bus_message(GstBus *, GstMessage *message, gpointer data);
     static void on_element_added(GstBin *, GstBin *, GstElement *element, gpointer);
+    static void on_source_setup(GstElement *, GstElement *source, gpointer data);
     static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_text_sample(GstAppSink *sink, gpointer data);

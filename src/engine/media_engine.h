@@ -79,7 +79,21 @@ public:
         EndOfMedia,
         Invalid // the media cannot be played (an error is reported as well)
     };
-    enum class Error { None, Resource, Format, Network, AccessDenied };
+    // The general kinds first; an engine that can tell the cause reports one of the finer ones.
+    enum class Error {
+        None,
+        Resource,
+        Format,
+        Network,
+        AccessDenied,
+        ServerUnreachable, // no connection to the server
+        ServerError,       // the server answered with an error status, "(404)" in the text
+        TooManyRedirects,
+        ConnectionBroken, // the connection ended while the stream was coming
+        UnknownFormat,    // no reader or decoder knows the data
+        Damaged,          // the data is not what its format says
+        SoundOutputLost   // the sound device or the sound server went away
+    };
     enum class SeekMode {
         Accurate, // to the exact position
         Fast      // to the key frame at or before it

@@ -391,6 +391,9 @@ public:
     void follow_stream_status(nuvra::MediaEngine::Status status);
     void stream_stalled();
     void check_stream_progress();
+    // A stream that is stopped, stalled or failed lets its connection go; Play opens it again.
+    void unload_stream();
+    bool reload_stream();
 
     // ---- Seek-bar preview (preview.cpp) ----
     void setup_seekbar_preview();
@@ -524,11 +527,14 @@ private:
     // Notices wait until the file just started plays or has shown its error.
     void hold_notices_for_first_file();
     // Opens an error box now, taking down the notice that shows until it is closed.
-    void show_error_box(const QString &title, const QString &text);
+    // `details` (the engine's own words) behind the box's details button; none when empty.
+    void show_error_box(const QString &title, const QString &text,
+                        const QString &details = QString());
 
     void schedule_startup_actions();
     // Shows the fixed-form "could not play" box of the two ways of starting a file.
     void show_play_failure(const QString &description);
+    void show_failure_box(nuvra::MediaEngine::Error error, const QString &engine_text);
     void start_resume_seek(const QString &file_path);
     // The steps that both ways of starting a file share, in the order each takes them.
     void store_outgoing_position();

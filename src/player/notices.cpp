@@ -43,8 +43,11 @@ void MediaPlayer::show_notice(int icon, const QString &title, const QString &tex
     notice_boxes->show(QMessageBox::Icon(icon), title, text);
 }
 
-void MediaPlayer::show_error_box(const QString &title, const QString &text) {
+void MediaPlayer::show_error_box(const QString &title, const QString &text,
+                                 const QString &details) {
     notice_boxes->urgent_box_opening();
-    QMessageBox::critical(this, title, text);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+    box.setDetailedText(details);
+    box.exec();
     notice_boxes->urgent_box_closed();
 }

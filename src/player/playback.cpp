@@ -3,6 +3,7 @@
 #include "player/media_player.h"
 
 #include "engine/media_engine.h"
+#include "engine/playback_failure.h"
 #include "media/media_utils.h"
 #include "media/playlist_file.h"
 #include "media/stream_url.h"
@@ -206,6 +207,7 @@ void MediaPlayer::toggle_play() {
         if (prevent_sleep_during_playback)
             power_manager->allow_sleep();
     } else {
+        reload_stream();
         engine->play();
         is_playing = true;
         if (prevent_sleep_during_playback)
@@ -217,8 +219,12 @@ void MediaPlayer::toggle_play() {
 void MediaPlayer::stop_playback() {
     if (current_media.isEmpty())
         return;
-    // Paused rather than stopped, so the media stays loaded and the next play starts at once.
-    engine->pause();
+    // Paused rather than stopped, so the media stays loaded and the next play starts at once; a
+    // stream is let go instead, and opened again by the next play.
+    if (is_stream_playing())
+        unload_stream();
+    else
+        engine->pause();
     is_playing = false;
     update_play_button();
     engine->seek(0);
@@ -282,7 +288,7 @@ void MediaPlayer::media_status_changed(nuvra::MediaEngine::Status status) {
     }
 }
 
-void MediaPlayer::handle_media_error(nuvra::MediaEngine::Error, const QString &error_string) {
+void MediaPlayer::handle_media_error(nuvra::MediaEngine::Error error, const QString &error_string) {
     // The engine can report one failure several times, also after its box was closed: one box
     // for each time the user starts the file is enough.
     if (media_error_box_open || media_error_reported)
@@ -296,7 +302,7 @@ void MediaPlayer::handle_media_error(nuvra::MediaEngine::Error, const QString &e
     power_manager->allow_sleep();
     if (mpris_service)
         mpris_service->schedule_refresh();
-    show_error_box(ui_text("playback_error"), ui_text("could_not_play") + " " + error_string);
+    show_failure_box(error, error_string);
     media_error_box_open = false;
     // The engine may stay in the playing state with a file it gave up on, whatever media status
     // it reports by then. Stopped once it has finished its own handling of the error (stopping
@@ -306,10 +312,30 @@ void MediaPlayer::handle_media_error(nuvra::MediaEngine::Error, const QString &e
     QTimer::singleShot(0, this, [this, source = engine->source()] {
         if (engine->source() != source)
             return;
-        if (engine->state() != nuvra::MediaEngine::State::Stopped)
+        if (is_stream_playing())
+            unload_stream();
+        else if (engine->state() != nuvra::MediaEngine::State::Stopped)
             engine->stop();
         is_playing = false;
         update_play_button();
         power_manager->allow_sleep();
     });
+}
+
+void MediaPlayer::show_failure_box(nuvra::MediaEngine::Error error, const QString &engine_text) {
+    // The reason in the user's language, the engine's own words in the details.
+    const nuvra::PlaybackFailure failure = nuvra::classify_failure(error, engine_text);
+    if (failure.reason == nuvra::FailureReason::Other) {
+        show_error_box(ui_text("playback_error"), ui_text("could_not_play") + " " + engine_text);
+        return;
+    }
+    QString reason = ui_text(nuvra::failure_text_key(failure.reason));
+    if (failure.reason == nuvra::FailureReason::ServerError)
+        reason = reason.arg(failure.http_status > 0 ? QString::number(failure.http_status)
+                                                    : QStringLiteral("?"));
+    // Losing the sound device is no fault of the file.
+    const QString text = failure.reason == nuvra::FailureReason::SoundOutputLost
+                             ? reason
+                             : ui_text("could_not_play") + " " + reason;
+    show_error_box(ui_text("playback_error"), text, engine_text);
 }

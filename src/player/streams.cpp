@@ -1,5 +1,6 @@
 // Network streams: File > Open URL, buffering shown in the time label area, a stream that stops
-// sending data ended with the error box, and the addresses kept without their credentials.
+// sending data ended with the error box, and the addresses kept without their credentials. A
+// stream that is stopped, stalls or fails is unloaded, so that nothing keeps asking its server.
 
 #include "player/media_player.h"
 
@@ -69,6 +70,9 @@ void MediaPlayer::show_buffering(int percent) {
     // Data arrives: the stream has not stalled.
     if (stream_stall_timer->isActive())
         stream_stall_timer->start();
+    // Nor while it fills its buffer, its position standing.
+    if (percent != buffering_percent)
+        stream_position_since.invalidate();
     buffering_percent = percent;
     if (percent < 100)
         duration_label->setText(ui_text("buffering").arg(percent));
@@ -110,6 +114,19 @@ void MediaPlayer::stream_stalled() {
     if (!is_stream_playing())
         return;
     end_buffering_text();
-    engine->stop();
+    unload_stream();
     handle_media_error(nuvra::MediaEngine::Error::Network, ui_text("stream_stalled"));
+}
+
+void MediaPlayer::unload_stream() {
+    if (!engine->source().isEmpty())
+        engine->open(QUrl());
+}
+
+bool MediaPlayer::reload_stream() {
+    if (!is_stream_playing() || !engine->source().isEmpty())
+        return false;
+    engine_loaded_current = false;
+    engine->open(nuvra::stream_url(current_media));
+    return true;
 }

@@ -9,6 +9,9 @@
 
 using namespace nuvra;
 
+Q_DECLARE_METATYPE(nuvra::MediaEngine::Error)
+Q_DECLARE_METATYPE(nuvra::gst::ErrorOrigin)
+
 class TestGStreamerConvert : public QObject {
     Q_OBJECT
 
@@ -21,6 +24,8 @@ private slots:
     void codec_names();
     void tag_values();
     void frames_keep_strides_colours_and_times();
+    void error_classes_data();
+    void error_classes();
 };
 
 void TestGStreamerConvert::markup_keeps_the_simple_tags_data() {
@@ -162,6 +167,67 @@ void TestGStreamerConvert::frames_keep_strides_colours_and_times() {
     gst_sample_unref(sample);
     gst_caps_unref(caps);
     gst_buffer_unref(buffer);
+}
+
+// GStreamer 1.22's own reports, as its elements post them (souphttpsrc's debug text carries the
+// last HTTP status; a refused connection is a bare flow error of the source).
+void TestGStreamerConvert::error_classes_data() {
+    using Error = MediaEngine::Error;
+    using Origin = gst::ErrorOrigin;
+    QTest::addColumn<quint32>("domain");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("debug");
+    QTest::addColumn<Origin>("origin");
+    QTest::addColumn<bool>("data_came");
+    QTest::addColumn<Error>("kind");
+    QTest::addColumn<QString>("text");
+    const quint32 resource = GST_RESOURCE_ERROR, stream = GST_STREAM_ERROR, core = GST_CORE_ERROR;
+    const QString soup = "../ext/soup/gstsouphttpsrc.c(1683): gst_soup_http_src_parse_status (): "
+                         "/GstPlayBin3:playbin3-0/GstSoupHTTPSrc:souphttpsrc0:\n";
+    QTest::newRow("404") << resource << int(GST_RESOURCE_ERROR_NOT_FOUND)
+                         << soup + "Not Found (404), URL: http://h/x, Redirect to: (NULL)"
+                         << Origin::StreamSource << false << Error::ServerError << "message (404)";
+    QTest::newRow("redirect loop")
+        << resource << int(GST_RESOURCE_ERROR_READ)
+        << soup + "Found (302), URL: http://h/loop, Redirect to: http://h/loop"
+        << Origin::StreamSource << false << Error::TooManyRedirects << "message (302)";
+    QTest::newRow("refused") << stream << int(GST_STREAM_ERROR_FAILED)
+                             << "streaming stopped, reason error (-5)" << Origin::StreamSource
+                             << false << Error::ServerUnreachable << "message";
+    QTest::newRow("closed mid-stream")
+        << resource << int(GST_RESOURCE_ERROR_SEEK) << "" << Origin::StreamSource << true
+        << Error::ConnectionBroken << "message";
+    QTest::newRow("pulseaudio gone")
+        << resource << int(GST_RESOURCE_ERROR_FAILED) << "" << Origin::SoundOutput << true
+        << Error::SoundOutputLost << "message";
+    QTest::newRow("typefind") << stream << int(GST_STREAM_ERROR_TYPE_NOT_FOUND) << ""
+                              << Origin::Other << false << Error::UnknownFormat << "message";
+    QTest::newRow("missing plugin") << core << int(GST_CORE_ERROR_MISSING_PLUGIN) << ""
+                                    << Origin::Other << false << Error::UnknownFormat << "message";
+    QTest::newRow("demuxer") << stream << int(GST_STREAM_ERROR_DEMUX) << "" << Origin::Other
+                             << false << Error::Damaged << "message";
+    QTest::newRow("local file unreadable")
+        << resource << int(GST_RESOURCE_ERROR_OPEN_READ) << "" << Origin::Other << false
+        << Error::Resource << "message";
+    // A status of a local element's debug text is no server's answer.
+    QTest::newRow("parenthesised number elsewhere")
+        << stream << int(GST_STREAM_ERROR_FAILED) << "qtdemux.c(404): x" << Origin::Other << false
+        << Error::Format << "message";
+}
+
+void TestGStreamerConvert::error_classes() {
+    QFETCH(quint32, domain);
+    QFETCH(int, code);
+    QFETCH(QString, debug);
+    QFETCH(gst::ErrorOrigin, origin);
+    QFETCH(bool, data_came);
+    QFETCH(MediaEngine::Error, kind);
+    QFETCH(QString, text);
+    GError *error = g_error_new_literal(GQuark(domain), code, "message");
+    const QByteArray debug_text = debug.replace("\\n", "\n").toUtf8();
+    QCOMPARE(gst::error_kind(error, debug_text.constData(), origin, data_came), kind);
+    QCOMPARE(gst::error_text(error, debug_text.constData()), text);
+    g_error_free(error);
 }
 
 QTEST_GUILESS_MAIN(TestGStreamerConvert)

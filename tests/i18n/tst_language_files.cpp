@@ -51,6 +51,13 @@ const QStringList translation_keys = {"app_title",
                                       "clear_recent_files",
                                       "could_not_play",
                                       "playback_error",
+                                      "error_server_unreachable",
+                                      "error_server_status",
+                                      "error_too_many_redirects",
+                                      "error_connection_broken",
+                                      "error_format_unknown",
+                                      "error_file_damaged",
+                                      "error_sound_output_lost",
                                       "time_dialog_title",
                                       "enter_time",
                                       "invalid_time",
@@ -318,7 +325,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 151);
+        QCOMPARE(translation_keys.size(), 158);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -34,9 +36,10 @@ using State = nuvra::MediaEngine::State;
 namespace {
 
 // A small HTTP/1.1 server: GET of the files it was given, whole or by one byte range; "/missing"
-// answers 404; "/broken/<name>" sends the file's first 8 KiB and closes, and closes every later
-// connection at once; "/stalled/<name>" sends them and then nothing while the connection stays
-// open.
+// answers 404, "/unavailable" 503, "/loop/<name>" redirects to itself; "/broken/<name>" sends the
+// file's first 12 KiB and closes, and closes every later connection at once; "/stalled/<name>"
+// sends them and then nothing while the connection stays open; "/trickle/<name>" sends the file at
+// 4 kB/s.
 class TestServer : public QObject {
 public:
     TestServer() {
@@ -80,7 +83,20 @@ private:
 
         QString mode;
         QString name = path.mid(1);
-        if (name.startsWith("broken/") || name.startsWith("stalled/")) {
+        // A redirect to itself, for ever.
+        if (name.startsWith("loop/")) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + path.toUtf8() +
+                          "\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+        if (name == "unavailable") {
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n"
+                          "Connection: close\r\n\r\nbusy");
+            socket->disconnectFromHost();
+            return;
+        }
+        if (name.startsWith("broken/") || name.startsWith("stalled/") ||
+            name.startsWith("trickle/")) {
             mode = name.section('/', 0, 0);
             name = name.section('/', 1);
         }
@@ -114,8 +130,18 @@ private:
         socket->write(reply);
         if (mode.isEmpty()) {
             socket->write(body.mid(start));
+        } else if (mode == "trickle") {
+            auto *timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket,
+                    [socket, timer, rest = body.mid(start)]() mutable {
+                        socket->write(rest.left(400));
+                        rest.remove(0, 400);
+                        if (rest.isEmpty())
+                            timer->stop();
+                    });
+            timer->start(100);
         } else {
-            socket->write(body.mid(start, 8192));
+            socket->write(body.mid(start, 12288));
             if (mode == "broken") {
                 broken_served_ = true;
                 socket->flush();
@@ -138,6 +164,7 @@ bool wait_for_state(MediaPlayer &window, State state, int timeout = 15000) {
 // event loop before the box is answered.
 struct ErrorBox {
     QString text;           // empty when no box came
+    QString details;        // the engine's own words
     QString desktop_status; // the desktop media controls' PlaybackStatus
     bool play_icon = false; // the play button offers play
     bool playing = true;
@@ -156,6 +183,7 @@ ErrorBox answer_error_box(MediaPlayer &window, int timeout = 20000) {
         }
         poll.stop();
         seen.text = box->text();
+        seen.details = box->detailedText();
         if (window.mpris_service)
             seen.desktop_status =
                 window.mpris_service->player_snapshot().value("PlaybackStatus").toString();
@@ -183,6 +211,8 @@ private slots:
     void hls_playlist_of_three_segments();
     void failures_end_in_the_error_box_data();
     void failures_end_in_the_error_box();
+    void slow_stream_shows_its_buffering_and_is_never_called_stopped();
+    void a_stopped_or_stalled_stream_lets_its_server_go();
     void open_url_refuses_what_is_not_a_stream();
     void stream_from_a_playlist_file_the_command_line_a_drop_and_recent_files();
 
@@ -301,15 +331,31 @@ void TestStreams::hls_playlist_of_three_segments() {
 void TestStreams::failures_end_in_the_error_box_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("played"); // the failure surely comes after it has played a while
-    QTest::addRow("404") << "missing.ogg" << false;
-    QTest::addRow("server down") << "" << false;
-    QTest::addRow("server gone mid-stream") << "broken/long.ogg" << false;
-    QTest::addRow("stream stops sending") << "stalled/long.ogg" << true;
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text"); // the box's text, the engine's own words left to details
+    const QString failed = "The file could not be played. ";
+    QTest::addRow("404") << "missing.ogg" << false << "English"
+                         << failed + "The server answered with an error (HTTP 404).";
+    QTest::addRow("503") << "unavailable" << false << "English"
+                         << failed + "The server answered with an error (HTTP 503).";
+    QTest::addRow("404 in Arabic") << "missing.ogg" << false << "Arabic"
+                                   << "تعذّر تشغيل الملف. ردّ الخادم بخطأ (HTTP 404).";
+    QTest::addRow("redirect loop")
+        << "loop/long.ogg" << false << "English" << failed + "The server redirected too often.";
+    QTest::addRow("server down") << "" << false << "English"
+                                 << failed + "The server could not be reached.";
+    QTest::addRow("server gone mid-stream") << "broken/long.ogg" << false << "English"
+                                            << failed + "The connection to the server broke.";
+    QTest::addRow("stream stops sending")
+        << "stalled/long.ogg" << true << "English" << failed + "The stream stopped sending data.";
 }
 
 void TestStreams::failures_end_in_the_error_box() {
     QFETCH(QString, path);
     QFETCH(bool, played);
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    AppSettings().save_setting(settings_keys::language, language);
     TestServer server;
     server.serve("long.ogg", long_file());
     QString url = server.url(path);
@@ -327,9 +373,9 @@ void TestStreams::failures_end_in_the_error_box() {
     QVERIFY2(!seen.text.isEmpty(), "no error box");
     if (played)
         QVERIFY2(seen.played_ms >= 500, qPrintable(QString::number(seen.played_ms)));
-    if (path.startsWith("stalled"))
-        QVERIFY2(seen.text.contains(QStringLiteral("The stream stopped sending data.")),
-                 qPrintable(seen.text));
+    QCOMPARE(seen.text, text);
+    if (path.contains("missing"))
+        QCOMPARE(seen.details, QString("Not Found (404)"));
     // Stopped as soon as the error is known, while its box is still open.
     QCOMPARE(seen.desktop_status, QString("Stopped"));
     QVERIFY(seen.play_icon);
@@ -342,6 +388,72 @@ void TestStreams::failures_end_in_the_error_box() {
              QString("Stopped"));
     // Nothing of it stored as a resume position.
     QVERIFY(!nuvra::test::read_file(FileManager::get_positions_path()).contains("127.0.0.1"));
+}
+
+// 64 kbit/s Opus sent at 4 kB/s: it fills its buffer, plays it, waits again, and so on; each wait
+// is longer than the window's stall timeout, but data keeps coming.
+void TestStreams::slow_stream_shows_its_buffering_and_is_never_called_stopped() {
+    TestServer server;
+    server.serve("slow.mka", data_file("formats/stream_64k.mka"));
+    MediaPlayer window;
+    window.show();
+    window.set_stream_stall_timeout(1500);
+    QVERIFY(window.open_url_address(server.url("trickle/slow.mka")));
+    QSet<int> percents;
+    qint64 played = 0;
+    bool box = false;
+    static const QRegularExpression buffering(QStringLiteral("^Buffering (\\d+)%$"));
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 9000 && !box) {
+        QTest::qWait(20);
+        const auto match = buffering.match(window.duration_label->text());
+        if (match.hasMatch())
+            percents.insert(match.captured(1).toInt());
+        played = qMax(played, window.engine->position());
+        box = QApplication::activeModalWidget() != nullptr;
+    }
+    if (auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        const QString text = open->text();
+        open->close();
+        QFAIL(qPrintable("called stopped: " + text));
+    }
+    // The fill level shows as it rises, and what came plays.
+    QVERIFY2(percents.size() >= 3, qPrintable(QString::number(percents.size())));
+    QVERIFY2(played >= 1000, qPrintable(QString::number(played)));
+    QVERIFY(window.engine->state() == State::Playing);
+}
+
+// Stop lets the stream go (no connection left, no request more) and Play opens it again; a stream
+// that stalled is let go the same way once its box is up.
+void TestStreams::a_stopped_or_stalled_stream_lets_its_server_go() {
+    TestServer server;
+    server.serve("long.ogg", long_file());
+    MediaPlayer window;
+    QVERIFY(window.open_url_address(server.url("long.ogg")));
+    QVERIFY(wait_for_state(window, State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 300, 15000);
+    window.stop_playback();
+    QVERIFY(window.engine->source().isEmpty());
+    QCOMPARE(window.engine->status(), nuvra::MediaEngine::Status::NoMedia);
+    QCOMPARE(window.current_media, server.url("long.ogg"));
+    QCOMPARE(window.time_label->text(), QString("00:00"));
+    const int asked = server.requests.size();
+    QTest::qWait(1500);
+    QCOMPARE(server.requests.size(), asked);
+    window.toggle_play();
+    QVERIFY(wait_for_state(window, State::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 300, 15000);
+    QCOMPARE(server.requests.size(), asked + 1);
+
+    // Stalled: the box, and nothing asks the server again.
+    window.set_stream_stall_timeout(1500);
+    window.play_media(server.url("stalled/long.ogg"));
+    QVERIFY(!answer_error_box(window).text.isEmpty());
+    const int after_box = server.requests.size();
+    QTest::qWait(2500);
+    QCOMPARE(server.requests.size(), after_box);
+    QVERIFY(window.engine->source().isEmpty());
 }
 
 void TestStreams::open_url_refuses_what_is_not_a_stream() {
