@@ -11,7 +11,7 @@ NUVRA_PACKAGES=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
     libgl-dev libvulkan-dev libuchardet-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
     fonts-wqy-microhei fonts-lohit-deva
-    dbus playerctl desktop-file-utils appstream locales xvfb xauth
+    dbus playerctl desktop-file-utils appstream locales xvfb xauth pulseaudio pulseaudio-utils
 )
 
 nuvra_install_missing() {

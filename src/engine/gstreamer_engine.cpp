@@ -136,6 +136,7 @@ void GStreamerEngine::show_latest_frame() {
 }
 
 void GStreamerEngine::reset_media_state() {
+    sound_lost_at_ms_ = -1;
     position_timer_.stop();
     load_watchdog_.stop();
     previous_gone_timer_.stop();
@@ -220,6 +221,23 @@ void GStreamerEngine::open(const QUrl &url) {
     header_reader_.read(url);
 }
 
+void GStreamerEngine::reopen_after_sound_loss() {
+    // The failed pipeline went with the error; the new one opens the media again, at the place
+    // it was lost, with a sound output of its own (the server may be back, or another sink).
+    const qint64 at = sound_lost_at_ms_;
+    sound_lost_at_ms_ = -1;
+    errored_ = false;
+    prerolled_ = false;
+    buffering_ = false;
+    seeking_ = false;
+    pending_seek_ms_ = at;
+    pending_seek_mode_ = SeekMode::Accurate;
+    last_position_ms_ = at;
+    load_retries_ = 0;
+    set_status(Status::Loading);
+    start_loading();
+}
+
 void GStreamerEngine::start_loading() {
     const QByteArray uri = source_.isLocalFile() || !source_.scheme().isEmpty()
                                ? source_.toEncoded()
@@ -294,6 +312,8 @@ bool GStreamerEngine::merge_header(QList<Stream> &audio, QList<Stream> &subtitle
 }
 
 void GStreamerEngine::play() {
+    if (status_ == Status::Invalid && sound_lost_at_ms_ >= 0)
+        reopen_after_sound_loss();
     if (source_.isEmpty() || status_ == Status::Invalid || status_ == Status::NoMedia)
         return;
     if (status_ == Status::EndOfMedia) {
@@ -744,6 +764,8 @@ void GStreamerEngine::handle_error(void *data) {
     if (error)
         g_error_free(error);
     g_free(debug);
+    // The media is not at fault: where it stood is where it plays on once the sound is back.
+    sound_lost_at_ms_ = kind == Error::SoundOutputLost ? position() : -1;
     errored_ = true;
     position_timer_.stop();
     load_watchdog_.stop();

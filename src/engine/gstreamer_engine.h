@@ -131,6 +131,10 @@ private:
     // now and then never prerolls (its decodebin3 sets up the audio output and never the video
     // one, and nothing reports it).
     void start_loading();
+    // The sound output went away while the media played: the position it had, -1 otherwise. The
+    // next play() opens the media again there.
+    qint64 sound_lost_at_ms_ = -1;
+    void reopen_after_sound_loss();
     bool previous_stopping() const;
     void wait_for_previous();
     void start_pipeline();
