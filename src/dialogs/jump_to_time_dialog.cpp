@@ -8,7 +8,6 @@
 JumpToTimeDialog::JumpToTimeDialog(QWidget *parent, const QString &title, const QString &prompt)
     : ModernDialog(parent) {
     setWindowTitle(title);
-    setFixedSize(300, 150);
 
     auto *layout = new QVBoxLayout(this);
     prompt_label = new QLabel(prompt, this);
@@ -22,6 +21,7 @@ JumpToTimeDialog::JumpToTimeDialog(QWidget *parent, const QString &title, const 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    fit_to_content(QSize(300, 150));
 }
 
 QString JumpToTimeDialog::time_text() const {

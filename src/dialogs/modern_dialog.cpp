@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPair>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -199,9 +200,8 @@ void ModernDialog::apply_theme_based_on_parent() {
         setup_dialog_style();
 }
 
-QVBoxLayout *ModernDialog::setup_header(const QString &title, const QSize &size) {
+QVBoxLayout *ModernDialog::setup_header(const QString &title) {
     setWindowTitle(title);
-    setFixedSize(size);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(15, 15, 15, 15);
@@ -212,6 +212,21 @@ QVBoxLayout *ModernDialog::setup_header(const QString &title, const QSize &size)
     title_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_label);
     return layout;
+}
+
+void ModernDialog::fit_to_content(const QSize &default_size) {
+    // The sheet's fonts and paddings count: sizes are asked once it is on every widget.
+    ensurePolished();
+    for (QWidget *child : findChildren<QWidget *>())
+        child->ensurePolished();
+    QSize size = default_size.expandedTo(sizeHint());
+    const QWidget *anchor = parent_window ? parent_window.data() : this;
+    if (const QScreen *screen = anchor->screen()) {
+        // Room for the window's frame and title bar.
+        const QSize room = screen->availableGeometry().size() * 0.9;
+        size = size.boundedTo(room).expandedTo(minimumSizeHint());
+    }
+    resize(size);
 }
 
 const DialogHost *ModernDialog::host() const {

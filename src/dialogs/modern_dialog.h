@@ -37,7 +37,11 @@ public:
     QString text(const QString &key) const;
 
 protected:
-    // The opening every titled dialog shares: the window title, the fixed size, the dialog's
-    // vertical layout with its margins and spacing, and the centred grey title on top of it.
-    QVBoxLayout *setup_header(const QString &title, const QSize &size);
+    // The opening every titled dialog shares: the window title, the dialog's vertical layout with
+    // its margins and spacing, and the centred grey title on top of it.
+    QVBoxLayout *setup_header(const QString &title);
+    // Once the content is built: opens the dialog at `default_size`, or larger where the content
+    // in the user's language asks for more, within the screen. The layout keeps the dialog from
+    // being made smaller than the content's minimum; a dialog whose content can scroll may be.
+    void fit_to_content(const QSize &default_size);
 };

@@ -12,7 +12,6 @@
 
 OpenUrlDialog::OpenUrlDialog(QWidget *parent) : ModernDialog(parent) {
     setWindowTitle(text("open_url_title"));
-    setMinimumWidth(460);
 
     auto *layout = new QVBoxLayout(this);
     prompt_label = new QLabel(text("open_url_prompt"), this);
@@ -40,6 +39,7 @@ OpenUrlDialog::OpenUrlDialog(QWidget *parent) : ModernDialog(parent) {
     connect(address_edit, &QLineEdit::textChanged, this, &OpenUrlDialog::update_ok_button);
     layout->addWidget(buttons);
     update_ok_button();
+    fit_to_content(QSize(460, 0));
 }
 
 QUrl OpenUrlDialog::url() const {

@@ -22,7 +22,7 @@ PlaylistDialog::PlaylistDialog(QWidget *parent) : ModernDialog(parent) {
 }
 
 void PlaylistDialog::setup_ui() {
-    QVBoxLayout *layout = setup_header(text("playlist_title"), QSize(450, 400));
+    QVBoxLayout *layout = setup_header(text("playlist_title"));
 
     auto *controls = new QHBoxLayout;
     clear_btn = new QPushButton(text("clear"), this);
@@ -45,6 +45,7 @@ void PlaylistDialog::setup_ui() {
 
     if (const DialogHost *window = host(); window && window->dialog_dark_theme())
         apply_dark_theme();
+    fit_to_content(QSize(450, 400));
 }
 
 void PlaylistDialog::update_playlist(const QStringList &playlist, int current_index) {

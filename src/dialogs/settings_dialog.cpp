@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -34,6 +35,40 @@ const char *const warning_style = "color: #e74c3c; font-size: 10px; font-weight:
 const char *const reset_button_style = "QPushButton { background: #e74c3c; color: white;"
                                        " font-weight: bold; padding: 10px; }\n"
                                        "QPushButton:hover { background: #c0392b; }";
+
+// A tab's page that scrolls when the tab is smaller than the page. It asks for the page's whole
+// size (QScrollArea's own hint stops at 24 lines), so that the dialog opens without scrolling
+// wherever the screen has room.
+class ScrollingPage : public QScrollArea {
+public:
+    explicit ScrollingPage(QWidget *page) {
+        setWidget(page);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        // The tab pane's background shows through.
+        viewport()->setAutoFillBackground(false);
+        page->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
+// Puts every page of `tabs` in a ScrollingPage, in place and with its title.
+void scroll_tabs(QTabWidget &tabs) {
+    for (int i = 0; i < tabs.count(); ++i) {
+        QWidget *page = tabs.widget(i);
+        if (qobject_cast<QScrollArea *>(page))
+            continue;
+        const QString title = tabs.tabText(i);
+        const bool current = tabs.currentIndex() == i;
+        tabs.removeTab(i);
+        tabs.insertTab(i, new ScrollingPage(page), title);
+        if (current)
+            tabs.setCurrentIndex(i);
+    }
+}
 
 QString error_text(const std::exception &error) {
     return QString::fromLocal8Bit(error.what());
@@ -74,8 +109,11 @@ SettingsDialog::SettingsDialog(QWidget *parent,
     // The controls are already connected, so loading runs the handlers of every value it changes.
     load_settings();
     apply_theme_based_on_parent();
-    // Room for the tallest tab: the dialog opens 520 wide and 540 high and keeps that size.
-    setFixedHeight(540);
+    // Every tab scrolls rather than squeezing its rows when the dialog is smaller than the tab's
+    // content; the dialog opens at 520 by 540, or larger where the tallest or widest tab needs it.
+    if (auto *tabs = findChild<QTabWidget *>())
+        scroll_tabs(*tabs);
+    fit_to_content(QSize(520, 540));
 }
 
 const QStringList &SettingsDialog::font_families() {
@@ -86,7 +124,7 @@ const QStringList &SettingsDialog::font_families() {
 }
 
 void SettingsDialog::setup_ui() {
-    QVBoxLayout *layout = setup_header(text("settings_title"), QSize(520, 520));
+    QVBoxLayout *layout = setup_header(text("settings_title"));
 
     auto *tabs = new QTabWidget(this);
     layout->addWidget(tabs);

@@ -20,7 +20,7 @@ SubtitleDialog::SubtitleDialog(QWidget *parent) : ModernDialog(parent) {
 }
 
 void SubtitleDialog::setup_ui() {
-    QVBoxLayout *layout = setup_header(text("subtitle_management"), QSize(380, 320));
+    QVBoxLayout *layout = setup_header(text("subtitle_management"));
 
     open_subtitle_btn = new QPushButton(text("open_subtitle_file"), this);
     open_subtitle_btn->setFixedHeight(35);
@@ -40,6 +40,7 @@ void SubtitleDialog::setup_ui() {
 
     if (const DialogHost *window = host(); window && window->dialog_dark_theme())
         apply_dark_theme();
+    fit_to_content(QSize(380, 320));
 }
 
 void SubtitleDialog::show_subtitle_file(const QString &file_path) {

@@ -54,8 +54,9 @@ void TestPlaylistDialog::builds_its_widgets() {
     PlaylistDialog &dialog = *window.create_playlist_dialog();
     QCOMPARE(dialog.windowTitle(),
              window.translation_manager->get_string("English", "playlist_title"));
+    // Its default size, which the English content fits; it can be made larger.
     QCOMPARE(dialog.size(), QSize(450, 400));
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(dialog.maximumWidth() > 450 && dialog.maximumHeight() > 400);
     QVERIFY(!dialog.isModal());
     QCOMPARE(dialog.clear_btn->text(), window.translation_manager->get_string("English", "clear"));
     QCOMPARE(dialog.info_label->text(), "0 " + files_text(window));

@@ -101,7 +101,7 @@ class TestSettingsDialog : public QObject {
 private slots:
     void init() { nuvra::test::home().wipe(); }
 
-    void builds_four_tabs_in_a_fixed_size();
+    void builds_four_tabs_sized_to_their_content();
     void controls_show_the_stored_values();
     void unlisted_choices_show_a_default_but_keep_the_stored_value_data();
     void unlisted_choices_show_a_default_but_keep_the_stored_value();
@@ -120,14 +120,16 @@ private slots:
     void reopening_the_settings_keeps_the_restart();
 };
 
-void TestSettingsDialog::builds_four_tabs_in_a_fixed_size() {
+void TestSettingsDialog::builds_four_tabs_sized_to_their_content() {
     MediaPlayer window;
     SettingsDialog &dialog = *window.create_settings_dialog();
     QCOMPARE(dialog.windowTitle(), text_of(window, "settings_title"));
-    QCOMPARE(dialog.size(), QSize(520, 540));
-    QCOMPARE(dialog.minimumHeight(), 540);
-    QCOMPARE(dialog.minimumWidth(), 520);
-    QCOMPARE(dialog.maximumWidth(), 520);
+    // At least 520 by 540, more where the tabs' content needs it; the user can make it larger,
+    // and smaller down to the point where the tabs would have to scroll their rows.
+    QVERIFY2(dialog.width() >= 520 && dialog.height() >= 540,
+             qPrintable(QString::number(dialog.height())));
+    QVERIFY(dialog.maximumWidth() > 520 && dialog.maximumHeight() > 540);
+    QVERIFY(dialog.minimumHeight() < 540);
 
     auto *tabs = dialog.findChild<QTabWidget *>();
     QVERIFY(tabs);

@@ -57,8 +57,9 @@ void TestSubtitleDialog::builds_its_widgets() {
     SubtitleDialog &dialog = *owned_dialog;
     const TranslationManager &texts = *window.translation_manager;
     QCOMPARE(dialog.windowTitle(), texts.get_string("English", "subtitle_management"));
+    // Its default size, which the English content fits; it can be made larger.
     QCOMPARE(dialog.size(), QSize(380, 320));
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(dialog.maximumWidth() > 380 && dialog.maximumHeight() > 320);
     QCOMPARE(dialog.open_subtitle_btn->text(), texts.get_string("English", "open_subtitle_file"));
     QCOMPARE(dialog.open_subtitle_btn->height(), 35);
     QVERIFY(dialog.subtitle_display->isReadOnly());
