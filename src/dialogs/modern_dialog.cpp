@@ -172,6 +172,9 @@ QSlider::handle:horizontal {
 QSlider::handle:horizontal:hover {
     background: #2980b9;
 }
+QDialogButtonBox {
+    dialogbuttonbox-buttons-have-icons: 0;
+}
 )";
 
 QString dialog_sheet(const QList<QPair<const char *, const char *>> &colours) {

@@ -120,7 +120,15 @@ const QStringList &SettingsDialog::font_families() {
     static const QStringList families = {
         "Arial",  "Times New Roman", "Courier New",          "Tahoma",  "Verdana", "Georgia",
         "Impact", "Comic Sans MS",   "Microsoft Sans Serif", "Segoe UI"};
-    return families;
+    // The default family is offered too where it is the system's own one instead of Segoe UI.
+    static const QStringList offered = [] {
+        QStringList all = families;
+        const QString fallback = settings_keys::default_subtitle_font_family();
+        if (!all.contains(fallback))
+            all.append(fallback);
+        return all;
+    }();
+    return offered;
 }
 
 void SettingsDialog::setup_ui() {

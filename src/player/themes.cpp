@@ -33,6 +33,7 @@ struct Look {
     const char *menu_item_text;     // declarations for menu bar entries (light only)
     const char *list_selected_text; // declarations for an open combo box (light only)
     const char *combo_arrow;        // the combo box's drop-down arrow picture
+    const char *field;              // lists and text fields of Qt's file dialog
 };
 
 const Look dark_look = {
@@ -54,7 +55,8 @@ const Look dark_look = {
     "#718096",
     "",
     "",
-    ":/nuvra/chevron_down_light.png"};
+    ":/nuvra/chevron_down_light.png",
+    "#1a202c"};
 
 const Look light_look = {
     "#f8f9fa",
@@ -75,7 +77,8 @@ const Look light_look = {
     "#ced4da",
     "color: #2c3e50;",
     "selection-color: white;",
-    ":/nuvra/chevron_down_dark.png"};
+    ":/nuvra/chevron_down_dark.png",
+    "#ffffff"};
 
 QString vertical_gradient(const char *top, const char *bottom) {
     return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
@@ -87,6 +90,37 @@ QString controls_rule(const Look &look, bool with_radius) {
                "#controls_container { border-top: 2px solid #3498db; background: %1;%2 }\n")
         .arg(vertical_gradient(look.bar_top, look.bar_bottom),
              with_radius ? QStringLiteral(" border-radius: 0px;") : QString());
+}
+
+// Qt's own file dialog is a window of its own, which the window's palette does not reach: it gets
+// the look's background, text, lists and blue dialog buttons here, so that its labels read on
+// both looks.
+QString file_dialog_rules(const Look &look) {
+    QString rules;
+    rules +=
+        QStringLiteral("QFileDialog { background: %1; color: %2; }\n").arg(look.top, look.text);
+    rules += QStringLiteral("QFileDialog QLabel { color: %1; }\n").arg(look.text);
+    rules += QStringLiteral("QFileDialog QListView, QFileDialog QTreeView, QFileDialog QLineEdit {"
+                            " background: %1; color: %2; border: 1px solid %3;"
+                            " selection-background-color: #3498db; selection-color: white; }\n")
+                 .arg(look.field, look.text, look.input_frame);
+    rules += QStringLiteral("QFileDialog QHeaderView::section { background: %1; color: %2;"
+                            " border: none; border-right: 1px solid %3; padding: 4px 6px; }\n")
+                 .arg(look.surface, look.text, look.line);
+    rules += QStringLiteral("QFileDialog QToolButton { background: transparent; border: none;"
+                            " padding: 2px; }\n");
+    rules += QStringLiteral("QFileDialog QToolButton:hover { background: #3498db;"
+                            " border-radius: 4px; }\n");
+    rules += QStringLiteral(
+        "QFileDialog QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #3498db, stop:1 #2980b9); color: white; border: none; border-radius: 6px;"
+        " padding: 6px 16px; font-size: 11px; font-weight: bold; min-width: 80px; }\n");
+    rules += QStringLiteral(
+        "QFileDialog QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #2980b9, stop:1 #1f618d); }\n");
+    rules += QStringLiteral("QFileDialog QPushButton:disabled { background: %1; color: %2; }\n")
+                 .arg(look.input_frame, look.text);
+    return rules;
 }
 
 QString window_sheet(const Look &look) {
@@ -145,6 +179,10 @@ QString window_sheet(const Look &look) {
     sheet += QStringLiteral(
         "QMessageBox QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         " stop:0 #2980b9, stop:1 #1f618d); }\n");
+    sheet += file_dialog_rules(look);
+    // The style's stock icons (a green tick, a red cross) on OK, Cancel and the like clash with
+    // both looks: dialog and message-box buttons show their words only.
+    sheet += QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }\n");
     return sheet;
 }
 

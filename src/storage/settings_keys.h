@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QString>
 #include <QVariant>
 
@@ -66,6 +69,19 @@ struct Entry {
     QVariant default_value;
 };
 
+// The subtitle font a fresh store offers: "Segoe UI" where the machine has it (Windows), else the
+// family the system's own interface font resolves to ("DejaVu Sans" on a plain Debian). Without a
+// GUI application there is no font database to ask, and the name stays "Segoe UI".
+inline QString default_subtitle_font_family() {
+    const QString preferred = QStringLiteral("Segoe UI");
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ||
+        QFontDatabase::hasFamily(preferred))
+        return preferred;
+    const QString system =
+        QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    return system.isEmpty() ? preferred : system;
+}
+
 // The full set of 24 settings with their defaults, in the order get_all_settings returns them.
 inline const std::vector<Entry> &full_set() {
     static const std::vector<Entry> table = {
@@ -83,7 +99,7 @@ inline const std::vector<Entry> &full_set() {
         {auto_playlist, Kind::Boolean, true},
         {playlist_visible, Kind::Boolean, false},
         {auto_play_next, Kind::Boolean, true},
-        {subtitle_font_family, Kind::Text, QString("Segoe UI")},
+        {subtitle_font_family, Kind::Text, default_subtitle_font_family()},
         {subtitle_font_style, Kind::Text, QString("Normal")},
         {subtitle_font_size, Kind::Integer, 20},
         {subtitle_font_weight, Kind::Text, QString("Bold")},

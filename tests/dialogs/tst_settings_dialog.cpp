@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -145,7 +147,10 @@ void TestSettingsDialog::builds_four_tabs_sized_to_their_content() {
     QCOMPARE(dialog.language_combo->itemText(1), QString("العربية"));
     QCOMPARE(dialog.language_combo->itemData(1).toString(), QString("Arabic"));
     QCOMPARE(dialog.theme_combo->count(), 2);
-    QCOMPARE(dialog.subtitle_font_family_combo->count(), 10);
+    // The ten families, and the system's sans where the machine has no Segoe UI.
+    QCOMPARE(dialog.subtitle_font_family_combo->count(),
+             QFontDatabase::hasFamily("Segoe UI") ? 10 : 11);
+    QCOMPARE(dialog.subtitle_font_family_combo->itemText(9), QString("Segoe UI"));
     QCOMPARE(dialog.subtitle_font_weight_combo->count(), 3);
     QCOMPARE(dialog.subtitle_font_size->minimum(), 12);
     QCOMPARE(dialog.subtitle_font_size->maximum(), 40);
@@ -200,7 +205,13 @@ void TestSettingsDialog::controls_show_the_stored_values() {
     // With nothing stored, the store's defaults show.
     nuvra::test::home().wipe();
     SettingsDialog &defaults = *window.create_settings_dialog();
-    QCOMPARE(defaults.subtitle_font_family_combo->currentText(), QString("Segoe UI"));
+    // Segoe UI where the machine has it, the system's sans otherwise, and offered in the list.
+    const QString family =
+        QFontDatabase::hasFamily("Segoe UI")
+            ? QString("Segoe UI")
+            : QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    QVERIFY(QFontDatabase::hasFamily(family));
+    QCOMPARE(defaults.subtitle_font_family_combo->currentText(), family);
     QCOMPARE(defaults.subtitle_font_weight_combo->currentText(), QString("Bold"));
     QCOMPARE(defaults.subtitle_font_size->value(), 20);
     QCOMPARE(defaults.subtitle_opacity_label->text(), QString("100%"));
