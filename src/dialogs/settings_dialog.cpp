@@ -454,7 +454,8 @@ void SettingsDialog::reapply_styles_to_widgets() {
 }
 
 bool SettingsDialog::pick_colour(QString &colour) {
-    const QColor chosen = QColorDialog::getColor(QColor(colour));
+    // Parented to this dialog, the chooser wears its look and opens over it.
+    const QColor chosen = QColorDialog::getColor(QColor(colour), this);
     if (!chosen.isValid())
         return false;
     colour = chosen.name();

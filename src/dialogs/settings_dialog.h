@@ -111,6 +111,6 @@ signals:
 
 private:
     // Opens the colour chooser at `colour`; true and the new name in `colour` when one was picked.
-    static bool pick_colour(QString &colour);
+    bool pick_colour(QString &colour);
     static void style_swatch(QLabel *swatch, const QString &colour);
 };

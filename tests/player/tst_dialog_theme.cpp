@@ -7,11 +7,14 @@
 #include "player/media_player.h"
 #include "storage/app_settings.h"
 
+#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSet>
+#include <QTimer>
 
 #include <cmath>
 
@@ -39,9 +42,8 @@ double luminance(QRgb colour) {
            0.0722 * channel(qBlue(colour));
 }
 
-// The WCAG contrast between the most common colour of `image` (its background) and the colour
-// that stands out most from it (its text).
-double text_contrast(const QImage &image) {
+// The most common colour of `image`: its background.
+QRgb background_of(const QImage &image) {
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -54,10 +56,20 @@ double text_contrast(const QImage &image) {
             background = it.key();
         }
     }
-    const double back = luminance(background);
+    return background;
+}
+
+// The WCAG contrast between the most common colour of `image` (its background) and the colour
+// that stands out most from it (its text).
+double text_contrast(const QImage &image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y) | 0xff000000);
+    const double back = luminance(background_of(image));
     double best = 1;
-    for (auto it = counts.begin(); it != counts.end(); ++it) {
-        const double l = luminance(it.key());
+    for (const QRgb colour : colours) {
+        const double l = luminance(colour);
         best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
     }
     return best;
@@ -134,6 +146,31 @@ private slots:
             const double contrast = text_contrast(picture.copy(place));
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
         }
+    }
+
+    // The subtitle colours' chooser opens over the settings dialog in its look: dark on the dark
+    // theme (it was Qt's light grey on both).
+    void colour_chooser_wears_the_look_data() { themes_data(); }
+    void colour_chooser_wears_the_look() {
+        QFETCH(QString, theme);
+        const auto window = window_in(theme);
+        SettingsDialog &settings = *window->create_settings_dialog();
+        settings.show();
+        double shade = -1;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QColorDialog *>(QApplication::activeModalWidget()));
+            auto *chooser = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            // Its left margin, beside the colour grids and the white of the chosen colour.
+            const QImage picture = chooser->grab().toImage();
+            shade = luminance(background_of(picture.copy(3, 20, 4, picture.height() - 40)));
+            chooser->reject();
+        });
+        settings.subtitle_text_color_btn->click();
+        QVERIFY(shade >= 0);
+        if (theme == "Dark")
+            QVERIFY2(shade < 0.1, qPrintable(QString::number(shade)));
+        else
+            QVERIFY2(shade > 0.7, qPrintable(QString::number(shade)));
     }
 };
 
