@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,6 +32,14 @@
 namespace {
 
 const char *const info_style = "color: #7f8c8d; font-size: 10px; font-style: italic;";
+// The Arabic script is not set in italics, and the system's fonts have no oblique face with its
+// letters: Arabic and Persian notes drew as empty boxes.
+const char *const upright_info_style = "color: #7f8c8d; font-size: 10px;";
+
+// The notes' style for the interface's script; its direction tells the Arabic script apart.
+const char *note_style() {
+    return QGuiApplication::isRightToLeft() ? upright_info_style : info_style;
+}
 const char *const warning_style = "color: #e74c3c; font-size: 10px; font-weight: bold;";
 const char *const reset_button_style = "QPushButton { background: #e74c3c; color: white;"
                                        " font-weight: bold; padding: 10px; }\n"
@@ -175,7 +184,7 @@ void SettingsDialog::setup_ui() {
     auto *power_layout = new QVBoxLayout(power_group);
     prevent_sleep_check = new QCheckBox(text("prevent_sleep"), power_group);
     power_layout->addWidget(prevent_sleep_check);
-    power_layout->addWidget(info_label(text("prevent_sleep_info"), info_style, power_group));
+    power_layout->addWidget(info_label(text("prevent_sleep_info"), note_style(), power_group));
     appearance_layout->addWidget(power_group);
     tabs->addTab(appearance, text("appearance_tab"));
 
@@ -193,7 +202,7 @@ void SettingsDialog::setup_ui() {
                 group_layout->addWidget(*check);
             }
             if (info_key)
-                group_layout->addWidget(info_label(text(info_key), info_style, group));
+                group_layout->addWidget(info_label(text(info_key), note_style(), group));
             playback_layout->addWidget(group);
         };
     add_check_group("subtitles", {{&auto_subtitle_check, "auto_subtitles"}});

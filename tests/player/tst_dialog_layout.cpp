@@ -1,7 +1,7 @@
 // Every dialog fits its content: each tab of each dialog, in each of the fourteen languages and
 // both themes, opened at its default size the way the user opens it. No widget a layout places is
 // smaller than it asks to be (its size hint; for wrapped text, the height its width needs), and no
-// two widgets of one layout overlap.
+// two widgets of one layout overlap, and every text draws with real glyphs.
 
 #include "test_support.h"
 
@@ -13,10 +13,12 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QGlyphRun>
 #include <QLayout>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -48,7 +50,23 @@ QList<QWidget *> placed_widgets(QLayout *layout) {
     return widgets;
 }
 
-// What is wrong with the shown part of `root`: widgets smaller than they ask, and overlaps.
+// True when `text` in `font`, with the fallback the system offers, draws an empty box (glyph 0)
+// anywhere: an italic or bold face without the script's letters.
+bool draws_missing_glyph(const QString &text, const QFont &font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (run.glyphIndexes().contains(0))
+            return true;
+    }
+    return false;
+}
+
+// What is wrong with the shown part of `root`: widgets smaller than they ask, overlaps, and
+// texts drawn as boxes.
 QStringList layout_faults(QWidget *root) {
     QStringList faults;
     QList<QLayout *> layouts = root->findChildren<QLayout *>();
@@ -61,6 +79,13 @@ QStringList layout_faults(QWidget *root) {
                 shown << widget;
         }
         for (QWidget *widget : shown) {
+            QString text;
+            if (const auto *label = qobject_cast<const QLabel *>(widget))
+                text = label->text();
+            else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                text = button->text();
+            if (!text.isEmpty() && draws_missing_glyph(text, widget->font()))
+                faults << describe(widget) + " draws empty boxes";
             const QSize size = widget->size();
             // Lists and text boxes scroll what does not fit; they need only their minimum.
             QSize wanted = qobject_cast<QAbstractScrollArea *>(widget) ? widget->minimumSizeHint()
