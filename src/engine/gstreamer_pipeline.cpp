@@ -1,6 +1,7 @@
 #include "engine/gstreamer_pipeline.h"
 
 #include "engine/gstreamer_convert.h"
+#include "engine/gstreamer_wav_times.h"
 
 #include <QThread>
 
@@ -96,6 +97,8 @@ void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement 
         // forgotten input: a crash in the stopping thread. decodebin3 splitting the file itself
         // has no such inputs.
         g_object_set(element, "parse-streams", FALSE, nullptr);
+    } else if (std::strcmp(name, "wavparse") == 0) {
+        gst::correct_wav_times(element);
     } else if (std::strncmp(name, "avdec_", 6) == 0 &&
                g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads") &&
                QThread::idealThreadCount() > max_decoder_threads) {
