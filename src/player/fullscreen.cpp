@@ -54,7 +54,7 @@ void MediaPlayer::enter_fullscreen() {
     single_click_timer->stop();
 
     show_controls();
-    subtitle_container->setVisible(has_subtitles && !subtitles_manually_hidden);
+    subtitle_container->setVisible(band_in_use() && !subtitles_manually_hidden);
     show_mouse_cursor();
 
     if (is_playing) {
@@ -84,7 +84,7 @@ void MediaPlayer::exit_fullscreen() {
 
     show_mouse_cursor();
     show_controls();
-    subtitle_container->setVisible(has_subtitles && !subtitles_manually_hidden);
+    subtitle_container->setVisible(band_in_use() && !subtitles_manually_hidden);
 }
 
 void MediaPlayer::reset_mouse_state() {

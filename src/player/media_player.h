@@ -518,6 +518,11 @@ private:
     bool engine_loaded_current = false;
     // The cue the subtitle band shows, as received; refitted when the band's width changes.
     QString band_text;
+    // ASS/SSA subtitles drawn over the video (subtitles.cpp, widgets/styled_subtitles.h).
+    std::unique_ptr<class StyledSubtitles> styled_subtitles;
+    void setup_styled_subtitles();
+    // Whether the subtitles on show are text for the band (not ASS drawn over the video).
+    bool band_in_use() const;
     // The restart asked for by the settings dialog; created at the first request (settings.cpp).
     QTimer *restart_timer = nullptr;
     // Boxes that only tell something, one at a time and never over an error box (notices.cpp).

@@ -128,7 +128,9 @@ void MediaPlayer::update_ui_language() {
 
 void MediaPlayer::update_subtitles_check_mark() {
     if (toggle_subtitles_action && toggle_subtitles_action->isCheckable())
-        toggle_subtitles_action->setChecked(has_subtitles && subtitle_container->isVisibleTo(this));
+        toggle_subtitles_action->setChecked(
+            has_subtitles &&
+            (band_in_use() ? subtitle_container->isVisibleTo(this) : !subtitles_manually_hidden));
 }
 
 void MediaPlayer::update_tooltips() {

@@ -12,6 +12,7 @@
 #include "subtitles/subtitle_sources.h"
 #include "subtitles/subtitle_style.h"
 #include "subtitles/subtitle_worker.h"
+#include "widgets/styled_subtitles.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QVideoWidget>
 
 #include <exception>
 
@@ -62,17 +64,33 @@ void MediaPlayer::auto_detect_subtitles(const QString &file_path) {
         start_forced_embedded_track();
 }
 
-// Ends the worker of the outgoing file, waiting for its thread, and drops it.
+// Ends the worker of the outgoing file, waiting for its thread, and drops it; styled subtitles go
+// from the video as well.
 void MediaPlayer::stop_subtitle_worker() {
+    if (styled_subtitles)
+        styled_subtitles->stop();
     if (!subtitle_worker)
         return;
     subtitle_worker->stop();
     subtitle_worker.reset();
 }
 
+bool MediaPlayer::band_in_use() const {
+    return has_subtitles && !(styled_subtitles && styled_subtitles->active());
+}
+
+void MediaPlayer::setup_styled_subtitles() {
+    styled_subtitles = std::make_unique<StyledSubtitles>(
+        engine.get(), video_widget->videoSink(), video_widget,
+        [this] { return subtitle_choice ? subtitle_choice->delay_ms() : 0; });
+}
+
 // Hands a position report of the engine to the worker, shifted by the subtitle delay; the worker
 // emits the text when it changes.
 void MediaPlayer::update_subtitle_position(qint64 position) {
+    // Styled subtitles follow the engine's clock by themselves; a change of the delay redraws them.
+    if (styled_subtitles && styled_subtitles->active())
+        styled_subtitles->refresh();
     if (subtitle_worker)
         subtitle_worker->update_position(position - subtitle_choice->delay_ms());
 }
@@ -85,6 +103,18 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
         leave_embedded_subtitles();
         subtitle_choice->set_active(nuvra::SubtitleChoice::file_choice(subtitle_path));
         subtitle_label->setText(QString());
+        has_subtitles = true;
+        subtitles_manually_hidden = false;
+        set_check_mark(toggle_subtitles_action, true);
+
+        // An ASS/SSA script is drawn by libass over the video, as its author placed it; the band
+        // stays away.
+        if (nuvra::is_ass_file(subtitle_path)) {
+            subtitle_container->hide();
+            styled_subtitles->set_shown(true);
+            styled_subtitles->show_file(subtitle_path);
+            return;
+        }
 
         auto worker = std::make_unique<SubtitleWorker>(subtitle_path, subtitle_choice->encoding());
         connect(worker.get(), &SubtitleWorker::subtitle_updated, this,
@@ -93,10 +123,7 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
         subtitle_worker->start();
 
         // The band shows at once, as an empty strip until the first cue comes.
-        has_subtitles = true;
-        subtitles_manually_hidden = false;
         subtitle_container->show();
-        set_check_mark(toggle_subtitles_action, true);
     } catch (const std::exception &) {
         // A subtitle file is an extra: failing to show one leaves the player as it is.
     }
@@ -175,7 +202,11 @@ void MediaPlayer::set_subtitle_encoding(const QByteArray &encoding) {
 }
 
 void MediaPlayer::toggle_subtitles_visibility() {
-    if (!subtitle_container->isHidden()) {
+    if (styled_subtitles->active()) {
+        subtitles_manually_hidden = styled_subtitles->shown();
+        styled_subtitles->set_shown(!subtitles_manually_hidden);
+        set_check_mark(toggle_subtitles_action, !subtitles_manually_hidden);
+    } else if (!subtitle_container->isHidden()) {
         subtitle_container->hide();
         subtitles_manually_hidden = true;
         set_check_mark(toggle_subtitles_action, false);

@@ -57,6 +57,7 @@ void check_entry(QActionGroup *group, const QVariant &value) {
 void MediaPlayer::setup_tracks() {
     track_choices = std::make_unique<TrackChoiceStore>();
     subtitle_choice = std::make_unique<SubtitleChoice>();
+    setup_styled_subtitles();
     connect(engine.get(), &nuvra::MediaEngine::tracks_changed, this, &MediaPlayer::tracks_changed);
     connect(engine.get(), &nuvra::MediaEngine::subtitle_cue_changed, this,
             &MediaPlayer::engine_subtitle_changed);

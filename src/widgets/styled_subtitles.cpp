@@ -1,0 +1,119 @@
+#include "widgets/styled_subtitles.h"
+
+#include "engine/media_engine.h"
+#include "widgets/subtitle_overlay.h"
+
+#include <QEvent>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+StyledSubtitles::StyledSubtitles(nuvra::MediaEngine *engine, QVideoSink *sink, QWidget *video,
+                                 std::function<qint64()> delay_ms, QObject *parent)
+    : QObject(parent), engine(engine), sink(sink), video(video), delay_ms(std::move(delay_ms)) {
+    overlay_ = new SubtitleOverlay(video);
+    overlay_->hide();
+    video->installEventFilter(this);
+    if (sink)
+        connect(sink, &QVideoSink::videoFrameChanged, this, &StyledSubtitles::frame_shown);
+    connect(engine, &nuvra::MediaEngine::position_changed, this,
+            [this](qint64 position) { request(position, false); });
+    place_overlay();
+}
+
+StyledSubtitles::~StyledSubtitles() = default;
+
+void StyledSubtitles::start_worker() {
+    worker = std::make_unique<nuvra::AssWorker>();
+    connect(worker.get(), &nuvra::AssWorker::picture_ready, overlay_,
+            &SubtitleOverlay::show_picture);
+    overlay_->clear_picture();
+    overlay_->setVisible(shown_);
+    overlay_->raise();
+}
+
+void StyledSubtitles::show_file(const QString &path) {
+    start_worker();
+    file_ = path;
+    worker->load_file(path);
+    connect(worker.get(), &nuvra::AssWorker::file_loaded, this, [this] { refresh(); });
+}
+
+void StyledSubtitles::show_track(const QByteArray &header) {
+    start_worker();
+    file_.clear();
+    worker->start_track(header);
+    refresh();
+}
+
+void StyledSubtitles::add_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms) {
+    if (!worker)
+        return;
+    worker->add_event(packet, start_ms, duration_ms);
+    refresh();
+}
+
+void StyledSubtitles::add_font(const QString &name, const QByteArray &data) {
+    if (worker)
+        worker->add_font(name, data);
+}
+
+void StyledSubtitles::stop() {
+    worker.reset();
+    file_.clear();
+    overlay_->clear_picture();
+    overlay_->hide();
+}
+
+void StyledSubtitles::set_shown(bool shown) {
+    shown_ = shown;
+    overlay_->setVisible(shown && worker);
+    if (shown)
+        refresh();
+}
+
+void StyledSubtitles::refresh() {
+    request(engine->position(), true);
+}
+
+qint64 StyledSubtitles::last_render_us() const {
+    return worker ? worker->last_render_us() : 0;
+}
+
+void StyledSubtitles::frame_shown(const QVideoFrame &frame) {
+    if (frame.isValid() && frame.size() != video_size_) {
+        video_size_ = frame.size();
+        place_overlay();
+    }
+    request(engine->position(), false);
+}
+
+void StyledSubtitles::request(qint64 position_ms, bool force) {
+    if (!worker || !shown_)
+        return;
+    const QSize frame = overlay_->frame_size();
+    if (frame.isEmpty())
+        return;
+    worker->request(position_ms - (delay_ms ? delay_ms() : 0), frame, video_size_, force);
+}
+
+void StyledSubtitles::place_overlay() {
+    overlay_->setGeometry(video->rect());
+    // The video keeps its shape inside the widget, centred; a frame not yet seen fills it.
+    QRect shown = video->rect();
+    if (!video_size_.isEmpty()) {
+        const QSize fitted = video_size_.scaled(shown.size(), Qt::KeepAspectRatio);
+        shown = QRect(
+            QPoint((shown.width() - fitted.width()) / 2, (shown.height() - fitted.height()) / 2),
+            fitted);
+    }
+    const QSize before = overlay_->frame_size();
+    overlay_->set_video_rect(shown);
+    if (overlay_->frame_size() != before)
+        request(engine->position(), true);
+}
+
+bool StyledSubtitles::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == video && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        place_overlay();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "subtitles/ass_worker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QVideoFrame;
+class QVideoSink;
+class SubtitleOverlay;
+
+namespace nuvra {
+class MediaEngine;
+}
+
+// ASS/SSA subtitles over the video: a script (a file, or an embedded track the engine hands over)
+// drawn by an AssWorker on its own thread, on the engine's clock, into the overlay over the
+// video. A picture is asked for at every frame the video sink shows and every position the
+// engine reports, so it follows play, pause, seeks, frame steps and the speed; the subtitle delay
+// is taken off the time.
+class StyledSubtitles : public QObject {
+    Q_OBJECT
+
+public:
+    // `video` is the widget the video is shown in; the overlay is made over it.
+    StyledSubtitles(nuvra::MediaEngine *engine, QVideoSink *sink, QWidget *video,
+                    std::function<qint64()> delay_ms, QObject *parent = nullptr);
+    ~StyledSubtitles() override;
+
+    // Starts showing an .ass/.ssa file; replaces what showed before.
+    void show_file(const QString &path);
+    // Starts an embedded track from its header; its events and fonts come with add_event and
+    // add_font.
+    void show_track(const QByteArray &header);
+    void add_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms);
+    void add_font(const QString &name, const QByteArray &data);
+    // Nothing shows any more; the worker goes.
+    void stop();
+    bool active() const { return worker != nullptr; }
+    const QString &file() const { return file_; }
+
+    // The user's show/hide switch: hidden pictures are not drawn at all.
+    void set_shown(bool shown);
+    bool shown() const { return shown_; }
+
+    // A new picture for the current position at once (the delay changed, or a seek while paused).
+    void refresh();
+
+    SubtitleOverlay *overlay() const { return overlay_; }
+    // The size of the last video frame shown (its storage size), empty before the first.
+    QSize video_size() const { return video_size_; }
+    // The worker's time for its last picture, in microseconds (for the benchmarks).
+    qint64 last_render_us() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void start_worker();
+    void frame_shown(const QVideoFrame &frame);
+    void place_overlay();
+    void request(qint64 position_ms, bool force);
+
+    nuvra::MediaEngine *engine;
+    QPointer<QVideoSink> sink;
+    QWidget *video;
+    std::function<qint64()> delay_ms;
+    SubtitleOverlay *overlay_ = nullptr; // owned by `video`
+    std::unique_ptr<nuvra::AssWorker> worker;
+    QString file_;
+    QSize video_size_;
+    bool shown_ = true;
+};
