@@ -189,6 +189,11 @@ void TestSubtitleBand::detection() {
         QVERIFY(window.subtitle_choice->loaded_file().isEmpty());
         QVERIFY(!window.subtitle_worker);
         QCOMPARE(band_state(window), 0);
+    } else if (loaded.endsWith(".ass")) {
+        // An ASS script is drawn over the video, not put into the band.
+        QCOMPARE(window.subtitle_choice->loaded_file(), dir.filePath(loaded));
+        QVERIFY(!window.subtitle_worker);
+        QVERIFY(window.has_subtitles && window.subtitle_container->isHidden());
     } else {
         QCOMPARE(window.subtitle_choice->loaded_file(), dir.filePath(loaded));
         QVERIFY(window.subtitle_worker);
