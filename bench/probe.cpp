@@ -86,7 +86,9 @@ Probe::Probe(Hooks hooks) : hooks_(std::move(hooks)) {
     connect(
         hooks_.sink, &QVideoSink::videoFrameChanged, this,
         [this](const QVideoFrame &frame) {
-            if (!frame.isValid())
+            // The black frame an engine shows when the media changes has no time: it is none of
+            // the media's own.
+            if (!frame.isValid() || frame.startTime() < 0)
                 return;
             const qint64 now = monotonic_ns();
             last_frame_ns_ = now;

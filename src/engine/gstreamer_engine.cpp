@@ -1,7 +1,9 @@
 #include "engine/gstreamer_engine.h"
 
+#include "engine/blank_frame.h"
 #include "engine/gstreamer_convert.h"
 #include "engine/gstreamer_pipeline.h"
+#include "engine/gstreamer_setup.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -24,7 +26,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <thread>
 
 namespace nuvra {
@@ -32,11 +33,12 @@ namespace nuvra {
 namespace {
 
 constexpr int position_interval_ms = 50;
-// A local file loads in well under this; a pipeline that has not is stalled.
-constexpr int load_stall_ms = 3000;
-constexpr int max_load_retries = 3;
-// A new pipeline waits this long at most for the previous one to stop.
-constexpr int previous_wait_limit_ms = 500;
+// A local file's pipeline that has read nothing, reported nothing and given no sink a buffer for
+// this long is stuck (a hung mount, a file its demuxer waits on for ever): it fails.
+constexpr int no_progress_limit_ms = 10000;
+constexpr int progress_check_ms = 500;
+// When the engine goes, the pipelines still stopping are waited for this long at most.
+constexpr int stop_wait_limit_ms = 3000;
 
 // Where an error message came from: the sound output, the source of a stream, or elsewhere.
 gst::ErrorOrigin error_origin(GstMessage *message, const QUrl &source) {
@@ -61,51 +63,56 @@ gst::ErrorOrigin error_origin(GstMessage *message, const QUrl &source) {
 
 GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
     qRegisterMetaType<nuvra::EngineCue>();
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    gst::init();
     pipeline_ = std::make_unique<Pipeline>(this);
-    connect(&header_reader_, &HeaderReader::tracks_read, this, &GStreamerEngine::header_read);
     position_timer_.setInterval(position_interval_ms);
     connect(&position_timer_, &QTimer::timeout, this, &GStreamerEngine::emit_position);
     cue_end_timer_.setSingleShot(true);
     connect(&cue_end_timer_, &QTimer::timeout, this, &GStreamerEngine::clear_cue);
-    previous_gone_timer_.setInterval(1);
-    previous_gone_timer_.setTimerType(Qt::PreciseTimer);
-    connect(&previous_gone_timer_, &QTimer::timeout, this, &GStreamerEngine::wait_for_previous);
-    load_watchdog_.setSingleShot(true);
-    load_watchdog_.setInterval(load_stall_ms);
-    connect(&load_watchdog_, &QTimer::timeout, this, &GStreamerEngine::load_stalled);
+    progress_timer_.setInterval(progress_check_ms);
+    connect(&progress_timer_, &QTimer::timeout, this, &GStreamerEngine::check_progress);
 }
 
 GStreamerEngine::~GStreamerEngine() {
     position_timer_.stop();
     cue_end_timer_.stop();
-    load_watchdog_.stop();
-    previous_gone_timer_.stop();
+    progress_timer_.stop();
     // GStreamer's threads report nothing more to this object; what they queued for it is dropped
-    // with it, and they end on a thread of their own. That usually takes a few milliseconds and
-    // is waited for, with the pipelines of earlier media still stopping, so that the program does
-    // not end under them; a pipeline that does not stop is not waited for long.
-    retiring_.push_back(Pipeline::retire(std::move(pipeline_)));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    for (std::future<void> &gone : retiring_) {
-        if (gone.valid())
-            gone.wait_until(deadline);
+    // with it. Each pipeline stops on its own thread, usually in a few milliseconds, and the
+    // engine goes once they all have, so that the program does not end under them. One stuck in
+    // the disk or the network (a hung mount) is not waited for past the bound: it is logged and
+    // left to the end of the program.
+    pipeline_->retire();
+    retiring_.push_back(std::move(pipeline_));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(stop_wait_limit_ms);
+    for (std::unique_ptr<Pipeline> &pipeline : retiring_) {
+        while (!pipeline->is_gone() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (pipeline->is_gone())
+            continue;
+        qWarning("GStreamer engine: a pipeline did not stop within %d ms (its thread was %s); "
+                 "it is left to the end of the program",
+                 stop_wait_limit_ms, qPrintable(pipeline->doing()));
+        pipeline->abandon();
+        pipeline.release();
     }
+}
+
+void GStreamerEngine::join_stopped() {
+    retiring_.erase(std::remove_if(retiring_.begin(), retiring_.end(),
+                                   [](const std::unique_ptr<Pipeline> &pipeline) {
+                                       return pipeline->is_gone();
+                                   }),
+                    retiring_.end());
 }
 
 void GStreamerEngine::rebuild_pipeline() {
     // What the old pipeline's threads still hand over carries a generation the new one never has.
     const int generation = pipeline_->generation.load();
-    // Those stopped already are forgotten.
-    retiring_.erase(std::remove_if(retiring_.begin(), retiring_.end(),
-                                   [](const std::future<void> &gone) {
-                                       return !gone.valid() ||
-                                              gone.wait_for(std::chrono::seconds(0)) ==
-                                                  std::future_status::ready;
-                                   }),
-                    retiring_.end());
-    retiring_.push_back(Pipeline::retire(std::move(pipeline_)));
+    join_stopped();
+    pipeline_->retire();
+    retiring_.push_back(std::move(pipeline_));
     pipeline_ = std::make_unique<Pipeline>(this);
     selected_ids_.clear();
     if (!pipeline_->playbin)
@@ -138,10 +145,13 @@ void GStreamerEngine::show_latest_frame() {
 void GStreamerEngine::reset_media_state() {
     sound_lost_at_ms_ = -1;
     position_timer_.stop();
-    load_watchdog_.stop();
-    previous_gone_timer_.stop();
+    progress_timer_.stop();
     clear_cue();
     prerolled_ = false;
+    preroll_answer_pending_ = false;
+    play_requested_ = false;
+    data_came_ = false;
+    stepped_ = false;
     errored_ = false;
     buffering_ = false;
     pending_seek_ms_ = -1;
@@ -195,8 +205,8 @@ void GStreamerEngine::open(const QUrl &url) {
     }
     // Each media gets a pipeline of its own: stopping a playing pipeline joins its decoders' and
     // sinks' threads (a decoder in the middle of a 1080p frame included), time the window would
-    // wait, so the previous one stops on a thread of its own. Building a new playbin3 takes under
-    // a millisecond; it starts once the previous one is gone.
+    // wait, so the previous one stops on its own thread. Building a new playbin3 takes under a
+    // millisecond; it starts at once, on its own thread, whatever the previous one is doing.
     if (!source_.isEmpty())
         rebuild_pipeline();
     ++pipeline_->generation;
@@ -205,9 +215,10 @@ void GStreamerEngine::open(const QUrl &url) {
         pipeline_->pending_frame = QVideoFrame();
         pipeline_->frame_call_pending = false;
     }
-    ++open_generation_;
+    // The picture of the media before goes until the new one shows its own.
+    if (video_sink_ && video_sink_->videoFrame().isValid())
+        video_sink_->setVideoFrame(black_video_frame(video_sink_->videoFrame().size()));
     headers_.clear();
-    header_reader_.cancel();
     source_ = url;
     reset_media_state();
     set_state(State::Stopped);
@@ -215,10 +226,8 @@ void GStreamerEngine::open(const QUrl &url) {
         set_status(Status::NoMedia);
         return;
     }
-    load_retries_ = 0;
     set_status(Status::Loading);
     start_loading();
-    header_reader_.read(url);
 }
 
 void GStreamerEngine::reopen_after_sound_loss() {
@@ -233,7 +242,8 @@ void GStreamerEngine::reopen_after_sound_loss() {
     pending_seek_ms_ = at;
     pending_seek_mode_ = SeekMode::Accurate;
     last_position_ms_ = at;
-    load_retries_ = 0;
+    preroll_answer_pending_ = false;
+    data_came_ = false;
     set_status(Status::Loading);
     start_loading();
 }
@@ -243,38 +253,50 @@ void GStreamerEngine::start_loading() {
                                ? source_.toEncoded()
                                : QUrl::fromLocalFile(source_.toString()).toEncoded();
     g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
-    previous_waited_.start();
-    if (previous_stopping())
-        previous_gone_timer_.start();
-    else
-        start_pipeline();
+    // Going to paused opens the file; the header is read beside it, on a thread of its own so
+    // that a slow read of it holds nothing else up.
+    Pipeline *pipeline = pipeline_.get();
+    const QString header_path = source_.isLocalFile() ? source_.toLocalFile() : QString();
+    pipeline->run("opening the media",
+                  [pipeline] { gst_element_set_state(pipeline->playbin, GST_STATE_PAUSED); });
+    if (!header_path.isEmpty())
+        pipeline->read_header([pipeline, header_path] {
+            const QList<ContainerTrack> tracks = read_container_tracks(header_path);
+            if (!tracks.isEmpty())
+                pipeline->post([tracks](GStreamerEngine *owner) { owner->header_read(tracks); });
+        });
+    last_activity_ = pipeline->activity.load();
+    since_activity_.start();
+    if (needs_progress())
+        progress_timer_.start();
 }
 
-bool GStreamerEngine::previous_stopping() const {
-    return !retiring_.empty() && retiring_.back().valid() &&
-           retiring_.back().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+bool GStreamerEngine::needs_progress() const {
+    // Streams have timeouts of their own; a local file should always be getting on while it
+    // loads, or while it is asked to play and nothing has come yet.
+    if (errored_ || !(source_.isLocalFile() || source_.scheme().isEmpty()))
+        return false;
+    return status_ == Status::Loading || (play_requested_ && !data_came_) ||
+           status_ == Status::Stalled;
 }
 
-void GStreamerEngine::wait_for_previous() {
-    // One that does not stop in time is left to itself.
-    if (previous_stopping() && previous_waited_.elapsed() < previous_wait_limit_ms)
+void GStreamerEngine::check_progress() {
+    if (!needs_progress()) {
+        progress_timer_.stop();
         return;
-    previous_gone_timer_.stop();
-    start_pipeline();
-}
-
-void GStreamerEngine::start_pipeline() {
-    pipeline_->set_state(GST_STATE_PAUSED);
-    if (source_.isLocalFile() || source_.scheme().isEmpty())
-        load_watchdog_.start();
-}
-
-void GStreamerEngine::load_stalled() {
-    if (prerolled_ || errored_ || status_ != Status::Loading || load_retries_ >= max_load_retries)
+    }
+    const quint64 activity = pipeline_->activity.load();
+    if (activity != last_activity_) {
+        last_activity_ = activity;
+        since_activity_.start();
         return;
-    ++load_retries_;
-    rebuild_pipeline();
-    start_loading();
+    }
+    if (since_activity_.elapsed() < no_progress_limit_ms)
+        return;
+    progress_timer_.stop();
+    fail(Error::Resource,
+         QStringLiteral("Nothing could be read or decoded from the file for %1 seconds")
+             .arg(no_progress_limit_ms / 1000));
 }
 
 void GStreamerEngine::header_read(const QList<ContainerTrack> &tracks) {
@@ -322,15 +344,43 @@ void GStreamerEngine::play() {
         seek(0);
     }
     pipeline_->release_hold();
-    set_state(State::Playing);
+    stepped_ = false;
+    // The state says Playing once a frame or sound has come: a file that never gives one is not
+    // shown as playing while nothing plays.
+    if (data_came_) {
+        set_state(State::Playing);
+    } else if (state_ != State::Playing) {
+        play_requested_ = true;
+        if (needs_progress() && !progress_timer_.isActive()) {
+            last_activity_ = pipeline_->activity.load();
+            since_activity_.start();
+            progress_timer_.start();
+        }
+    }
     if (prerolled_ && !buffering_)
         pipeline_->set_state(GST_STATE_PLAYING);
+}
+
+bool GStreamerEngine::playing_wanted() const {
+    return state_ == State::Playing || play_requested_;
+}
+
+void GStreamerEngine::handle_first_data() {
+    data_came_ = true;
+    // While loading, Playing waits for the end of loading (the duration known, the tracks
+    // chosen).
+    if (play_requested_ && prerolled_) {
+        play_requested_ = false;
+        set_state(State::Playing);
+    }
 }
 
 void GStreamerEngine::pause() {
     if (source_.isEmpty() || status_ == Status::Invalid || status_ == Status::NoMedia)
         return;
     pipeline_->hold_preroll = state_ == State::Playing && prerolled_ && !seeking_;
+    if (state_ == State::Playing)
+        stepped_ = false;
     set_state(State::Paused);
     pipeline_->set_state(GST_STATE_PAUSED);
 }
@@ -348,6 +398,8 @@ void GStreamerEngine::stop() {
 }
 
 void GStreamerEngine::set_state(State state) {
+    if (state != State::Playing)
+        play_requested_ = false;
     if (state_ == state)
         return;
     state_ = state;
@@ -403,6 +455,14 @@ qint64 GStreamerEngine::position() const {
         return last_position_ms_;
     if (status_ == Status::EndOfMedia)
         return last_position_ms_;
+    if (stepped_ && state_ != State::Playing) {
+        // After frame steps the sound's sink stands where the pause left it, or further: the
+        // position is that of the picture.
+        const qint64 frame_ns = pipeline_->shown_frame_ns.load();
+        if (frame_ns >= 0)
+            const_cast<GStreamerEngine *>(this)->last_position_ms_ = frame_ns / GST_MSECOND;
+        return last_position_ms_;
+    }
     gint64 nanoseconds = 0;
     if (gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &nanoseconds) &&
         nanoseconds >= 0) {
@@ -421,17 +481,36 @@ void GStreamerEngine::emit_position() {
 }
 
 void GStreamerEngine::query_duration_and_seeking() {
-    gint64 nanoseconds = 0;
-    if (gst_element_query_duration(pipeline_->playbin, GST_FORMAT_TIME, &nanoseconds) &&
-        nanoseconds > 0)
-        set_duration(nanoseconds / GST_MSECOND);
-    GstQuery *query = gst_query_new_seeking(GST_FORMAT_TIME);
-    if (gst_element_query(pipeline_->playbin, query)) {
-        gboolean seekable = FALSE;
-        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
-        set_seekable(seekable);
+    Pipeline *pipeline = pipeline_.get();
+    pipeline->run("asking for the duration", [pipeline] {
+        gint64 nanoseconds = 0;
+        qint64 duration_ms = -1;
+        if (gst_element_query_duration(pipeline->playbin, GST_FORMAT_TIME, &nanoseconds) &&
+            nanoseconds > 0)
+            duration_ms = nanoseconds / GST_MSECOND;
+        int seekable = -1;
+        GstQuery *query = gst_query_new_seeking(GST_FORMAT_TIME);
+        if (gst_element_query(pipeline->playbin, query)) {
+            gboolean answer = FALSE;
+            gst_query_parse_seeking(query, nullptr, &answer, nullptr, nullptr);
+            seekable = answer ? 1 : 0;
+        }
+        gst_query_unref(query);
+        pipeline->post([duration_ms, seekable](GStreamerEngine *owner) {
+            owner->take_duration_and_seeking(duration_ms, seekable);
+        });
+    });
+}
+
+void GStreamerEngine::take_duration_and_seeking(qint64 duration_ms, int seekable) {
+    if (duration_ms > 0)
+        set_duration(duration_ms);
+    if (seekable >= 0)
+        set_seekable(seekable == 1);
+    if (preroll_answer_pending_ && !errored_) {
+        preroll_answer_pending_ = false;
+        finish_loading();
     }
-    gst_query_unref(query);
 }
 
 void GStreamerEngine::seek(qint64 position_ms, SeekMode mode) {
@@ -441,6 +520,7 @@ void GStreamerEngine::seek(qint64 position_ms, SeekMode mode) {
     if (duration_ms_ > 0)
         position_ms = std::min(position_ms, duration_ms_);
     clear_cue();
+    stepped_ = false;
     if (status_ == Status::EndOfMedia)
         set_status(Status::Loaded);
     const bool moved = last_position_ms_ != position_ms;
@@ -460,17 +540,23 @@ void GStreamerEngine::send_seek(qint64 position_ms, SeekMode mode) {
     // Paused across the seek and played again once it is done, so that every sink, the text sink
     // that takes no part in prerolling included, waits for the new start on the clock.
     pipeline_->release_hold();
-    if (state_ == State::Playing && prerolled_)
+    if (playing_wanted() && prerolled_)
         pipeline_->set_state(GST_STATE_PAUSED);
     int flags = GST_SEEK_FLAG_FLUSH;
     if (mode == SeekMode::Accurate)
         flags |= GST_SEEK_FLAG_ACCURATE;
     else
         flags |= GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
-    seeking_ = gst_element_seek(pipeline_->playbin, rate_, GST_FORMAT_TIME, GstSeekFlags(flags),
-                                GST_SEEK_TYPE_SET, position_ms * GST_MSECOND, GST_SEEK_TYPE_NONE,
-                                GST_CLOCK_TIME_NONE);
+    seeking_ = true;
     seek_target_ms_ = position_ms;
+    Pipeline *pipeline = pipeline_.get();
+    const double rate = rate_;
+    pipeline->run("seeking", [pipeline, rate, flags, position_ms] {
+        if (!gst_element_seek(pipeline->playbin, rate, GST_FORMAT_TIME, GstSeekFlags(flags),
+                              GST_SEEK_TYPE_SET, position_ms * GST_MSECOND, GST_SEEK_TYPE_NONE,
+                              GST_CLOCK_TIME_NONE))
+            pipeline->post([](GStreamerEngine *owner) { owner->seeking_ = false; });
+    });
 }
 
 bool GStreamerEngine::step_frame(bool forward) {
@@ -479,14 +565,22 @@ bool GStreamerEngine::step_frame(bool forward) {
     if (forward) {
         // The frame after the one paused on is already decoded, held back by the pause.
         pipeline_->hold_preroll = false;
+        stepped_ = true;
         if (GstSample *held = pipeline_->take_held_sample()) {
             pipeline_->take_video_sample(held);
             gst_sample_unref(held);
             emit_position();
             return true;
         }
-        return gst_element_send_event(pipeline_->playbin,
-                                      gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+        // To the picture's sink alone: stepped through playbin3 the sound's sink steps a buffer
+        // of its own (tens of milliseconds of sound) each time, and the position, which follows
+        // the sink furthest on, runs ahead of the picture.
+        Pipeline *pipeline = pipeline_.get();
+        pipeline->run("stepping a frame", [pipeline] {
+            gst_element_send_event(pipeline->video_sink,
+                                   gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+        });
+        return true;
     }
     qint64 frame_ms = pipeline_->frame_duration_ns.load() / qint64(GST_MSECOND);
     if (frame_ms <= 0)
@@ -627,14 +721,17 @@ void GStreamerEngine::send_stream_selection() {
     std::sort(wanted.begin(), wanted.end());
     if (wanted == selected_ids_)
         return;
-    GList *list = nullptr;
-    for (const QByteArray &id : ids)
-        list = g_list_append(list, const_cast<char *>(id.constData()));
-    if (list) {
-        selection_pending_ = true;
-        gst_element_send_event(pipeline_->playbin, gst_event_new_select_streams(list));
-    }
-    g_list_free(list);
+    if (ids.isEmpty())
+        return;
+    selection_pending_ = true;
+    Pipeline *pipeline = pipeline_.get();
+    pipeline->run("selecting streams", [pipeline, ids] {
+        GList *list = nullptr;
+        for (const QByteArray &id : ids)
+            list = g_list_append(list, const_cast<char *>(id.constData()));
+        gst_element_send_event(pipeline->playbin, gst_event_new_select_streams(list));
+        g_list_free(list);
+    });
 }
 
 bool GStreamerEngine::set_subtitle_offset(qint64 offset_ms) {
@@ -693,6 +790,12 @@ void GStreamerEngine::handle_message(void *data) {
     case GST_MESSAGE_EOS:
         if (errored_)
             break;
+        if (!data_came_) {
+            // A file cut before its first frame or sound ends at once: nothing of it plays.
+            fail(Error::Format,
+                 QStringLiteral("The file is damaged: nothing in it could be decoded"));
+            break;
+        }
         position_timer_.stop();
         clear_cue();
         if (duration_ms_ > 0 && last_position_ms_ != duration_ms_) {
@@ -766,9 +869,15 @@ void GStreamerEngine::handle_error(void *data) {
     g_free(debug);
     // The media is not at fault: where it stood is where it plays on once the sound is back.
     sound_lost_at_ms_ = kind == Error::SoundOutputLost ? position() : -1;
+    fail(kind, reason);
+}
+
+void GStreamerEngine::fail(Error kind, const QString &reason) {
+    if (errored_)
+        return;
     errored_ = true;
     position_timer_.stop();
-    load_watchdog_.stop();
+    progress_timer_.stop();
     clear_cue();
     // playbin3 1.22 keeps the failed source and reports its error again for the next media: a
     // new pipeline takes over, and the failed one stops on a thread of its own (nothing it still
@@ -782,33 +891,43 @@ void GStreamerEngine::handle_error(void *data) {
 
 void GStreamerEngine::handle_async_done() {
     if (!prerolled_) {
-        prerolled_ = true;
-        load_watchdog_.stop();
-        query_duration_and_seeking();
-        // playbin3 picks a subtitle track of its own: embedded subtitles stay off until one is
-        // chosen, and what was chosen while loading applies now.
-        send_stream_selection();
-        if (!buffering_)
-            set_status(Status::Loaded);
-        // A subtitle track chosen while loading was not the one playbin3 prerolled: a flushing
-        // seek brings its first cue in as well.
-        if (pending_seek_ms_ >= 0 || rate_ != 1.0 || subtitles_wanted_) {
-            const qint64 target = std::max<qint64>(pending_seek_ms_, 0);
-            const SeekMode mode = pending_seek_ms_ >= 0 ? pending_seek_mode_ : SeekMode::Accurate;
-            pending_seek_ms_ = -1;
-            send_seek(target, mode);
+        // Loaded once the duration is known too.
+        if (!preroll_answer_pending_) {
+            preroll_answer_pending_ = true;
+            query_duration_and_seeking();
         }
-        if (state_ == State::Playing && !buffering_)
-            pipeline_->set_state(GST_STATE_PLAYING);
-        update_position_timer();
         return;
     }
     if (seeking_) {
         seeking_ = false;
         emit_position();
     }
-    if (state_ == State::Playing && !buffering_ && status_ != Status::EndOfMedia)
+    if (playing_wanted() && !buffering_ && status_ != Status::EndOfMedia)
         pipeline_->set_state(GST_STATE_PLAYING);
+}
+
+void GStreamerEngine::finish_loading() {
+    prerolled_ = true;
+    // playbin3 picks a subtitle track of its own: embedded subtitles stay off until one is
+    // chosen, and what was chosen while loading applies now.
+    send_stream_selection();
+    if (!buffering_)
+        set_status(Status::Loaded);
+    // A subtitle track chosen while loading was not the one playbin3 prerolled: a flushing
+    // seek brings its first cue in as well.
+    if (pending_seek_ms_ >= 0 || rate_ != 1.0 || subtitles_wanted_) {
+        const qint64 target = std::max<qint64>(pending_seek_ms_, 0);
+        const SeekMode mode = pending_seek_ms_ >= 0 ? pending_seek_mode_ : SeekMode::Accurate;
+        pending_seek_ms_ = -1;
+        send_seek(target, mode);
+    }
+    if (playing_wanted() && !buffering_)
+        pipeline_->set_state(GST_STATE_PLAYING);
+    if (play_requested_ && data_came_) {
+        play_requested_ = false;
+        set_state(State::Playing);
+    }
+    update_position_timer();
 }
 
 void GStreamerEngine::handle_buffering(int percent) {
@@ -816,15 +935,15 @@ void GStreamerEngine::handle_buffering(int percent) {
     if (percent < 100) {
         if (!buffering_) {
             buffering_ = true;
-            if (state_ == State::Playing && prerolled_)
+            if (playing_wanted() && prerolled_)
                 pipeline_->set_state(GST_STATE_PAUSED);
         }
-        set_status(state_ == State::Playing ? Status::Stalled : Status::Buffering);
+        set_status(playing_wanted() ? Status::Stalled : Status::Buffering);
     } else if (buffering_) {
         buffering_ = false;
         if (prerolled_) {
             set_status(Status::Buffered);
-            if (state_ == State::Playing)
+            if (playing_wanted())
                 pipeline_->set_state(GST_STATE_PLAYING);
         }
     }

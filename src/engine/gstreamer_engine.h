@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/header_reader.h"
 #include "engine/media_engine.h"
 #include "media/container_tracks.h"
 
@@ -10,7 +9,6 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -20,7 +18,9 @@ namespace nuvra {
 // window's QVideoSink, text subtitles through an appsink of their own on the playback clock,
 // image subtitles drawn over the picture by GStreamer, the sound to the desktop's sound server.
 // GStreamer's threads never call into the window: everything they report is handed to the GUI
-// thread by queued calls, and the GUI thread never waits for them.
+// thread by queued calls, and the GUI thread never waits for them. What may wait for the disk or
+// the network (opening the file, state changes, seeks, the file's header) runs on the pipeline's
+// own thread.
 class GStreamerEngine : public MediaEngine {
     Q_OBJECT
 
@@ -89,6 +89,12 @@ private:
     void handle_toc(void *message);
     void handle_tags(void *message);
     void handle_async_done();
+    // The first preroll is done and the duration known: the media is loaded.
+    void finish_loading();
+    // A frame or sound reached its sink for the first time since the media was opened.
+    void handle_first_data();
+    // The state is Playing, or will be once a frame or sound comes.
+    bool playing_wanted() const;
     void handle_buffering(int percent);
     void show_latest_frame();
     void show_cue(qint64 start_ms, qint64 end_ms, const QString &text);
@@ -99,7 +105,9 @@ private:
     void set_duration(qint64 duration_ms);
     void set_seekable(bool seekable);
     void set_has_video(bool has_video);
+    // Asked on the pipeline's thread (the answer may come from the source), taken on this one.
     void query_duration_and_seeking();
+    void take_duration_and_seeking(qint64 duration_ms, int seekable);
     // Sends the seek to the pipeline: the pending position and the rate.
     void send_seek(qint64 position_ms, SeekMode mode);
     void send_stream_selection();
@@ -115,36 +123,34 @@ private:
     void update_position_timer();
     void emit_position();
     void reset_media_state();
-    // Replaces the pipeline by a new one with the same settings; the old one stops on a thread
-    // of its own.
+    // Replaces the pipeline by a new one with the same settings; the old one stops on its own
+    // thread.
     void rebuild_pipeline();
+    // Joins the threads of the pipelines that have stopped.
+    void join_stopped();
 
     std::unique_ptr<Pipeline> pipeline_;
-    // Pipelines of earlier media, still stopping: ready once they are gone.
-    std::vector<std::future<void>> retiring_;
+    // Pipelines of earlier media, stopping on their own threads; joined once they are gone, and
+    // waited for (for a bounded time) when the engine goes.
+    std::vector<std::unique_ptr<Pipeline>> retiring_;
     QPointer<QVideoSink> video_sink_;
     QTimer position_timer_;
     // Ends the cue on show at its end time (on the GUI thread, stopped while paused).
     QTimer cue_end_timer_;
-    // Hands the source to the pipeline and starts it once the previous media's pipeline stopped
-    // (checked every millisecond, 500 ms at most): playbin3 1.22 started while another one stops
-    // now and then never prerolls (its decodebin3 sets up the audio output and never the video
-    // one, and nothing reports it).
     void start_loading();
     // The sound output went away while the media played: the position it had, -1 otherwise. The
     // next play() opens the media again there.
     qint64 sound_lost_at_ms_ = -1;
     void reopen_after_sound_loss();
-    bool previous_stopping() const;
-    void wait_for_previous();
-    void start_pipeline();
-    QTimer previous_gone_timer_;
-    QElapsedTimer previous_waited_;
-    // Should one stall all the same, a local file not loaded in time is opened again in a new
-    // pipeline.
-    QTimer load_watchdog_;
-    int load_retries_ = 0;
-    void load_stalled();
+    // A local file's pipeline that shows no sign of getting on (no byte read, no message, no
+    // buffer) for a while gives up with an error; a slow file that keeps reading never does.
+    QTimer progress_timer_;
+    quint64 last_activity_ = 0;
+    QElapsedTimer since_activity_;
+    void check_progress();
+    bool needs_progress() const;
+    // Reports the failure of the media as a bus error would.
+    void fail(Error kind, const QString &reason);
 
     QUrl source_;
     State state_ = State::Stopped;
@@ -154,6 +160,13 @@ private:
     bool seekable_ = false;
     bool has_video_ = false;
     bool prerolled_ = false;
+    // Prerolled, its duration asked for: loaded once it is known.
+    bool preroll_answer_pending_ = false;
+    // Play was asked for before a frame or sound came: the state says Playing once one has.
+    bool play_requested_ = false;
+    bool data_came_ = false;
+    // Paused after a frame step: the position is that of the frame on show.
+    bool stepped_ = false;
     bool errored_ = false;
     bool buffering_ = false;
     // A seek asked for before the media was loaded, or not yet done.
@@ -194,9 +207,7 @@ private:
     // tags grow while the media plays, so the media information reads them when asked.
     std::shared_ptr<void> collection_;
 
-    // The header of the open file, read on a worker of its own pool (waited for on destruction).
-    HeaderReader header_reader_;
-    quint64 open_generation_ = 0;
+    // The header of the open file, read on the pipeline's thread once the pipeline has started.
     QList<ContainerTrack> headers_;
 
     EngineCue current_cue_;

@@ -8,7 +8,6 @@
 #include <gst/video/video.h>
 
 #include <cstring>
-#include <thread>
 
 namespace nuvra {
 
@@ -76,10 +75,12 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_element_added),
                      nullptr);
     g_signal_connect(playbin, "source-setup", G_CALLBACK(&Pipeline::on_source_setup), this);
+    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_sink_added), this);
 
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &Pipeline::on_bus_message, this, nullptr);
     gst_object_unref(bus);
+    worker = std::thread(&Pipeline::work, this);
 }
 
 void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement *element,
@@ -117,32 +118,90 @@ void GStreamerEngine::Pipeline::on_source_setup(GstElement *, GstElement *source
             return GST_PAD_PROBE_REMOVE;
         },
         data, nullptr);
+    // Every buffer read counts as progress, pulled (a local file) or pushed (a stream).
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH |
+                                      GST_PAD_PROBE_TYPE_PULL),
+                      &Pipeline::on_source_data, data, nullptr);
     gst_object_unref(pad);
 }
 
-std::future<void> GStreamerEngine::Pipeline::retire(std::unique_ptr<Pipeline> pipeline) {
-    if (!pipeline)
-        return {};
-    {
-        QMutexLocker lock(&pipeline->owner_mutex);
-        pipeline->engine = nullptr;
-    }
-    pipeline->deliver_frames = false;
-    if (!pipeline->playbin)
-        return {};
-    std::promise<void> gone;
-    std::future<void> result = gone.get_future();
-    std::thread([pipeline = std::move(pipeline), gone = std::move(gone)]() mutable {
-        pipeline.reset();
-        gone.set_value();
-    }).detach();
-    return result;
-}
-
-GStreamerEngine::Pipeline::~Pipeline() {
-    release_hold();
+void GStreamerEngine::Pipeline::run(const char *what, std::function<void()> job) {
     if (!playbin)
         return;
+    {
+        std::lock_guard<std::mutex> lock(jobs_mutex);
+        if (closing)
+            return;
+        jobs.emplace_back(what, std::move(job));
+    }
+    jobs_ready.notify_one();
+}
+
+void GStreamerEngine::Pipeline::set_state(GstState state) {
+    run("changing its state", [this, state] { gst_element_set_state(playbin, state); });
+}
+
+void GStreamerEngine::Pipeline::read_header(std::function<void()> read) {
+    if (playbin && !header_reader.joinable())
+        header_reader = std::thread(std::move(read));
+}
+
+void GStreamerEngine::Pipeline::retire() {
+    {
+        QMutexLocker lock(&owner_mutex);
+        engine = nullptr;
+    }
+    deliver_frames = false;
+    if (!playbin) {
+        gone = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(jobs_mutex);
+        closing = true;
+        jobs.clear();
+    }
+    jobs_ready.notify_one();
+}
+
+QString GStreamerEngine::Pipeline::doing() const {
+    std::lock_guard<std::mutex> lock(jobs_mutex);
+    return QString::fromUtf8(current_job);
+}
+
+void GStreamerEngine::Pipeline::work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(jobs_mutex);
+            current_job = "waiting for a call";
+            jobs_ready.wait(lock, [this] { return closing || !jobs.empty(); });
+            if (jobs.empty())
+                break;
+            current_job = jobs.front().first;
+            job = std::move(jobs.front().second);
+            jobs.pop_front();
+        }
+        job();
+    }
+    {
+        std::lock_guard<std::mutex> lock(jobs_mutex);
+        current_job = "stopping";
+    }
+    stop_and_free();
+    if (header_reader.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(jobs_mutex);
+            current_job = "waiting for the header read";
+        }
+        header_reader.join();
+    }
+    gone = true;
+}
+
+void GStreamerEngine::Pipeline::stop_and_free() {
+    release_hold();
     gst_element_set_state(playbin, GST_STATE_NULL);
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -152,11 +211,52 @@ GStreamerEngine::Pipeline::~Pipeline() {
     gst_object_unref(text_sink);
 }
 
+GStreamerEngine::Pipeline::~Pipeline() {
+    if (!worker.joinable())
+        return;
+    retire();
+    worker.join();
+}
+
+GstPadProbeReturn GStreamerEngine::Pipeline::on_source_data(GstPad *, GstPadProbeInfo *,
+                                                            gpointer data) {
+    ++static_cast<Pipeline *>(data)->activity;
+    return GST_PAD_PROBE_OK;
+}
+
+void GStreamerEngine::Pipeline::on_sink_added(GstBin *, GstBin *, GstElement *element,
+                                              gpointer data) {
+    // The sound output, whichever it is (the sound server's, or a fake one when there is none);
+    // the video sink is the engine's own and says itself when a frame comes, and a cue is
+    // neither a frame nor sound.
+    auto *self = static_cast<Pipeline *>(data);
+    if (GST_IS_BIN(element) || !GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) ||
+        element == self->video_sink || element == self->text_sink)
+        return;
+    if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Pipeline::on_sink_data, data, nullptr);
+        gst_object_unref(pad);
+    }
+}
+
+GstPadProbeReturn GStreamerEngine::Pipeline::on_sink_data(GstPad *, GstPadProbeInfo *,
+                                                          gpointer data) {
+    static_cast<Pipeline *>(data)->data_reached_sink();
+    return GST_PAD_PROBE_OK;
+}
+
+void GStreamerEngine::Pipeline::data_reached_sink() {
+    ++activity;
+    if (!data_came.exchange(true))
+        post([](GStreamerEngine *owner) { owner->handle_first_data(); });
+}
+
 GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *message,
                                                           gpointer data) {
     // A sync handler that drops a message owns it: unless it is let go here, the message and the
     // element that posted it (a decoder with its buffer pool) outlive the media.
     auto *self = static_cast<Pipeline *>(data);
+    ++self->activity;
     bool wanted = false;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_STATE_CHANGED:
@@ -226,6 +326,15 @@ void GStreamerEngine::Pipeline::release_hold() {
 }
 
 void GStreamerEngine::Pipeline::take_video_sample(GstSample *sample) {
+    data_reached_sink();
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    const GstSegment *segment = gst_sample_get_segment(sample);
+    if (buffer && segment && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        const GstClockTime time =
+            gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (GST_CLOCK_TIME_IS_VALID(time))
+            shown_frame_ns = qint64(time);
+    }
     if (GstCaps *caps = gst_sample_get_caps(sample)) {
         GstVideoInfo info;
         if (gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FPS_N(&info) > 0)

@@ -11,8 +11,12 @@
 #include <gst/gst.h>
 
 #include <atomic>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace nuvra {
 
@@ -50,25 +54,67 @@ struct GStreamerEngine::Pipeline {
     bool frame_call_pending = false;
 
     explicit Pipeline(GStreamerEngine *owner);
+    // Joins the pipeline's thread: call it once the pipeline is gone (is_gone()), or it waits
+    // for the stop.
     ~Pipeline();
 
-    // Cuts the pipeline off from its engine and stops it on a thread of its own, so that the
-    // caller never waits for GStreamer's threads to end (they may be adding decoders, waiting for
-    // a preroll, or draining a queue); the pipeline is freed there once it is stopped.
-    // The future is ready once the pipeline is gone.
-    static std::future<void> retire(std::unique_ptr<Pipeline> pipeline);
+    // Every call that may wait for the disk or the network runs on the pipeline's own thread, in
+    // the order given: state changes (opening the file is one), seeks, events, queries that go up
+    // to the source, the file's header. The engine's thread only hands them over, so that a slow
+    // or hung mount never stops the window; a new media gets a new pipeline, whose thread does
+    // not wait for the old one.
+    // `what` names the call for the log.
+    void run(const char *what, std::function<void()> job);
+    void set_state(GstState state);
+    // Runs `read` on a thread of the pipeline's own (once), joined when the pipeline stops.
+    void read_header(std::function<void()> read);
+    // Cuts the pipeline off from its engine, drops the calls not yet made and stops it on its own
+    // thread, which frees GStreamer's side and ends; the caller never waits for GStreamer's
+    // threads (they may be adding decoders, waiting for a preroll, draining a queue or reading a
+    // hung file).
+    void retire();
+    bool is_gone() const { return gone.load(); }
+    // For a pipeline that did not stop in time, when the program ends: its thread is let go and
+    // the pipeline is never freed.
+    void abandon() { worker.detach(); }
+    // What the pipeline's thread is doing, for the log when it does not stop in time.
+    QString doing() const;
+
     // Hands a call over to the engine's thread unless the engine let the pipeline go.
     template <typename Call> void post(Call &&call);
 
-    void set_state(GstState state) const { gst_element_set_state(playbin, state); }
+    // Raised by everything that shows the pipeline is getting on: bytes read from the source, a
+    // bus message, a buffer at a sink.
+    std::atomic<quint64> activity{0};
+    // A buffer reached a sink (a frame or sound came) since the media was opened.
+    std::atomic<bool> data_came{false};
+    // The stream time of the last frame handed to the window, -1 when none since the last flush.
+    std::atomic<qint64> shown_frame_ns{-1};
 
     static GstBusSyncReply on_bus_message(GstBus *, GstMessage *message, gpointer data);
+    // The source and the sinks, watched for the data that flows through them.
+    static void on_sink_added(GstBin *, GstBin *, GstElement *element, gpointer data);
+    static GstPadProbeReturn on_source_data(GstPad *, GstPadProbeInfo *, gpointer data);
+    static GstPadProbeReturn on_sink_data(GstPad *, GstPadProbeInfo *, gpointer data);
+    void data_reached_sink();
     static void on_element_added(GstBin *, GstBin *, GstElement *element, gpointer);
     static void on_source_setup(GstElement *, GstElement *source, gpointer data);
     static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_text_sample(GstAppSink *sink, gpointer data);
     void take_video_sample(GstSample *sample);
+
+private:
+    void work();
+    void stop_and_free();
+    std::thread worker;
+    std::thread header_reader;
+    mutable std::mutex jobs_mutex;
+    std::condition_variable jobs_ready;
+    std::deque<std::pair<const char *, std::function<void()>>> jobs;
+    bool closing = false;
+    const char *current_job = "waiting for a call";
+    std::atomic<bool> gone{false};
 };
 
 template <typename Call> void GStreamerEngine::Pipeline::post(Call &&call) {

@@ -1,12 +1,16 @@
 #include "engine/media_engine.h"
 
+#include "engine/blank_frame.h"
 #include "engine/qt_media_engine.h"
 #include "platform/engine_default.h"
 #ifdef NUVRA_HAVE_GSTREAMER_ENGINE
 #include "engine/gstreamer_engine.h"
 #endif
 
+#include <QVideoFrameFormat>
 #include <QtGlobal>
+
+#include <cstring>
 
 namespace nuvra {
 
@@ -21,6 +25,17 @@ bool EngineChapter::operator==(const EngineChapter &other) const {
 }
 
 MediaEngine::~MediaEngine() = default;
+
+QVideoFrame black_video_frame(QSize size) {
+    if (size.isEmpty())
+        size = QSize(16, 16);
+    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRX8888));
+    if (frame.map(QVideoFrame::WriteOnly)) {
+        std::memset(frame.bits(0), 0, size_t(frame.mappedBytes(0)));
+        frame.unmap();
+    }
+    return frame;
+}
 
 QStringList available_media_engines() {
     QStringList engines{QStringLiteral("qt")};

@@ -113,7 +113,9 @@ public:
     virtual void open(const QUrl &url) = 0;
     virtual QUrl source() const = 0;
 
-    // Both report their state at once; the media starts or pauses once it is loaded.
+    // The media starts or pauses once it is loaded. pause() reports its state at once; play()
+    // reports Playing once a frame or sound has come (at once on Qt Multimedia's engine, which
+    // does not tell), so that a file that never gives one is never shown as playing.
     virtual void play() = 0;
     virtual void pause() = 0;
     // Back to the start of the media, which stays loaded.

@@ -1,4 +1,5 @@
 #include "engine/frame_previewer.h"
+#include "engine/gstreamer_setup.h"
 
 #include <QElapsedTimer>
 
@@ -111,8 +112,7 @@ bool GStreamerPreviewDecoder::open(const QUrl &url, int width,
     close();
     if (!url.isLocalFile())
         return false;
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    gst::init();
 
     pipeline_ = gst_pipeline_new("seekbar-preview");
     GstElement *source = gst_element_factory_make("uridecodebin", nullptr);

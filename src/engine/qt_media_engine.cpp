@@ -1,5 +1,10 @@
 #include "engine/qt_media_engine.h"
 
+#include "engine/blank_frame.h"
+#ifdef NUVRA_HAVE_GSTREAMER_SETUP
+#include "engine/gstreamer_setup.h"
+#endif
+
 #include <QAudioOutput>
 #include <QHash>
 #include <QImage>
@@ -191,10 +196,19 @@ QString codec_in_metadata(const QVariant &value, QString (*name_of)(Codec)) {
     return description.toLower();
 }
 
+// Qt Multimedia plays through GStreamer on Linux: GStreamer is set up first, as for the other
+// engine (liborc kept off a full runtime folder).
+QMediaPlayer *new_player(QObject *parent) {
+#ifdef NUVRA_HAVE_GSTREAMER_SETUP
+    gst::init();
+#endif
+    return new QMediaPlayer(parent);
+}
+
 } // namespace
 
 QtMediaEngine::QtMediaEngine(QObject *parent)
-    : MediaEngine(parent), player_(new QMediaPlayer(this)), audio_(new QAudioOutput(this)),
+    : MediaEngine(parent), player_(new_player(this)), audio_(new QAudioOutput(this)),
       own_sink_(new QVideoSink(this)) {
     connect(&header_reader_, &HeaderReader::tracks_read, this,
             [this](const QList<ContainerTrack> &tracks) {
@@ -377,6 +391,8 @@ void QtMediaEngine::open(const QUrl &url) {
     // off first stops the old pipeline's video branch before the source changes.
     player_->setVideoOutput(nullptr);
     player_->setVideoSink(own_sink_);
+    if (target_sink_ && target_sink_->videoFrame().isValid())
+        target_sink_->setVideoFrame(black_video_frame(target_sink_->videoFrame().size()));
     player_->setSource(url);
     report_state();
     header_reader_.read(url);

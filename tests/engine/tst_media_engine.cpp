@@ -4,8 +4,10 @@
 #include "engine/media_engine.h"
 #include "test_support.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVideoFrame>
@@ -103,6 +105,10 @@ private slots:
     void chapters();
     void step_frame_data() { add_engine_rows(); }
     void step_frame();
+    void frame_steps_on_a_film_with_sound_data() { add_engine_rows(); }
+    void frame_steps_on_a_film_with_sound();
+    void another_media_clears_the_picture_data() { add_engine_rows(); }
+    void another_media_clears_the_picture();
     void no_frames_without_sink_data() { add_engine_rows(); }
     void no_frames_without_sink();
 };
@@ -139,7 +145,7 @@ void TestMediaEngine::play_advances_and_shows_frames() {
     // play() straight after open(): the media starts once it is loaded.
     h.engine->open(QUrl::fromLocalFile(data_file("cues.mkv")));
     h.engine->play();
-    QCOMPARE(h.engine->state(), MediaEngine::State::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(h.engine->state(), MediaEngine::State::Playing, load_timeout_ms);
     QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 500, load_timeout_ms);
     QVERIFY(!positions.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(h.frames->count() > 3, load_timeout_ms);
@@ -503,6 +509,76 @@ void TestMediaEngine::step_frame() {
     QVERIFY(h.engine->step_frame(true));
     QTRY_VERIFY_WITH_TIMEOUT(h.frames->count() > 0, load_timeout_ms);
     QCOMPARE(h.sink.videoFrame().startTime() - shown_us, qint64(100000));
+}
+
+// Paused while playing a film with sound, the position follows the picture through frame steps:
+// the sound's sink, which stands where the pause left it, does not pull it on.
+void TestMediaEngine::frame_steps_on_a_film_with_sound() {
+    QFETCH(QString, engine);
+    Harness h(engine);
+    QVERIFY(h.open_and_load(data_file("real_world/steps.mp4")));
+    if (is_qt(engine))
+        QSKIP("Qt Multimedia 6.4 cannot step frames");
+    h.engine->play();
+    QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 1000, load_timeout_ms);
+    h.engine->pause();
+    QTest::qWait(300);
+    const qint64 shown_ms = h.sink.videoFrame().startTime() / 1000;
+    QVERIFY(shown_ms > 900);
+    // 25 frames a second: 40 ms a frame.
+    for (int step = 1; step <= 5; ++step) {
+        QVERIFY(h.engine->step_frame(true));
+        QTRY_COMPARE_WITH_TIMEOUT(h.sink.videoFrame().startTime() / 1000, shown_ms + 40 * step,
+                                  load_timeout_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(h.engine->position(), shown_ms + 40 * step, load_timeout_ms);
+    }
+    QTest::qWait(200);
+    QCOMPARE(h.engine->position(), shown_ms + 200);
+    for (int step = 1; step <= 5; ++step) {
+        QVERIFY(h.engine->step_frame(false));
+        QTRY_COMPARE_WITH_TIMEOUT(h.engine->position(), shown_ms + 200 - 40 * step,
+                                  load_timeout_ms);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(h.sink.videoFrame().startTime() / 1000, shown_ms, load_timeout_ms);
+}
+
+// The sink's picture, as any widget presenting it would show it: black (or nothing).
+bool picture_is_black(const QVideoSink &sink) {
+    const QVideoFrame frame = sink.videoFrame();
+    if (!frame.isValid())
+        return true;
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return false; // Qt Multimedia's own frames do not convert offscreen
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > 8 || colour.green() > 8 || colour.blue() > 8)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TestMediaEngine::another_media_clears_the_picture() {
+    QFETCH(QString, engine);
+    Harness h(engine);
+    QVERIFY(h.open_and_load(data_file("real_world/steps.mp4")));
+    h.engine->play();
+    QTRY_VERIFY_WITH_TIMEOUT(h.frames->count() > 2, load_timeout_ms);
+    QVERIFY(!picture_is_black(h.sink));
+    // A sound file (no picture of its own), then a film that never loads.
+    h.engine->open(QUrl::fromLocalFile(data_file("tone.ogg")));
+    QVERIFY(picture_is_black(h.sink));
+    h.engine->play();
+    QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 300, load_timeout_ms);
+    QVERIFY(picture_is_black(h.sink));
+
+    QVERIFY(h.open_and_load(data_file("real_world/steps.mp4")));
+    h.engine->play();
+    QTRY_VERIFY_WITH_TIMEOUT(!picture_is_black(h.sink), load_timeout_ms);
+    h.engine->open(QUrl::fromLocalFile(data_file("real_world/index_only.m4a")));
+    QVERIFY(picture_is_black(h.sink));
 }
 
 void TestMediaEngine::no_frames_without_sink() {
