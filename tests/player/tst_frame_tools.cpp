@@ -232,9 +232,11 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
         // Above the bar.
         QVERIFY(preview->popup()->geometry().bottom() < bar->mapToGlobal(QPoint(0, 0)).y());
     }
-    // Playback was left alone.
+    // Playback was left alone (the pause, handed to the pipeline's thread, may land a
+    // millisecond or two after the position was read).
     QCOMPARE(window.engine->state(), State::Paused);
-    QCOMPARE(window.engine->position(), position);
+    QVERIFY2(qAbs(window.engine->position() - position) < 50,
+             qPrintable(QString::number(window.engine->position() - position)));
 
     // Another film: the picture of the one before goes with it.
     window.play_media(data_file("clip.webm"));
