@@ -21,22 +21,30 @@ QString kilobits(qint64 bits_per_second) {
 } // namespace
 
 QStringList media_detail_lines(const MediaDetails &details,
-                               const std::function<QString(const char *key)> &text) {
+                               const std::function<QString(const char *key)> &text,
+                               bool right_to_left) {
     QStringList lines;
+    // U+2066 LEFT-TO-RIGHT ISOLATE ... U+2069 POP DIRECTIONAL ISOLATE.
+    const auto value_text = [right_to_left](const QString &value) {
+        return right_to_left ? QChar(0x2066) + value + QChar(0x2069) : value;
+    };
+    const auto line = [&](const char *caption_key, const QString &value) {
+        return text(caption_key) + QLatin1Char(' ') + value_text(value);
+    };
     const auto add = [&](const char *caption_key, const QString &value) {
         if (!value.isEmpty())
-            lines << text(caption_key) + QLatin1Char(' ') + value;
+            lines << line(caption_key, value);
     };
     const QMap<QString, QString> &file = details.file;
     add("media_info_name", file.value("name"));
     if (file.contains("error")) {
-        lines << text("media_info_unreadable") + QLatin1Char(' ') + file.value("error");
+        lines << line("media_info_unreadable", file.value("error"));
         return lines;
     }
     add("media_info_path", file.value("path"));
     add("media_info_size", file.value("size"));
     // An empty extension keeps its line, as the record has it.
-    lines << text("media_info_extension") + QLatin1Char(' ') + file.value("extension");
+    lines << line("media_info_extension", file.value("extension"));
     add("media_info_duration",
         details.duration_ms > 0 ? format_time(details.duration_ms) : text("media_info_unknown"));
     if (details.duration_ms > 0 && details.size_bytes > 0)

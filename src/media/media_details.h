@@ -23,8 +23,10 @@ struct MediaDetails {
 
 // The box's lines after its heading and the empty line: "<caption> <value>" for the name, path,
 // size, extension and duration, then every figure and tag that is known. `text` gives the
-// interface text of a key in the user's language.
+// interface text of a key in the user's language. In a right-to-left interface each value is a
+// left-to-right isolate, so that a path keeps its leading slash and "1.50 KB" its order.
 QStringList media_detail_lines(const MediaDetails &details,
-                               const std::function<QString(const char *key)> &text);
+                               const std::function<QString(const char *key)> &text,
+                               bool right_to_left = false);
 
 } // namespace nuvra

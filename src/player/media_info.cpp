@@ -26,7 +26,8 @@ void MediaPlayer::show_media_info() {
 
     QStringList lines = {ui_text("media_info_heading"), QString()};
     lines << nuvra::media_detail_lines(
-        details, [this](const char *key) { return ui_text(QLatin1String(key)); });
+        details, [this](const char *key) { return ui_text(QLatin1String(key)); },
+        layoutDirection() == Qt::RightToLeft);
     lines << QString();
     const QString indent(12, ' ');
     QMessageBox::information(this, ui_text("media_info_title"),

@@ -5,6 +5,7 @@
 
 #include "i18n/translation_manager.h"
 #include "player/media_player.h"
+#include "storage/app_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,23 @@ private slots:
         QVERIFY(box.text().contains("Name: gone.mkv"));
         QVERIFY(box.text().contains("The file could not be read: "));
         QVERIFY(!box.text().contains("Size:"));
+    }
+
+    // In a right-to-left window a path, a size and an extension read left to right inside the
+    // Arabic line, not with the path's slash and the size's unit thrown to the other end.
+    void values_read_left_to_right_in_arabic() {
+        AppSettings().save_setting("language", "Arabic");
+        MediaPlayer window;
+        QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
+        window.current_media = nuvra::test::data_file("tone.ogg");
+        nuvra::test::ModalWatcher box;
+        window.show_media_info();
+        QVERIFY(box.wait());
+        const QString isolated = QChar(0x2066) + window.current_media + QChar(0x2069);
+        QVERIFY2(box.text().contains("المسار: " + isolated), qPrintable(box.text()));
+        QVERIFY(
+            box.text().contains("الحجم: " + QString(QChar(0x2066)) + "5.40 KB" + QChar(0x2069)));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     // A playing film, on each engine this build has: the duration the seek bar shows, the
