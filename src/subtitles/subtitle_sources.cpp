@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 const QStringList &subtitle_extensions() {
     static const QStringList extensions = {".srt", ".vtt", ".ass",  ".sub", ".ssa",
                                            ".smi", ".txt", ".ttml", ".xml"};
@@ -82,6 +84,99 @@ QString literal_wildcard(const QString &text) {
     return pattern;
 }
 
+bool is_name_separator(QChar c) {
+    return c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char(' ') ||
+           c == QLatin1Char('-');
+}
+
+// A name as the loose match compares it: lower case, every separator the same. Keeps the length.
+QString loose_form(const QString &name) {
+    QString form = name.toLower();
+    for (QChar &c : form) {
+        if (is_name_separator(c))
+            c = QLatin1Char(' ');
+    }
+    return form;
+}
+
+// The tags between a name's first `length` characters and its extension, split ("Film Night" of
+// "film_night.en.srt" leaves {"en"}); {} when nothing is between them. False when the rest is not
+// tags and an extension.
+bool split_tags(const QString &name, qsizetype length, QStringList *tags) {
+    const QString rest = name.mid(length);
+    if (!rest.startsWith(QLatin1Char('.')))
+        return false;
+    QStringList parts = rest.mid(1).split(QLatin1Char('.'));
+    parts.removeLast(); // the extension
+    if (parts.size() > 2)
+        return false;
+    for (const QString &part : std::as_const(parts)) {
+        if (part.isEmpty())
+            return false;
+    }
+    *tags = parts;
+    return true;
+}
+
+// The language and forced mark the tags give.
+void read_tags(SidecarSubtitle &file, const QStringList &tags) {
+    file.tags = tags.join(QLatin1Char('.'));
+    for (const QString &tag : tags) {
+        if (tag.compare(QLatin1String("forced"), Qt::CaseInsensitive) == 0)
+            file.forced = true;
+        else if (file.language == QLocale::AnyLanguage)
+            file.language = language_from_tag(tag);
+    }
+}
+
+// The files named like the media but for letter case and separators, which the exact and tagged
+// rules did not find. Only names that can match are listed: each separator of the media's name
+// is a one-character wildcard, and the wildcard ignores letter case.
+QList<SidecarSubtitle> find_loose_sidecars(const QDir &folder, const QString &base_name,
+                                           const QList<SidecarSubtitle> &found) {
+    QString pattern;
+    for (const QChar c : base_name) {
+        if (is_name_separator(c))
+            pattern += QLatin1Char('?');
+        else
+            pattern += literal_wildcard(QString(c));
+    }
+    const QString wanted = loose_form(base_name);
+    QStringList names;
+    QDirIterator entries(folder.path(), {pattern + QLatin1String("?*")},
+                         QDir::Files | QDir::Readable);
+    while (entries.hasNext() && names.size() < max_sidecar_candidates) {
+        entries.next();
+        names.append(entries.fileName());
+    }
+    names.sort();
+    QList<SidecarSubtitle> loose;
+    for (const QString &name : std::as_const(names)) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        QStringList tags;
+        if (dot < 0 || !subtitle_extensions().contains(name.mid(dot).toLower()) ||
+            loose_form(name.left(base_name.size())) != wanted ||
+            !split_tags(name, base_name.size(), &tags))
+            continue;
+        // The exact and tagged rules had their say on names spelled like the media's; only an
+        // extension in capitals ("Film.SRT") is left to this one.
+        const QString extension = name.mid(dot);
+        if (name.startsWith(base_name) && (!tags.isEmpty() || extension == extension.toLower()))
+            continue;
+        const QString path = folder.filePath(name);
+        if (MediaUtils::is_special_file(path) ||
+            std::any_of(found.begin(), found.end(),
+                        [&path](const SidecarSubtitle &other) { return other.path == path; }))
+            continue;
+        SidecarSubtitle file;
+        file.path = path;
+        file.loose = true;
+        read_tags(file, tags);
+        loose.append(file);
+    }
+    return loose;
+}
+
 } // namespace
 
 QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
@@ -121,21 +216,17 @@ QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path) {
             continue;
         if (!subtitle_extensions().contains(QLatin1Char('.') + parts.last().toLower()))
             continue;
+        const QStringList tags = parts.mid(0, parts.size() - 1);
+        if (tags.contains(QString()))
+            continue;
         SidecarSubtitle file;
         file.path = folder.filePath(name);
-        file.tags = parts.mid(0, parts.size() - 1).join(QLatin1Char('.'));
-        bool empty_tag = false;
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            const QString &tag = parts[i];
-            empty_tag = empty_tag || tag.isEmpty();
-            if (tag.compare(QLatin1String("forced"), Qt::CaseInsensitive) == 0)
-                file.forced = true;
-            else if (file.language == QLocale::AnyLanguage)
-                file.language = language_from_tag(tag);
-        }
-        if (!empty_tag)
-            found.append(file);
+        read_tags(file, tags);
+        found.append(file);
     }
+    // The names that differ only in letter case and separators come last.
+    if (folder.exists())
+        found.append(find_loose_sidecars(folder, base_name, found));
     return found;
 }
 
@@ -163,24 +254,27 @@ QString find_media_for_subtitle(const QString &subtitle_path) {
 }
 
 qsizetype default_sidecar(const QList<SidecarSubtitle> &files, QLocale::Language ui_language) {
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (files[i].exact_name())
-            return i;
-    }
-    for (const QLocale::Language wanted : {ui_language, QLocale::English}) {
-        if (wanted == QLocale::AnyLanguage)
-            continue;
-        qsizetype forced_match = -1;
+    // The files named exactly like the media first, then the loose ones, by the same rules.
+    for (const bool loose : {false, true}) {
         for (qsizetype i = 0; i < files.size(); ++i) {
-            if (files[i].language != wanted)
-                continue;
-            if (!files[i].forced)
+            if (files[i].loose == loose && files[i].tags.isEmpty())
                 return i;
-            if (forced_match < 0)
-                forced_match = i;
         }
-        if (forced_match >= 0)
-            return forced_match;
+        for (const QLocale::Language wanted : {ui_language, QLocale::English}) {
+            if (wanted == QLocale::AnyLanguage)
+                continue;
+            qsizetype forced_match = -1;
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                if (files[i].loose != loose || files[i].language != wanted)
+                    continue;
+                if (!files[i].forced)
+                    return i;
+                if (forced_match < 0)
+                    forced_match = i;
+            }
+            if (forced_match >= 0)
+                return forced_match;
+        }
     }
     return -1;
 }

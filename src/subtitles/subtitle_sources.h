@@ -16,8 +16,11 @@ struct SidecarSubtitle {
     QString tags;
     QLocale::Language language = QLocale::AnyLanguage; // AnyLanguage when no tag names one
     bool forced = false;
+    // Named like the media only when letter case and the separators ".", "_", " " and "-" are
+    // not told apart ("film_night.srt" for "Film Night.mkv").
+    bool loose = false;
 
-    bool exact_name() const { return tags.isEmpty(); }
+    bool exact_name() const { return tags.isEmpty() && !loose; }
 };
 
 // The subtitle extensions, in the order they are tried for the exact-name file.
@@ -42,7 +45,8 @@ QString language_display_name(QLocale::Language language, QLocale::Language ui_l
 
 // The subtitle files beside `media_path`: first the exact-name file (the first extension of the
 // list that exists), then every "<name>.<tag>.<ext>" and "<name>.<tag>.<tag>.<ext>" with a
-// subtitle extension, in name order.
+// subtitle extension, in name order; then, marked loose, the files that are named so once letter
+// case and the separators ".", "_", " " and "-" are not told apart, in name order.
 QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path);
 
 // The media file that a subtitle file opened alone belongs to: a regular file beside it named
@@ -52,7 +56,8 @@ QList<SidecarSubtitle> find_sidecar_subtitles(const QString &media_path);
 QString find_media_for_subtitle(const QString &subtitle_path);
 
 // Which of `files` starts by itself: the exact-name file; else a file in the interface language;
-// else one in English; else none (-1). Among files of one language an unforced one is preferred.
+// else one in English; else the same among the loose files; else none (-1). Among files of one
+// language an unforced one is preferred.
 qsizetype default_sidecar(const QList<SidecarSubtitle> &files, QLocale::Language ui_language);
 
 // The name of a track in `language` with `title`, as listed for a user of `ui_language`: the

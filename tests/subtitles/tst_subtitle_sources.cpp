@@ -19,6 +19,8 @@ private slots:
     void language_tags();
     void sidecars_found_and_named();
     void sidecar_search_skips_special_files_and_stops_at_a_cap();
+    void loose_names_data();
+    void loose_names();
     void media_of_a_subtitle_file_data();
     void media_of_a_subtitle_file();
     void default_choice_data();
@@ -100,6 +102,65 @@ void TestSubtitleSources::sidecar_search_skips_special_files_and_stops_at_a_cap(
     for (const SidecarSubtitle &file : found)
         QVERIFY2(!file.path.endsWith(".de.srt"), qPrintable(file.path));
     QCOMPARE(exact.readers() + tagged.readers(), 0);
+}
+
+void TestSubtitleSources::loose_names_data() {
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("loose"); // found as loose, in this order ("name|language")
+    QTest::addColumn<QString>("starts");    // the file that starts by itself; empty for none
+
+    QTest::newRow("letter case") << "Film Night.mkv" << QStringList{"film night.srt"}
+                                 << QStringList{"film night.srt|"} << "film night.srt";
+    QTest::newRow("separators alike")
+        << "Film Night.mkv" << QStringList{"Film_Night.vtt", "FILM.NIGHT.srt", "film-night.ass"}
+        << QStringList{"FILM.NIGHT.srt|", "Film_Night.vtt|", "film-night.ass|"} << "FILM.NIGHT.srt";
+    QTest::newRow("dots in the film's name")
+        << "The.Film.2020.mkv" << QStringList{"the film 2020.srt"}
+        << QStringList{"the film 2020.srt|"} << "the film 2020.srt";
+    QTest::newRow("upper-case extension")
+        << "Film.mkv" << QStringList{"Film.SRT"} << QStringList{"Film.SRT|"} << "Film.SRT";
+    QTest::newRow("with a language tag")
+        << "Film Night.mkv" << QStringList{"film_night.fr.srt", "film_night.en.srt"}
+        << QStringList{"film_night.en.srt|English", "film_night.fr.srt|French"}
+        << "film_night.en.srt";
+    QTest::newRow("exact name keeps its priority")
+        << "Film Night.mkv" << QStringList{"film night.srt", "Film Night.vtt"}
+        << QStringList{"film night.srt|"} << "Film Night.vtt";
+    QTest::newRow("language rule keeps its priority")
+        << "Film Night.mkv" << QStringList{"film night.srt", "Film Night.en.srt"}
+        << QStringList{"film night.srt|"} << "Film Night.en.srt";
+    QTest::newRow("other names are not alike")
+        << "Film Night.mkv"
+        << QStringList{"FilmNight.srt",   "Film Nights.srt",    "Film  Night.srt",
+                       "xFilm Night.srt", "film night.txt.mkv", "film night..srt"}
+        << QStringList{} << "";
+}
+
+void TestSubtitleSources::loose_names() {
+    QFETCH(QString, media);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, loose);
+    QFETCH(QString, starts);
+
+    QTemporaryDir dir;
+    for (const QString &name : present)
+        QVERIFY(
+            nuvra::test::write_file(dir.filePath(name), "1\n00:00:01,000 --> 00:00:02,000\nx\n"));
+    const QList<SidecarSubtitle> found = find_sidecar_subtitles(dir.filePath(media));
+    QStringList names;
+    for (const SidecarSubtitle &file : found) {
+        if (file.loose) {
+            QVERIFY(!file.exact_name());
+            names << QFileInfo(file.path).fileName() + "|" +
+                         (file.language == QLocale::AnyLanguage
+                              ? QString()
+                              : QLocale::languageToString(file.language));
+        }
+    }
+    QCOMPARE(names, loose);
+    const qsizetype chosen = default_sidecar(found, QLocale::Arabic);
+    QCOMPARE(chosen < 0 ? QString() : QFileInfo(found[chosen].path).fileName(), starts);
 }
 
 void TestSubtitleSources::media_of_a_subtitle_file_data() {
