@@ -6,6 +6,9 @@
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <exception>
 
 SubtitleWorker::SubtitleWorker(const QString &subtitle_file, QObject *parent)
@@ -84,14 +87,30 @@ void SubtitleWorker::update_position(qint64 position_ms) {
     if (!current || current->cues.isEmpty())
         return;
 
-    QString text;
+    // Every cue on show, in the order of its start (cues that start together in file order): two
+    // speakers overlapping in time are both shown, the one who spoke first on top.
+    std::vector<size_t> on_show;
     const auto &spans = current->spans;
     for (size_t i = 0, count = spans.size(); i < count; ++i) {
-        if (spans[i].first <= position_ms && position_ms <= spans[i].second) {
-            text = current->cues[qsizetype(i)].text;
-            break;
-        }
+        if (spans[i].first <= position_ms && position_ms <= spans[i].second)
+            on_show.push_back(i);
     }
+    // Where one cue ends and the next begins, the moment is the ending cue's alone.
+    const auto starts_as_another_ends = [&](size_t i) {
+        return spans[i].first == position_ms &&
+               std::any_of(on_show.begin(), on_show.end(), [&](size_t other) {
+                   return other != i && spans[other].second == position_ms &&
+                          spans[other].first < position_ms;
+               });
+    };
+    on_show.erase(std::remove_if(on_show.begin(), on_show.end(), starts_as_another_ends),
+                  on_show.end());
+    std::stable_sort(on_show.begin(), on_show.end(),
+                     [&spans](size_t a, size_t b) { return spans[a].first < spans[b].first; });
+    QStringList texts;
+    for (const size_t i : on_show)
+        texts.append(current->cues[qsizetype(i)].text);
+    const QString text = texts.join(QLatin1Char('\n'));
     if (text != last_text) {
         last_text = text;
         emit subtitle_updated(text);

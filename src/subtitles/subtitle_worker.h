@@ -32,9 +32,9 @@ public:
     // Stops and joins the thread when it still runs.
     ~SubtitleWorker() override;
 
-    // GUI thread: the text of the first cue in file order whose span holds `position_ms` (both
-    // ends inclusive), or the empty text; emits subtitle_updated when it differs from the last
-    // text emitted.
+    // GUI thread: the texts of every cue whose span holds `position_ms` (both ends inclusive), in
+    // the order of their start and one under the other, or the empty text; emits
+    // subtitle_updated when it differs from the last text emitted.
     void update_position(qint64 position_ms);
     // GUI thread: asks the thread to end and waits until it has; a parse under way is abandoned
     // and publishes nothing.

@@ -110,6 +110,7 @@ private slots:
     void band_refits_to_the_window_data();
     void band_refits_to_the_window();
     void hostile_cue_is_cut();
+    void overlapping_cues_share_the_band();
     void encoding_menu_rereads_the_file();
     void encoding_under_an_embedded_track_reads_no_earlier_file();
 };
@@ -215,6 +216,22 @@ void TestSubtitleBand::automatic_subtitles_off_tries_nothing() {
     AppSettings().save_setting(settings_keys::auto_subtitles, true);
     window.auto_detect_subtitles(dir.filePath("Movie.mkv"));
     QCOMPARE(band_state(window), 1);
+}
+
+void TestSubtitleBand::overlapping_cues_share_the_band() {
+    QTemporaryDir dir;
+    const QString media = dir.filePath("Clip.webm");
+    QVERIFY(QFile::copy(data_file("clip.webm"), media));
+    // Two speakers: "First speaker" from 0 to 8 s, "Second speaker" from 1 to 9 s.
+    QVERIFY(QFile::copy(data_file("ass/overlap.srt"), dir.filePath("Clip.srt")));
+
+    MediaPlayer window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.play_media(media);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_text(window), QString("First speaker\nSecond speaker"), 15000);
+    // Both lines are in the band, none cut off.
+    QVERIFY(cue_fits(window.subtitle_label));
 }
 
 void TestSubtitleBand::band_states_and_worker_replacement() {

@@ -114,9 +114,13 @@ void TestSubtitleWorker::position_lookup_data() {
         << one << QList<int>{999, 1000, 2500, 4000, 4001, 4002} << QStringList{"A", ""};
     QTest::newRow("nothing before the first cue")
         << one << QList<int>{0, 500, 999} << QStringList{};
-    QTest::newRow("overlap: the earlier in the file wins")
+    QTest::newRow("overlap: both, the earlier start on top")
         << QByteArray("00:00:01,000 --> 00:00:05,000\nA\n\n00:00:03,000 --> 00:00:06,000\nB\n")
-        << QList<int>{4000, 5500} << QStringList{"A", "B"};
+        << QList<int>{2000, 4000, 5500} << QStringList{"A", "A\nB", "B"};
+    QTest::newRow("overlap: start order, not file order")
+        << QByteArray("00:00:03,000 --> 00:00:06,000\nB\n\n00:00:01,000 --> 00:00:05,000\nA\n"
+                      "\n00:00:03,000 --> 00:00:04,000\nC\n")
+        << QList<int>{2000, 3500, 4500} << QStringList{"A", "A\nB\nC", "A\nB"};
     QTest::newRow("shared boundary belongs to the earlier cue")
         << QByteArray("00:00:01,000 --> 00:00:02,000\nA\n\n00:00:02,000 --> 00:00:03,000\nB\n")
         << QList<int>{2000, 2001} << QStringList{"A", "B"};
