@@ -1,6 +1,7 @@
 #include "widgets/styled_subtitles.h"
 
 #include "engine/media_engine.h"
+#include "media/video_geometry.h"
 #include "widgets/subtitle_overlay.h"
 
 #include <QEvent>
@@ -27,6 +28,15 @@ void StyledSubtitles::start_worker() {
     connect(worker.get(), &nuvra::AssWorker::picture_ready, overlay_,
             &SubtitleOverlay::show_picture);
     overlay_->clear_picture();
+    // A video drawn in a native window of its own covers every plain widget over it.
+    bool native_video = false;
+    for (QWidget *child : video->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        native_video = native_video || (child != overlay_ && child->windowHandle());
+    if (native_video && !overlay_->shaped()) {
+        overlay_->set_shaped(true);
+        video->window()->installEventFilter(this);
+        place_overlay();
+    }
     overlay_->setVisible(shown_);
     overlay_->raise();
 }
@@ -97,7 +107,10 @@ void StyledSubtitles::request(qint64 position_ms, bool force) {
 }
 
 void StyledSubtitles::place_overlay() {
-    overlay_->setGeometry(video->rect());
+    if (overlay_->isWindow())
+        overlay_->setGeometry(QRect(video->mapToGlobal(QPoint(0, 0)), video->size()));
+    else
+        overlay_->setGeometry(video->rect());
     // The video keeps its shape inside the widget, centred; a frame not yet seen fills it.
     QRect shown = video->rect();
     if (!video_size_.isEmpty()) {
@@ -115,5 +128,13 @@ void StyledSubtitles::place_overlay() {
 bool StyledSubtitles::eventFilter(QObject *watched, QEvent *event) {
     if (watched == video && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place_overlay();
+    // A window over the video follows the main window as it moves, and hides with it.
+    if (overlay_->isWindow() && watched == video->window()) {
+        if (event->type() == QEvent::Move)
+            place_overlay();
+        else if (event->type() == QEvent::Hide || event->type() == QEvent::WindowStateChange)
+            overlay_->setVisible(worker && shown_ && video->isVisible() &&
+                                 !video->window()->isMinimized());
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include "widgets/subtitle_overlay.h"
 
+#include <QBitmap>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -16,7 +17,43 @@ void SubtitleOverlay::set_video_rect(const QRect &rect) {
     if (rect == video_rect_)
         return;
     video_rect_ = rect;
+    update_mask();
     update();
+}
+
+void SubtitleOverlay::set_shaped(bool shaped) {
+    if (shaped == shaped_)
+        return;
+    shaped_ = shaped;
+    if (shaped) {
+        // A window of the video widget's own, kept over it, that takes neither focus nor the
+        // mouse: painting into a native child of the video's window does not reach the screen.
+        const bool visible = isVisible();
+        setAttribute(Qt::WA_TranslucentBackground, false);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setParent(parentWidget(), Qt::Tool | Qt::FramelessWindowHint |
+                                      Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+        setVisible(visible);
+    }
+    update_mask();
+    update();
+}
+
+void SubtitleOverlay::update_mask() {
+    if (!shaped_)
+        return;
+    const QRectF target = picture_rect();
+    if (target.isEmpty()) {
+        // An empty mask would show the whole window: one pixel out of sight instead.
+        setMask(QRegion(-1, -1, 1, 1));
+        return;
+    }
+    QImage alpha = picture_.image.createAlphaMask();
+    if (picture_.frame != frame_size() || devicePixelRatioF() != 1.0)
+        alpha = alpha.scaled(target.size().toSize());
+    QRegion region(QBitmap::fromImage(alpha));
+    region.translate(target.topLeft().toPoint());
+    setMask(region);
 }
 
 QSize SubtitleOverlay::frame_size() const {
@@ -30,6 +67,7 @@ void SubtitleOverlay::show_picture(const nuvra::AssPicture &picture) {
         return;
     const QRect before = picture_rect().toAlignedRect();
     picture_ = picture;
+    update_mask();
     update(before | picture_rect().toAlignedRect());
 }
 
@@ -52,6 +90,8 @@ void SubtitleOverlay::paintEvent(QPaintEvent *event) {
     if (target.isEmpty() || !target.intersects(event->rect()))
         return;
     QPainter painter(this);
+    if (shaped_)
+        painter.fillRect(target, Qt::black);
     // Drawn for this size, the picture lands pixel for pixel; drawn for another, it is scaled
     // until the picture for the new size comes.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, picture_.frame != frame_size());

@@ -20,6 +20,13 @@ public:
     // The size in device pixels that pictures are to be drawn at for the current video rectangle.
     QSize frame_size() const;
 
+    // Over a video drawn in a native window of its own (the OpenGL path: plain widgets over it do
+    // not show), the overlay becomes a frameless window over the video, shaped to the picture's
+    // pixels (no compositor is needed); its anti-aliased edges are blended over black, the colour
+    // of the outlines around them. Its geometry is then in global coordinates.
+    void set_shaped(bool shaped);
+    bool shaped() const { return shaped_; }
+
     void show_picture(const nuvra::AssPicture &picture);
     void clear_picture();
     const nuvra::AssPicture &picture() const { return picture_; }
@@ -32,6 +39,9 @@ private:
     // drawn for another size (until the picture for the new size comes).
     QRectF picture_rect() const;
 
+    void update_mask();
+
     QRect video_rect_;
     nuvra::AssPicture picture_;
+    bool shaped_ = false;
 };
