@@ -4,6 +4,7 @@
 #include "engine/gstreamer_convert.h"
 #include "engine/gstreamer_pipeline.h"
 #include "engine/gstreamer_setup.h"
+#include "subtitles/subtitle_choice.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -122,6 +123,7 @@ void GStreamerEngine::rebuild_pipeline() {
     g_object_set(pipeline_->playbin, "volume", double(volume_), "mute", gboolean(muted_),
                  "text-offset", gint64(subtitle_offset_ms_ * GST_MSECOND), "av-offset",
                  gint64(-audio_offset_ms_ * GST_MSECOND), nullptr);
+    pipeline_->set_deinterlace(deinterlace_);
 }
 
 void GStreamerEngine::set_video_sink(QVideoSink *sink) {
@@ -324,6 +326,9 @@ bool GStreamerEngine::merge_header(QList<Stream> &audio, QList<Stream> &subtitle
             if (track.kind == EngineTrack::Subtitle) {
                 track.forced = track.forced || file.forced;
                 track.image = track.image || file.bitmap;
+                // Demuxers hand text over decoded, often without saying what the file holds.
+                if (!file.codec.isEmpty())
+                    track.codec = container_codec_name(file.codec);
             }
             changed = changed || !(track == before);
         }
@@ -661,14 +666,9 @@ void GStreamerEngine::apply_subtitle_choice() {
     const int index = subtitles_wanted_ ? wanted_subtitle_ : -1;
     if (index >= subtitle_streams_.size())
         return;
-    // Text tracks come to the engine's own sink as cues; image tracks are drawn over the picture
-    // by playbin3's own subtitle overlay, which it uses when it is given no text sink.
-    const bool image = index >= 0 && subtitle_streams_.at(index).track.image;
-    if (image == pipeline_->text_sink_attached) {
-        pipeline_->text_sink_attached = !image;
-        g_object_set(pipeline_->playbin, "text-sink", image ? nullptr : pipeline_->text_sink,
-                     nullptr);
-    }
+    // Every track comes to the engine's own sink: text as cues; the pictures of image tracks are
+    // let go there (playbin3 draws them over the picture only with a picture path set up for an
+    // overlay from the start, and a track chosen later stalled the film at its next seek).
     send_stream_selection();
     // A new text track while playing: a flushing seek where the picture is brings the track's
     // sink in on the clock with the others, and its next cue at once.
@@ -689,16 +689,8 @@ void GStreamerEngine::send_stream_selection() {
     if (!video_streams_.isEmpty())
         ids.append(video_streams_.constFirst().id.toUtf8());
     int audio = wanted_audio_ >= 0 ? wanted_audio_ : active_audio_;
-    if (audio < 0 && !audio_streams_.isEmpty()) {
-        // The media's default audio track, else its first.
-        audio = 0;
-        for (qsizetype i = 0; i < audio_streams_.size(); ++i) {
-            if (audio_streams_[i].track.is_default) {
-                audio = int(i);
-                break;
-            }
-        }
-    }
+    if (audio < 0)
+        audio = SubtitleChoice::automatic_audio_track(audio_tracks());
     if (audio >= 0 && audio < audio_streams_.size())
         ids.append(audio_streams_.at(audio).id.toUtf8());
     if (subtitles_wanted_ && wanted_subtitle_ >= 0 && wanted_subtitle_ < subtitle_streams_.size()) {
@@ -724,6 +716,7 @@ void GStreamerEngine::send_stream_selection() {
     if (ids.isEmpty())
         return;
     selection_pending_ = true;
+    pipeline_->selection_sent = true;
     Pipeline *pipeline = pipeline_.get();
     pipeline->run("selecting streams", [pipeline, ids] {
         GList *list = nullptr;
@@ -738,6 +731,12 @@ bool GStreamerEngine::set_subtitle_offset(qint64 offset_ms) {
     subtitle_offset_ms_ = offset_ms;
     g_object_set(pipeline_->playbin, "text-offset", gint64(offset_ms * GST_MSECOND), nullptr);
     return true;
+}
+
+bool GStreamerEngine::set_deinterlace(Deinterlace mode) {
+    deinterlace_ = mode;
+    pipeline_->set_deinterlace(mode);
+    return pipeline_->deinterlacer != nullptr;
 }
 
 bool GStreamerEngine::set_audio_offset(qint64 offset_ms) {
@@ -1015,16 +1014,10 @@ void GStreamerEngine::handle_collection(void *data) {
         apply_subtitle_choice();
     else if (prerolled_)
         send_stream_selection();
-    // playbin3 plays the media's default audio track, else its first: known before GStreamer
-    // confirms it.
+    // The pipeline starts the audio track the player's rule picks (Pipeline::on_select_stream):
+    // known before GStreamer confirms it.
     if (active_audio_ < 0 && !audio_streams_.isEmpty()) {
-        active_audio_ = 0;
-        for (qsizetype i = 0; i < audio_streams_.size(); ++i) {
-            if (audio_streams_[i].track.is_default) {
-                active_audio_ = int(i);
-                break;
-            }
-        }
+        active_audio_ = SubtitleChoice::automatic_audio_track(audio_tracks());
         emit tracks_changed();
         emit active_tracks_changed();
         return;

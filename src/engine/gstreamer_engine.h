@@ -15,8 +15,9 @@
 namespace nuvra {
 
 // The engine on GStreamer's playbin3, used directly: video frames through an appsink into the
-// window's QVideoSink, text subtitles through an appsink of their own on the playback clock,
-// image subtitles drawn over the picture by GStreamer, the sound to the desktop's sound server.
+// window's QVideoSink, text subtitles through an appsink of their own on the playback clock (image
+// subtitle tracks are listed and can be chosen, not yet drawn), the sound to the desktop's sound
+// server.
 // GStreamer's threads never call into the window: everything they report is handed to the GUI
 // thread by queued calls, and the GUI thread never waits for them. What may wait for the disk or
 // the network (opening the file, state changes, seeks, the file's header) runs on the pipeline's
@@ -63,6 +64,7 @@ public:
 
     bool set_subtitle_offset(qint64 offset_ms) override;
     bool set_audio_offset(qint64 offset_ms) override;
+    bool set_deinterlace(Deinterlace mode) override;
 
     QList<EngineChapter> chapters() const override { return chapters_; }
     QVariantMap tags() const override { return tags_; }
@@ -180,6 +182,7 @@ private:
     bool muted_ = false;
     qint64 subtitle_offset_ms_ = 0;
     qint64 audio_offset_ms_ = 0;
+    Deinterlace deinterlace_ = Deinterlace::Auto;
     qint64 frame_duration_ms_ = 40;
 
     QList<Stream> video_streams_;

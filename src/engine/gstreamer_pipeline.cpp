@@ -2,6 +2,7 @@
 
 #include "engine/gstreamer_convert.h"
 #include "engine/gstreamer_wav_times.h"
+#include "subtitles/subtitle_choice.h"
 
 #include <QThread>
 
@@ -23,11 +24,15 @@ constexpr int max_decoder_threads = 8;
 const char video_caps[] = "video/x-raw, format=(string){ I420, YV12, NV12, NV21, Y42B, I420_10LE, "
                           "P010_10LE, UYVY, YUY2, GRAY8, BGRx, RGBx, BGRA, RGBA, xRGB, ARGB, "
                           "xBGR, ABGR }";
-const char text_caps[] = "text/x-raw, format=(string){ utf8, pango-markup }";
+// Image subtitle tracks come to the same sink, which lets their pictures go: a sink that refused
+// them stopped the whole film when one was chosen, playbin3's own overlay takes a picture path
+// set up with it from the start.
+const char text_caps[] = "text/x-raw, format=(string){ utf8, pango-markup }; subpicture/x-pgs; "
+                         "subpicture/x-dvd; subpicture/x-dvb";
 
 // playbin3's "flags": video, audio, text, soft volume, buffering (a stream's fill level is reported
-// while it loads and whenever it runs low), deinterlace.
-constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x100 | 0x200;
+// while it loads and whenever it runs low). The deinterlacer is the video filter's.
+constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x100;
 
 // A bus message kept alive until the GUI thread has handled it (or dropped the call).
 using MessageRef = std::shared_ptr<GstMessage>;
@@ -35,7 +40,101 @@ MessageRef keep(GstMessage *message) {
     return MessageRef(gst_message_ref(message), [](GstMessage *m) { gst_message_unref(m); });
 }
 
+// A bin that runs its elements one after the other; those GStreamer lacks (null) are left out.
+GstElement *chain_bin(const char *name, std::initializer_list<GstElement *> elements) {
+    GstElement *bin = gst_bin_new(name);
+    GstElement *first = nullptr;
+    GstElement *last = nullptr;
+    for (GstElement *element : elements) {
+        if (!element)
+            continue;
+        gst_bin_add(GST_BIN(bin), element);
+        if (last)
+            gst_element_link(last, element);
+        else
+            first = element;
+        last = element;
+    }
+    if (!first) {
+        GstElement *identity = gst_element_factory_make("identity", nullptr);
+        gst_bin_add(GST_BIN(bin), identity);
+        first = last = identity;
+    }
+    GstPad *sink = gst_element_get_static_pad(first, "sink");
+    GstPad *src = gst_element_get_static_pad(last, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink));
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", src));
+    gst_object_unref(sink);
+    gst_object_unref(src);
+    return bin;
+}
+
 } // namespace
+
+void GStreamerEngine::Pipeline::connect_selection(GstElement *decodebin, gpointer pipeline) {
+    if (!g_object_get_data(G_OBJECT(decodebin), "nuvra-selection")) {
+        g_object_set_data(G_OBJECT(decodebin), "nuvra-selection", pipeline);
+        g_signal_connect(decodebin, "select-stream", G_CALLBACK(&Pipeline::on_select_stream),
+                         pipeline);
+    }
+}
+
+GstElement *GStreamerEngine::Pipeline::make_audio_filter() {
+    // scaletempo keeps the pitch at other speeds (passing the sound through at 1.0); it takes
+    // 32-bit floats only.
+    return chain_bin("nuvra-audio-filter", {gst_element_factory_make("audioconvert", nullptr),
+                                            gst_element_factory_make("scaletempo", nullptr),
+                                            gst_element_factory_make("audioconvert", nullptr)});
+}
+
+GstElement *GStreamerEngine::Pipeline::make_video_filter() {
+    // The deinterlacer reads the stream's caps and buffer flags: progressive frames pass through
+    // untouched unless it is told to deinterlace everything.
+    deinterlacer = gst_element_factory_make("deinterlace", nullptr);
+    return chain_bin("nuvra-video-filter", {deinterlacer});
+}
+
+void GStreamerEngine::Pipeline::set_deinterlace(MediaEngine::Deinterlace mode) const {
+    if (!deinterlacer)
+        return;
+    // deinterlace's "mode": 0 auto, 1 interlaced (always), 2 disabled.
+    const int value = mode == MediaEngine::Deinterlace::On    ? 1
+                      : mode == MediaEngine::Deinterlace::Off ? 2
+                                                              : 0;
+    g_object_set(deinterlacer, "mode", value, nullptr);
+}
+
+gint GStreamerEngine::Pipeline::on_select_stream(GstElement *, GstStreamCollection *collection,
+                                                 GstStream *stream, gpointer data) {
+    // Runs on a streaming thread. Once the engine chose streams itself, its choice stands.
+    auto *self = static_cast<Pipeline *>(data);
+    if (self->selection_sent.load())
+        return -1;
+    const GstStreamType type = gst_stream_get_stream_type(stream);
+    // Subtitles start when the window chooses them.
+    if (!(type & (GST_STREAM_TYPE_VIDEO | GST_STREAM_TYPE_AUDIO)))
+        return 0;
+    QList<EngineTrack> audio;
+    GstStream *chosen_video = nullptr;
+    int index = -1;
+    const guint count = gst_stream_collection_get_size(collection);
+    for (guint i = 0; i < count; ++i) {
+        GstStream *other = gst_stream_collection_get_stream(collection, i);
+        const GstStreamType other_type = gst_stream_get_stream_type(other);
+        if ((other_type & GST_STREAM_TYPE_VIDEO) && !chosen_video)
+            chosen_video = other;
+        if (other_type & GST_STREAM_TYPE_AUDIO) {
+            if (other == stream)
+                index = int(audio.size());
+            EngineTrack track;
+            track.is_default = gst_stream_get_stream_flags(other) & GST_STREAM_FLAG_SELECT;
+            audio.append(track);
+        }
+    }
+    if (type & GST_STREAM_TYPE_VIDEO)
+        return stream == chosen_video ? 1 : 0;
+    return index == SubtitleChoice::automatic_audio_track(audio) ? 1 : 0;
+}
 
 GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     playbin = gst_element_factory_make("playbin3", nullptr);
@@ -55,7 +154,6 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     video_callbacks.new_sample = &Pipeline::on_video_sample;
     gst_app_sink_set_callbacks(GST_APP_SINK(video_sink), &video_callbacks, this, nullptr);
 
-    // Kept by the engine too: playbin3 lets it go while an image subtitle track is on.
     text_sink = gst_element_factory_make("appsink", "nuvra-text");
     gst_object_ref_sink(text_sink);
     caps = gst_caps_from_string(text_caps);
@@ -70,12 +168,24 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     // A stream plays once two seconds of it are in (playbin3's five seconds is a long wait for a
     // slow stream, and the fill level then moves slowly).
     g_object_set(playbin, "video-sink", video_sink, "text-sink", text_sink, "flags", playbin_flags,
-                 "buffer-duration", gint64(2 * GST_SECOND), nullptr);
+                 "buffer-duration", gint64(2 * GST_SECOND), "audio-filter", make_audio_filter(),
+                 "video-filter", make_video_filter(), nullptr);
 
-    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_element_added),
-                     nullptr);
+    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_element_added), this);
     g_signal_connect(playbin, "source-setup", G_CALLBACK(&Pipeline::on_source_setup), this);
     g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_sink_added), this);
+    // playbin3 makes its decodebin3 when it is made itself, before anything could watch for it.
+    GstIterator *children = gst_bin_iterate_recurse(GST_BIN(playbin));
+    GValue child = G_VALUE_INIT;
+    while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&child));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && std::strcmp(GST_OBJECT_NAME(factory), "decodebin3") == 0)
+            connect_selection(element, this);
+        g_value_reset(&child);
+    }
+    g_value_unset(&child);
+    gst_iterator_free(children);
 
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &Pipeline::on_bus_message, this, nullptr);
@@ -84,7 +194,7 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
 }
 
 void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement *element,
-                                                 gpointer) {
+                                                 gpointer data) {
     // Elements playbin3 makes for a media, set before they start.
     GstElementFactory *factory = gst_element_get_factory(element);
     if (!factory)
@@ -100,6 +210,8 @@ void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement 
         g_object_set(element, "parse-streams", FALSE, nullptr);
     } else if (std::strcmp(name, "wavparse") == 0) {
         gst::correct_wav_times(element);
+    } else if (std::strcmp(name, "decodebin3") == 0) {
+        connect_selection(element, data);
     } else if (std::strncmp(name, "avdec_", 6) == 0 &&
                g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads") &&
                QThread::idealThreadCount() > max_decoder_threads) {
@@ -361,7 +473,10 @@ GstFlowReturn GStreamerEngine::Pipeline::on_text_sample(GstAppSink *sink, gpoint
         return GST_FLOW_OK;
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     const GstSegment *segment = gst_sample_get_segment(sample);
-    if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+    GstCaps *sample_caps = gst_sample_get_caps(sample);
+    const bool text = !sample_caps || gst_caps_is_empty(sample_caps) ||
+                      gst_structure_has_name(gst_caps_get_structure(sample_caps, 0), "text/x-raw");
+    if (text && buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
         GstClockTime start = GST_BUFFER_PTS(buffer);
         if (segment && segment->format == GST_FORMAT_TIME) {
             const GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, start);

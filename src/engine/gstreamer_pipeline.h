@@ -42,7 +42,16 @@ struct GStreamerEngine::Pipeline {
     // The held frame, for the caller to unref; null when none is held.
     GstSample *take_held_sample();
     void release_hold();
-    bool text_sink_attached = true;
+    // The deinterlacer in the picture's filter; null when GStreamer has none.
+    GstElement *deinterlacer = nullptr;
+    void set_deinterlace(MediaEngine::Deinterlace mode) const;
+    // Until the engine sends a selection of its own, decodebin3 asks which streams to play; the
+    // answer is the player's rule (the video, the default-flagged audio track or the first, no
+    // subtitles: the window starts those), never decodebin3's own first stream of each kind.
+    std::atomic<bool> selection_sent{false};
+    static void connect_selection(GstElement *decodebin, gpointer pipeline);
+    static gint on_select_stream(GstElement *, GstStreamCollection *collection, GstStream *stream,
+                                 gpointer data);
     std::atomic<qint64> frame_duration_ns{0};
     // A stream's source has passed data on: a failure from then on is a broken connection, not an
     // unreachable server.
@@ -54,6 +63,10 @@ struct GStreamerEngine::Pipeline {
     bool frame_call_pending = false;
 
     explicit Pipeline(GStreamerEngine *owner);
+    // playbin3's "audio-filter" and "video-filter": one bin each, which the sound and the picture
+    // go through on their way to the sinks.
+    GstElement *make_audio_filter();
+    GstElement *make_video_filter();
     // Joins the pipeline's thread: call it once the pipeline is gone (is_gone()), or it waits
     // for the stop.
     ~Pipeline();

@@ -29,7 +29,7 @@ struct EngineTrack {
     QString codec;    // a short name for the media information ("opus", "subrip", "pgs", ...)
     bool is_default = false;
     bool forced = false; // subtitles meant to show by themselves (foreign dialogue, signs)
-    bool image = false;  // bitmap subtitles (PGS, VobSub, DVB), drawn over the picture
+    bool image = false;  // bitmap subtitles (PGS, VobSub, DVB), meant to be drawn over the picture
 
     bool operator==(const EngineTrack &other) const;
 };
@@ -94,6 +94,9 @@ public:
         Damaged,          // the data is not what its format says
         SoundOutputLost   // the sound device or the sound server went away
     };
+    // Whether the picture is deinterlaced: when the stream says it is interlaced (Auto), always
+    // (On, for material flagged wrongly), or never (Off).
+    enum class Deinterlace { Auto, On, Off };
     enum class SeekMode {
         Accurate, // to the exact position
         Fast      // to the key frame at or before it
@@ -145,13 +148,16 @@ public:
     virtual int active_subtitle_track() const = 0; // index in subtitle_tracks(), -1 for off
     virtual void set_active_audio_track(int index) = 0;
     // -1 turns embedded subtitles off. Text tracks arrive through subtitle_cue_changed; image
-    // tracks are drawn over the picture by the engine.
+    // tracks are taken and not shown yet (no engine draws them).
     virtual void set_active_subtitle_track(int index) = 0;
 
     // Positive: the subtitles (or the sound) come later against the picture. False when the
     // engine cannot move them.
     virtual bool set_subtitle_offset(qint64 offset_ms) = 0;
     virtual bool set_audio_offset(qint64 offset_ms) = 0;
+
+    // Kept across media. False when the engine cannot deinterlace.
+    virtual bool set_deinterlace(Deinterlace mode) = 0;
 
     virtual QList<EngineChapter> chapters() const = 0;
 

@@ -4,6 +4,7 @@
 #ifdef NUVRA_HAVE_GSTREAMER_SETUP
 #include "engine/gstreamer_setup.h"
 #endif
+#include "subtitles/subtitle_choice.h"
 
 #include <QAudioOutput>
 #include <QHash>
@@ -69,83 +70,6 @@ MediaEngine::Error error_of(QMediaPlayer::Error error) {
     return MediaEngine::Error::Resource;
 }
 
-// The short name the media information shows for a codec id of the file's header: Matroska's
-// "A_OPUS", "S_TEXT/UTF8", "V_MPEG4/ISO/AVC", MP4's sample entry "mp4a", "tx3g", "avc1"...
-QString short_codec_name(const QString &id) {
-    static const QHash<QString, QString> names{
-        // Matroska audio
-        {QStringLiteral("A_OPUS"), QStringLiteral("opus")},
-        {QStringLiteral("A_VORBIS"), QStringLiteral("vorbis")},
-        {QStringLiteral("A_FLAC"), QStringLiteral("flac")},
-        {QStringLiteral("A_AC3"), QStringLiteral("ac3")},
-        {QStringLiteral("A_EAC3"), QStringLiteral("eac3")},
-        {QStringLiteral("A_DTS"), QStringLiteral("dts")},
-        {QStringLiteral("A_TRUEHD"), QStringLiteral("truehd")},
-        {QStringLiteral("A_ALAC"), QStringLiteral("alac")},
-        {QStringLiteral("A_MPEG/L3"), QStringLiteral("mp3")},
-        {QStringLiteral("A_MPEG/L2"), QStringLiteral("mp2")},
-        // Matroska subtitles
-        {QStringLiteral("S_TEXT/UTF8"), QStringLiteral("subrip")},
-        {QStringLiteral("S_TEXT/ASCII"), QStringLiteral("subrip")},
-        {QStringLiteral("S_TEXT/SSA"), QStringLiteral("ssa")},
-        {QStringLiteral("S_SSA"), QStringLiteral("ssa")},
-        {QStringLiteral("S_TEXT/ASS"), QStringLiteral("ass")},
-        {QStringLiteral("S_ASS"), QStringLiteral("ass")},
-        {QStringLiteral("S_TEXT/WEBVTT"), QStringLiteral("webvtt")},
-        {QStringLiteral("D_WEBVTT/SUBTITLES"), QStringLiteral("webvtt")},
-        {QStringLiteral("S_HDMV/PGS"), QStringLiteral("pgs")},
-        {QStringLiteral("S_HDMV/TEXTST"), QStringLiteral("textst")},
-        {QStringLiteral("S_VOBSUB"), QStringLiteral("vobsub")},
-        {QStringLiteral("S_DVBSUB"), QStringLiteral("dvb")},
-        {QStringLiteral("S_KATE"), QStringLiteral("kate")},
-        // Matroska video
-        {QStringLiteral("V_MPEG4/ISO/AVC"), QStringLiteral("h264")},
-        {QStringLiteral("V_MPEGH/ISO/HEVC"), QStringLiteral("h265")},
-        {QStringLiteral("V_VP8"), QStringLiteral("vp8")},
-        {QStringLiteral("V_VP9"), QStringLiteral("vp9")},
-        {QStringLiteral("V_AV1"), QStringLiteral("av1")},
-        {QStringLiteral("V_THEORA"), QStringLiteral("theora")},
-        {QStringLiteral("V_MPEG2"), QStringLiteral("mpeg2")},
-        // MP4 sample entries
-        {QStringLiteral("mp4a"), QStringLiteral("aac")},
-        {QStringLiteral("ac-3"), QStringLiteral("ac3")},
-        {QStringLiteral("ec-3"), QStringLiteral("eac3")},
-        {QStringLiteral("Opus"), QStringLiteral("opus")},
-        {QStringLiteral("fLaC"), QStringLiteral("flac")},
-        {QStringLiteral(".mp3"), QStringLiteral("mp3")},
-        {QStringLiteral("alac"), QStringLiteral("alac")},
-        {QStringLiteral("tx3g"), QStringLiteral("mov_text")},
-        {QStringLiteral("text"), QStringLiteral("mov_text")},
-        {QStringLiteral("wvtt"), QStringLiteral("webvtt")},
-        {QStringLiteral("stpp"), QStringLiteral("ttml")},
-        {QStringLiteral("mp4s"), QStringLiteral("vobsub")},
-        {QStringLiteral("avc1"), QStringLiteral("h264")},
-        {QStringLiteral("avc3"), QStringLiteral("h264")},
-        {QStringLiteral("hvc1"), QStringLiteral("h265")},
-        {QStringLiteral("hev1"), QStringLiteral("h265")},
-        {QStringLiteral("vp09"), QStringLiteral("vp9")},
-        {QStringLiteral("av01"), QStringLiteral("av1")},
-    };
-    const auto it = names.constFind(id);
-    if (it != names.constEnd())
-        return it.value();
-    // Families with variants after a slash ("A_AAC/MPEG4/LC", "A_DTS/EXPRESS", "A_PCM/INT/LIT").
-    for (const auto &[prefix, name] :
-         {std::pair{QLatin1String("A_AAC"), QLatin1String("aac")},
-          std::pair{QLatin1String("A_DTS"), QLatin1String("dts")},
-          std::pair{QLatin1String("A_PCM"), QLatin1String("pcm")},
-          std::pair{QLatin1String("A_MPEG/"), QLatin1String("mpeg audio")}}) {
-        if (id.startsWith(prefix))
-            return name;
-    }
-    // Any other Matroska id without its kind; other fourccs as the file writes them.
-    if (id.size() > 2 && id.at(1) == QLatin1Char('_') &&
-        (id.at(0) == QLatin1Char('A') || id.at(0) == QLatin1Char('S') ||
-         id.at(0) == QLatin1Char('V')))
-        return id.mid(2).toLower();
-    return id.trimmed().toLower();
-}
-
 // One of Qt's tracks, completed from the file's header where Qt gives nothing.
 EngineTrack track_of(EngineTrack::Kind kind, const QMediaMetaData &meta,
                      const ContainerTrack *header) {
@@ -164,9 +88,10 @@ EngineTrack track_of(EngineTrack::Kind kind, const QMediaMetaData &meta,
             track.language = header->language;
         if (track.title.isEmpty())
             track.title = header->title;
-        track.codec = short_codec_name(header->codec);
+        track.codec = container_codec_name(header->codec);
         track.forced = header->forced;
         track.image = header->bitmap;
+        track.is_default = header->is_default;
     }
     return track;
 }
@@ -213,6 +138,7 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
     connect(&header_reader_, &HeaderReader::tracks_read, this,
             [this](const QList<ContainerTrack> &tracks) {
                 headers_ = tracks;
+                start_default_audio_track();
                 emit tracks_changed();
             });
     player_->setAudioOutput(audio_);
@@ -254,6 +180,8 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
                 // The media failed: it stays invalid whatever Qt goes through while it stops.
                 if (!failed_)
                     emit status_changed(status_of(status));
+                if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+                    start_default_audio_track();
             });
     held_error_timer_.setSingleShot(true);
     held_error_timer_.setInterval(1000);
@@ -283,6 +211,7 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
             [this](float progress) { emit buffer_progress_changed(qRound(progress * 100.0f)); });
     connect(player_, &QMediaPlayer::tracksChanged, this, [this] {
         start_pending_subtitle_track();
+        start_default_audio_track();
         emit tracks_changed();
     });
     connect(player_, &QMediaPlayer::activeTracksChanged, this, [this] {
@@ -381,6 +310,7 @@ void QtMediaEngine::open(const QUrl &url) {
     held_error_timer_.stop();
     failed_ = false;
     headers_.clear();
+    audio_chosen_ = false;
     pending_subtitle_track_ = -1;
     if (subtitles_on_) {
         subtitles_on_ = false;
@@ -525,7 +455,25 @@ int QtMediaEngine::active_subtitle_track() const {
     return pending_subtitle_track_ >= 0 ? pending_subtitle_track_ : player_->activeSubtitleTrack();
 }
 
+void QtMediaEngine::start_default_audio_track() {
+    // Qt plays the first audio track; the file's default one is known from its header.
+    if (audio_chosen_ || headers_.isEmpty())
+        return;
+    const int index = SubtitleChoice::automatic_audio_track(audio_tracks());
+    if (index < 0)
+        return;
+    if (index != player_->activeAudioTrack())
+        switch_audio_track(index);
+    // Qt 6.4 may not take a track while it is still loading: tried again at the next report.
+    audio_chosen_ = player_->activeAudioTrack() == index;
+}
+
 void QtMediaEngine::set_active_audio_track(int index) {
+    audio_chosen_ = true;
+    switch_audio_track(index);
+}
+
+void QtMediaEngine::switch_audio_track(int index) {
     // Qt switches the stream in place: the file goes on from where it is.
     if (index == player_->activeAudioTrack())
         return;
@@ -568,6 +516,11 @@ void QtMediaEngine::engine_subtitle_text(const QString &text) {
 }
 
 bool QtMediaEngine::set_subtitle_offset(qint64) {
+    return false;
+}
+
+bool QtMediaEngine::set_deinterlace(Deinterlace) {
+    // Qt Multimedia 6.4 has no deinterlacer.
     return false;
 }
 

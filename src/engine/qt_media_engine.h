@@ -55,6 +55,7 @@ public:
     void set_active_subtitle_track(int index) override;
     bool set_subtitle_offset(qint64 offset_ms) override;
     bool set_audio_offset(qint64 offset_ms) override;
+    bool set_deinterlace(Deinterlace mode) override;
     QList<EngineChapter> chapters() const override;
     QVariantMap tags() const override;
     EngineStreamInfo stream_info() const override;
@@ -65,6 +66,8 @@ private:
     void report_error(QMediaPlayer::Error error, const QString &reason);
     void fail(QMediaPlayer::Error error, const QString &reason);
     void start_pending_subtitle_track();
+    void start_default_audio_track();
+    void switch_audio_track(int index);
     void engine_subtitle_text(const QString &text);
 
     QMediaPlayer *player_ = nullptr;
@@ -103,6 +106,8 @@ private:
     // A subtitle track chosen before the file has started to play is taken but never shows any
     // text: the choice waits for the first position report.
     int pending_subtitle_track_ = -1;
+    // The audio track was chosen, by the user or by the file's default flag, for this media.
+    bool audio_chosen_ = false;
     bool subtitles_on_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "media/container_tracks.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <optional>
 
@@ -23,6 +24,7 @@ constexpr quint32 language_id = 0x22B59C;
 constexpr quint32 language_ietf_id = 0x22B59D;
 constexpr quint32 name_id = 0x536E;
 constexpr quint32 flag_forced_id = 0x55AA;
+constexpr quint32 flag_default_id = 0x88;
 constexpr quint64 unknown_size = ~quint64(0);
 
 class EbmlReader {
@@ -107,6 +109,8 @@ bool is_bitmap_codec(const QString &codec) {
 std::optional<ContainerTrack> read_track_entry(const QByteArray &data, qsizetype begin,
                                                qsizetype end) {
     ContainerTrack track;
+    // Matroska's default when the element is absent.
+    track.is_default = true;
     quint64 type = 0;
     // Matroska's default language when the element is absent.
     QString language = QStringLiteral("eng");
@@ -134,6 +138,9 @@ std::optional<ContainerTrack> read_track_entry(const QByteArray &data, qsizetype
             break;
         case flag_forced_id:
             track.forced = ebml_uint(data, content, content_end) != 0;
+            break;
+        case flag_default_id:
+            track.is_default = ebml_uint(data, content, content_end) != 0;
             break;
         default:
             break;
@@ -222,7 +229,10 @@ std::optional<ContainerTrack> read_trak(const QByteArray &data, qsizetype begin,
     QByteArray handler;
     QString language;
     QString codec;
+    bool enabled = false;
     for_each_box(data, begin, end, [&](const QByteArray &type, qsizetype content, qsizetype stop) {
+        if (type == "tkhd" && stop - content >= 4)
+            enabled = quint8(data[content + 3]) & 0x1;
         if (type != "mdia")
             return;
         for_each_box(data, content, stop, [&](const QByteArray &inner, qsizetype at, qsizetype to) {
@@ -258,6 +268,7 @@ std::optional<ContainerTrack> read_trak(const QByteArray &data, qsizetype begin,
     else
         return std::nullopt;
     track.codec = codec;
+    track.is_default = enabled;
     if (language != QLatin1String("und") && language.size() == 3 && language.at(0).isLower() &&
         language.at(1).isLower() && language.at(2).isLower())
         track.language = language;
@@ -359,4 +370,81 @@ QList<int> engine_subtitle_indexes(const QList<ContainerTrack> &subtitles, int e
         }
     }
     return indexes;
+}
+
+// The short name the media information shows for a codec id of the file's header: Matroska's
+// "A_OPUS", "S_TEXT/UTF8", "V_MPEG4/ISO/AVC", MP4's sample entry "mp4a", "tx3g", "avc1"...
+QString container_codec_name(const QString &id) {
+    static const QHash<QString, QString> names{
+        // Matroska audio
+        {QStringLiteral("A_OPUS"), QStringLiteral("opus")},
+        {QStringLiteral("A_VORBIS"), QStringLiteral("vorbis")},
+        {QStringLiteral("A_FLAC"), QStringLiteral("flac")},
+        {QStringLiteral("A_AC3"), QStringLiteral("ac3")},
+        {QStringLiteral("A_EAC3"), QStringLiteral("eac3")},
+        {QStringLiteral("A_DTS"), QStringLiteral("dts")},
+        {QStringLiteral("A_TRUEHD"), QStringLiteral("truehd")},
+        {QStringLiteral("A_ALAC"), QStringLiteral("alac")},
+        {QStringLiteral("A_MPEG/L3"), QStringLiteral("mp3")},
+        {QStringLiteral("A_MPEG/L2"), QStringLiteral("mp2")},
+        // Matroska subtitles
+        {QStringLiteral("S_TEXT/UTF8"), QStringLiteral("subrip")},
+        {QStringLiteral("S_TEXT/ASCII"), QStringLiteral("subrip")},
+        {QStringLiteral("S_TEXT/SSA"), QStringLiteral("ssa")},
+        {QStringLiteral("S_SSA"), QStringLiteral("ssa")},
+        {QStringLiteral("S_TEXT/ASS"), QStringLiteral("ass")},
+        {QStringLiteral("S_ASS"), QStringLiteral("ass")},
+        {QStringLiteral("S_TEXT/WEBVTT"), QStringLiteral("webvtt")},
+        {QStringLiteral("D_WEBVTT/SUBTITLES"), QStringLiteral("webvtt")},
+        {QStringLiteral("S_HDMV/PGS"), QStringLiteral("pgs")},
+        {QStringLiteral("S_HDMV/TEXTST"), QStringLiteral("textst")},
+        {QStringLiteral("S_VOBSUB"), QStringLiteral("vobsub")},
+        {QStringLiteral("S_DVBSUB"), QStringLiteral("dvb")},
+        {QStringLiteral("S_KATE"), QStringLiteral("kate")},
+        // Matroska video
+        {QStringLiteral("V_MPEG4/ISO/AVC"), QStringLiteral("h264")},
+        {QStringLiteral("V_MPEGH/ISO/HEVC"), QStringLiteral("h265")},
+        {QStringLiteral("V_VP8"), QStringLiteral("vp8")},
+        {QStringLiteral("V_VP9"), QStringLiteral("vp9")},
+        {QStringLiteral("V_AV1"), QStringLiteral("av1")},
+        {QStringLiteral("V_THEORA"), QStringLiteral("theora")},
+        {QStringLiteral("V_MPEG2"), QStringLiteral("mpeg2")},
+        // MP4 sample entries
+        {QStringLiteral("mp4a"), QStringLiteral("aac")},
+        {QStringLiteral("ac-3"), QStringLiteral("ac3")},
+        {QStringLiteral("ec-3"), QStringLiteral("eac3")},
+        {QStringLiteral("Opus"), QStringLiteral("opus")},
+        {QStringLiteral("fLaC"), QStringLiteral("flac")},
+        {QStringLiteral(".mp3"), QStringLiteral("mp3")},
+        {QStringLiteral("alac"), QStringLiteral("alac")},
+        {QStringLiteral("tx3g"), QStringLiteral("mov_text")},
+        {QStringLiteral("text"), QStringLiteral("mov_text")},
+        {QStringLiteral("wvtt"), QStringLiteral("webvtt")},
+        {QStringLiteral("stpp"), QStringLiteral("ttml")},
+        {QStringLiteral("mp4s"), QStringLiteral("vobsub")},
+        {QStringLiteral("avc1"), QStringLiteral("h264")},
+        {QStringLiteral("avc3"), QStringLiteral("h264")},
+        {QStringLiteral("hvc1"), QStringLiteral("h265")},
+        {QStringLiteral("hev1"), QStringLiteral("h265")},
+        {QStringLiteral("vp09"), QStringLiteral("vp9")},
+        {QStringLiteral("av01"), QStringLiteral("av1")},
+    };
+    const auto it = names.constFind(id);
+    if (it != names.constEnd())
+        return it.value();
+    // Families with variants after a slash ("A_AAC/MPEG4/LC", "A_DTS/EXPRESS", "A_PCM/INT/LIT").
+    for (const auto &[prefix, name] :
+         {std::pair{QLatin1String("A_AAC"), QLatin1String("aac")},
+          std::pair{QLatin1String("A_DTS"), QLatin1String("dts")},
+          std::pair{QLatin1String("A_PCM"), QLatin1String("pcm")},
+          std::pair{QLatin1String("A_MPEG/"), QLatin1String("mpeg audio")}}) {
+        if (id.startsWith(prefix))
+            return name;
+    }
+    // Any other Matroska id without its kind; other fourccs as the file writes them.
+    if (id.size() > 2 && id.at(1) == QLatin1Char('_') &&
+        (id.at(0) == QLatin1Char('A') || id.at(0) == QLatin1Char('S') ||
+         id.at(0) == QLatin1Char('V')))
+        return id.mid(2).toLower();
+    return id.trimmed().toLower();
 }

@@ -15,6 +15,9 @@ struct ContainerTrack {
     QString codec;       // the container's codec name ("S_TEXT/UTF8", "tx3g", "A_OPUS")
     bool forced = false; // subtitles meant to show by themselves (foreign dialogue, signs)
     bool bitmap = false; // image subtitles (PGS, DVB, VobSub)
+    // Flagged to play when the user has chosen nothing (Matroska's FlagDefault, MP4's enabled
+    // track).
+    bool is_default = false;
 };
 
 // The tracks in file order; empty for other formats, for files whose track list lies beyond the
@@ -34,3 +37,7 @@ QList<ContainerTrack> tracks_of_kind(const QList<ContainerTrack> &tracks,
 // has text tracks, the text tracks pair in order and image tracks get -1; when neither count
 // agrees, nothing pairs (the header was not read, or describes the file differently).
 QList<int> engine_subtitle_indexes(const QList<ContainerTrack> &subtitles, int engine_count);
+
+// The short name the media information shows for a codec id of a file's header ("A_OPUS": "opus",
+// "S_TEXT/UTF8": "subrip", "tx3g": "mov_text").
+QString container_codec_name(const QString &id);

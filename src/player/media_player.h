@@ -190,7 +190,7 @@ public:
     // Reads what the new file offers beside and inside it and applies its remembered choice and
     // delay; false when it has no remembered subtitle choice.
     bool restore_track_choice(const QString &file_path);
-    void start_forced_embedded_track();
+    void start_automatic_embedded_track();
     void tracks_changed();
     void choose_audio_track(int index);
     // The user's choice: "off", "file:<path>" or "track:<index>"; remembered for the file.

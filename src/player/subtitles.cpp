@@ -49,7 +49,8 @@ void set_check_mark(QAction *action, bool checked) {
 } // namespace
 
 // The file's remembered choice first; else the exact-name file, a file in the interface
-// language, one in English (tracks.cpp finds them), or an embedded track marked forced.
+// language, one in English (tracks.cpp finds them), or an embedded track by the automatic rule
+// (SubtitleChoice::automatic_subtitle_track).
 void MediaPlayer::auto_detect_subtitles(const QString &file_path) {
     // Nothing chosen for the previous file says anything about this one (restore_track_choice).
     if (restore_track_choice(file_path))
@@ -61,7 +62,7 @@ void MediaPlayer::auto_detect_subtitles(const QString &file_path) {
     if (chosen >= 0)
         load_subtitle_file(sidecars[chosen].path);
     else
-        start_forced_embedded_track();
+        start_automatic_embedded_track();
 }
 
 // Ends the worker of the outgoing file, waiting for its thread, and drops it; styled subtitles go

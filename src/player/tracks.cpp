@@ -75,18 +75,24 @@ bool MediaPlayer::restore_track_choice(const QString &file_path) {
     return true;
 }
 
-void MediaPlayer::start_forced_embedded_track() {
-    // The engine may list the tracks only once it has read the file: asked again then.
-    const int index = SubtitleChoice::forced_text_track(engine->subtitle_tracks());
-    subtitle_choice->set_wants_forced_track(index < 0);
+void MediaPlayer::start_automatic_embedded_track() {
+    // The engine may list the tracks, their flags and languages only once it has read the file:
+    // asked again then.
+    const QList<nuvra::EngineTrack> audio = engine->audio_tracks();
+    const int playing = engine->active_audio_track();
+    const int index = SubtitleChoice::automatic_subtitle_track(
+        engine->subtitle_tracks(),
+        playing >= 0 && playing < audio.size() ? audio[playing].language : QString(),
+        language_from_name(language));
+    subtitle_choice->set_wants_automatic_track(index < 0);
     if (index >= 0)
         apply_subtitle_choice(SubtitleChoice::track_choice(index));
 }
 
 void MediaPlayer::tracks_changed() {
-    if (subtitle_choice->wants_forced_track() &&
+    if (subtitle_choice->wants_automatic_track() &&
         subtitle_choice->active() == SubtitleChoice::off_choice())
-        start_forced_embedded_track();
+        start_automatic_embedded_track();
     show_band_for_embedded_track();
     if (audio_track_menu)
         fill_audio_track_menu(audio_track_menu);

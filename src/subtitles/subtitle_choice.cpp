@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace nuvra {
 
@@ -39,12 +40,40 @@ int SubtitleChoice::track_of(const QString &choice) {
     return ok && index >= 0 ? index : -1;
 }
 
-int SubtitleChoice::forced_text_track(const QList<EngineTrack> &tracks) {
+int SubtitleChoice::automatic_audio_track(const QList<EngineTrack> &tracks) {
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].forced && !tracks[i].image)
+        if (tracks[i].is_default)
             return int(i);
     }
-    return -1;
+    return tracks.isEmpty() ? -1 : 0;
+}
+
+int SubtitleChoice::automatic_subtitle_track(const QList<EngineTrack> &tracks,
+                                             const QString &audio_language,
+                                             QLocale::Language ui_language) {
+    // The rule is documented in the header.
+    const auto first_forced = [&tracks](const std::function<bool(QLocale::Language)> &fits) {
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (tracks[i].forced && !tracks[i].image && fits(language_from_tag(tracks[i].language)))
+                return int(i);
+        }
+        return -1;
+    };
+    const QLocale::Language audio = language_from_tag(audio_language);
+    int index = -1;
+    if (audio != QLocale::AnyLanguage)
+        index = first_forced([audio](QLocale::Language language) { return language == audio; });
+    if (index < 0 && ui_language != QLocale::AnyLanguage)
+        index = first_forced(
+            [ui_language](QLocale::Language language) { return language == ui_language; });
+    if (index < 0)
+        index = first_forced(
+            [](QLocale::Language language) { return language == QLocale::AnyLanguage; });
+    for (qsizetype i = 0; index < 0 && i < tracks.size(); ++i) {
+        if (tracks[i].is_default && !tracks[i].image)
+            index = int(i);
+    }
+    return index;
 }
 
 QString SubtitleChoice::start_media(const QList<SidecarSubtitle> &sidecars,
@@ -52,7 +81,7 @@ QString SubtitleChoice::start_media(const QList<SidecarSubtitle> &sidecars,
     sidecars_ = sidecars;
     set_active(off_choice());
     loaded_file_.clear();
-    wants_forced_track_ = false;
+    wants_automatic_track_ = false;
     if (!encoding_.isEmpty()) {
         encoding_.clear();
         emit encoding_changed(encoding_);
@@ -76,7 +105,7 @@ void SubtitleChoice::set_active(const QString &choice) {
 }
 
 TrackChoice SubtitleChoice::choose_active() {
-    wants_forced_track_ = false;
+    wants_automatic_track_ = false;
     chosen_ = active_;
     return remembered();
 }

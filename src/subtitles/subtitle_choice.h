@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -30,9 +31,24 @@ public:
     static QString file_of(const QString &choice);
     // The engine's index of a track choice; -1 for the others.
     static int track_of(const QString &choice);
-    // The index of the first forced text track (image tracks show by themselves in the engine's
-    // drawing only when asked for); -1 when there is none.
-    static int forced_text_track(const QList<EngineTrack> &tracks);
+
+    // Which embedded tracks start by themselves, where neither the user nor a remembered choice
+    // picked one. This is the one place the rule lives; the engines and the window ask here.
+    //
+    // Audio: the track the file flags default, else the first (-1 when there is none).
+    //
+    // Subtitles, once the user asked for them (the automatic subtitles setting, which also starts
+    // a subtitle file found beside the media, before any of these):
+    // 1. A forced text track (foreign dialogue, signs) in the language of the audio being played,
+    //    else one in the interface language, else one with no language. A forced track in
+    //    another language is listed but not started: a forced Spanish track is not shown over an
+    //    English film in an English window.
+    // 2. Else the text track the file flags default.
+    // Image tracks (drawn over the picture by the engine) start only when chosen. -1: none.
+    static int automatic_audio_track(const QList<EngineTrack> &tracks);
+    static int automatic_subtitle_track(const QList<EngineTrack> &tracks,
+                                        const QString &audio_language,
+                                        QLocale::Language ui_language);
 
     // A new media file, with the subtitle files beside it and its remembered choice and delay.
     // Nothing of the file before stays: the band is off, the encoding is Auto, no subtitle file is
@@ -64,10 +80,10 @@ public:
     const QByteArray &encoding() const { return encoding_; }
     QString set_encoding(const QByteArray &encoding);
 
-    // An embedded forced track is to start once the engine lists one (the automatic rule found
-    // no subtitle file); dropped by any choice.
-    bool wants_forced_track() const { return wants_forced_track_; }
-    void set_wants_forced_track(bool wanted) { wants_forced_track_ = wanted; }
+    // An embedded track is to start by the automatic rule once the engine lists one (no subtitle
+    // file was found); dropped by any choice.
+    bool wants_automatic_track() const { return wants_automatic_track_; }
+    void set_wants_automatic_track(bool wanted) { wants_automatic_track_ = wanted; }
 
 signals:
     void active_changed(const QString &choice);
@@ -80,7 +96,7 @@ private:
     QString loaded_file_;
     qint64 delay_ms_ = 0;
     QByteArray encoding_;
-    bool wants_forced_track_ = false;
+    bool wants_automatic_track_ = false;
 };
 
 } // namespace nuvra

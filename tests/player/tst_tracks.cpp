@@ -87,6 +87,8 @@ private slots:
     void audio_switch_keeps_the_position();
     void embedded_text_goes_to_the_band_only();
     void image_subtitles_listed_and_forced_track_starts();
+    void file_flags_and_languages_choose_the_track_data();
+    void file_flags_and_languages_choose_the_track();
     void sidecars_in_the_menu_and_off();
     void delay_keys_shift_the_cue();
     void choice_and_delay_restored_on_the_next_play();
@@ -101,8 +103,9 @@ void TestTracks::tracks_listed_with_names() {
     QCOMPARE(entries(window, window.audio_track_menu, true),
              QStringList({"English [x]", "French - Commentaire"}));
     QVERIFY(window.audio_track_menu->menuAction()->isEnabled());
-    QCOMPARE(entries(window, window.subtitle_track_menu, false),
-             QStringList({"Off [x]", "English", "Arabic"}));
+    // The file flags its English subtitle track default: it starts by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(entries(window, window.subtitle_track_menu, false),
+                              QStringList({"Off", "English [x]", "Arabic"}), 10000);
 
     // In Arabic the Arabic track takes its own name; the others stay in English.
     window.language = "Arabic";
@@ -119,6 +122,10 @@ void TestTracks::tracks_listed_with_names() {
 void TestTracks::audio_switch_keeps_the_position() {
     MediaPlayer window;
     window.play_media(data_file("tracks.mkv"));
+    // The file's default-flagged subtitle track is turned off: Qt Multimedia 6.4 takes an audio
+    // switch with a subtitle track on back by a frame or two.
+    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_choice->active(), QString("track:0"), 10000);
+    window.choose_subtitle(nuvra::SubtitleChoice::off_choice());
     QVERIFY(QTest::qWaitFor([&] { return window.engine->position() >= 1500; }, 10000));
     const qint64 before = window.engine->position();
 
@@ -141,10 +148,8 @@ void TestTracks::embedded_text_goes_to_the_band_only() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.play_media(data_file("tracks.mkv"));
     QVERIFY(tracks_listed(window, 2));
-    QVERIFY(window.subtitle_container->isHidden()); // embedded tracks start off
-
-    window.fill_subtitle_track_menu(window.subtitle_track_menu);
-    entry(window.subtitle_track_menu, "English")->trigger();
+    // The default-flagged English track starts by itself, in the band.
+    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_choice->active(), QString("track:0"), 10000);
     QVERIFY(!window.subtitle_container->isHidden());
     QVERIFY(QTest::qWaitFor(
         [&] { return nuvra::test::shown_text(window.subtitle_label).startsWith("English"); },
@@ -196,6 +201,63 @@ void TestTracks::image_subtitles_listed_and_forced_track_starts() {
     QCOMPARE(window.engine->active_subtitle_track(), 1);
     QVERIFY(window.subtitle_container->isHidden());
     QVERIFY(!window.has_subtitles);
+}
+
+void TestTracks::file_flags_and_languages_choose_the_track_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("audio");   // the audio track that plays
+    QTest::addColumn<QString>("started"); // the subtitle choice once the tracks are known
+    // Audio fra, eng (default); subtitles spa, eng (default).
+    QTest::newRow("default-flagged tracks") << "flags_default.mkv"
+                                            << "English"
+                                            << "eng"
+                                            << "track:1";
+    // Audio eng; subtitles spa (forced), eng (forced).
+    QTest::newRow("forced in the audio's language") << "flags_forced.mkv"
+                                                    << "Spanish"
+                                                    << "eng"
+                                                    << "track:1";
+    // Audio eng; one subtitle track, spa (forced).
+    QTest::newRow("forced Spanish in an English window") << "flags_forced_other.mkv"
+                                                         << "English"
+                                                         << "eng"
+                                                         << "off";
+    QTest::newRow("forced Spanish in a Spanish window") << "flags_forced_other.mkv"
+                                                        << "Spanish"
+                                                        << "eng"
+                                                        << "track:0";
+}
+
+void TestTracks::file_flags_and_languages_choose_the_track() {
+    QFETCH(QString, file);
+    QFETCH(QString, interface);
+    QFETCH(QString, audio);
+    QFETCH(QString, started);
+    MediaPlayer window;
+    window.language = interface;
+    window.play_media(data_file(file));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<nuvra::EngineTrack> tracks = window.engine->audio_tracks();
+            const int active = window.engine->active_audio_track();
+            return active >= 0 && active < tracks.size() &&
+                   tracks[active].language.startsWith(audio.left(2));
+        },
+        10000));
+    // Each file flags a subtitle track; the forced flags may come from the file's header after
+    // the tracks.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<nuvra::EngineTrack> tracks = window.engine->subtitle_tracks();
+            return std::any_of(tracks.begin(), tracks.end(), [](const nuvra::EngineTrack &track) {
+                return track.forced || track.is_default;
+            });
+        },
+        10000));
+    QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_choice->active(), started, 10000);
+    QTest::qWait(300);
+    QCOMPARE(window.subtitle_choice->active(), started);
 }
 
 void TestTracks::sidecars_in_the_menu_and_off() {

@@ -20,8 +20,9 @@ private slots:
     void encoding_rereads_only_a_shown_file();
     void a_new_media_file_keeps_nothing_of_the_one_before();
     void remembered_choice_and_delay();
-    void forced_text_track_data();
-    void forced_text_track();
+    void automatic_subtitle_track_data();
+    void automatic_subtitle_track();
+    void automatic_audio_track();
 };
 
 void TestSubtitleChoice::choices_read_back_data() {
@@ -79,7 +80,7 @@ void TestSubtitleChoice::a_new_media_file_keeps_nothing_of_the_one_before() {
     choice.choose_active();
     choice.set_delay_ms(300);
     choice.set_encoding("windows-1251");
-    choice.set_wants_forced_track(true);
+    choice.set_wants_automatic_track(true);
     QSignalSpy encodings(&choice, &SubtitleChoice::encoding_changed);
     QSignalSpy actives(&choice, &SubtitleChoice::active_changed);
 
@@ -88,7 +89,7 @@ void TestSubtitleChoice::a_new_media_file_keeps_nothing_of_the_one_before() {
     QVERIFY(choice.loaded_file().isEmpty());
     QVERIFY(choice.encoding().isEmpty());
     QCOMPARE(choice.delay_ms(), qint64(0));
-    QVERIFY(!choice.wants_forced_track());
+    QVERIFY(!choice.wants_automatic_track());
     QVERIFY(choice.remembered().is_default());
     // The menus showing them hear of it.
     QCOMPARE(encodings.size(), 1);
@@ -120,30 +121,65 @@ void TestSubtitleChoice::remembered_choice_and_delay() {
     QCOMPARE(choice.remembered(), (TrackChoice{"off", -600000}));
 }
 
-// Each track written as "text", "forced" or "forced-image".
-void TestSubtitleChoice::forced_text_track_data() {
+// Each track written as its language code (empty for none) and its marks: "spa forced",
+// "eng default", "eng forced image".
+void TestSubtitleChoice::automatic_subtitle_track_data() {
     QTest::addColumn<QStringList>("tracks");
+    QTest::addColumn<QString>("audio");
+    QTest::addColumn<QString>("interface");
     QTest::addColumn<int>("index");
-    QTest::newRow("none") << QStringList{} << -1;
-    QTest::newRow("none forced") << QStringList{"text", "text"} << -1;
-    QTest::newRow("second") << QStringList{"text", "forced"} << 1;
-    QTest::newRow("first of two") << QStringList{"forced", "forced"} << 0;
-    QTest::newRow("image skipped") << QStringList{"forced-image", "text", "forced"} << 2;
-    QTest::newRow("image only") << QStringList{"forced-image"} << -1;
+    const QString english = "English";
+    QTest::newRow("nothing flagged") << QStringList{"eng", "spa"} << "eng" << english << -1;
+    QTest::newRow("default-flagged track")
+        << QStringList{"spa", "eng default"} << "fra" << english << 1;
+    QTest::newRow("forced in another language is not started")
+        << QStringList{"spa forced"} << "eng" << english << -1;
+    QTest::newRow("forced in the audio's language")
+        << QStringList{"spa forced", "eng forced"} << "en" << english << 1;
+    QTest::newRow("the audio's language before the interface's")
+        << QStringList{"fra forced", "spa forced"} << "spa"
+        << "French" << 1;
+    QTest::newRow("forced in the interface language")
+        << QStringList{"deu forced", "fr forced"} << "jpn"
+        << "French" << 1;
+    QTest::newRow("forced without a language")
+        << QStringList{"spa forced", " forced"} << "eng" << english << 1;
+    QTest::newRow("forced before default")
+        << QStringList{"eng default", "eng forced"} << "eng" << english << 1;
+    QTest::newRow("forced elsewhere leaves the default")
+        << QStringList{"spa forced", "eng default"} << "eng" << english << 1;
+    QTest::newRow("audio language unknown") << QStringList{"eng forced"} << ""
+                                            << "Arabic" << -1;
+    QTest::newRow("image tracks only when chosen")
+        << QStringList{"eng forced image", "eng default image"} << "eng" << english << -1;
 }
 
-void TestSubtitleChoice::forced_text_track() {
+void TestSubtitleChoice::automatic_subtitle_track() {
     QFETCH(QStringList, tracks);
+    QFETCH(QString, audio);
+    QFETCH(QString, interface);
     QFETCH(int, index);
     QList<EngineTrack> list;
-    for (const QString &kind : tracks) {
+    for (const QString &text : tracks) {
+        const QStringList words = text.split(' ');
         EngineTrack track;
         track.kind = EngineTrack::Subtitle;
-        track.forced = kind.startsWith("forced");
-        track.image = kind.endsWith("image");
+        track.language = words.first();
+        track.forced = words.contains("forced");
+        track.is_default = words.contains("default");
+        track.image = words.contains("image");
         list.append(track);
     }
-    QCOMPARE(SubtitleChoice::forced_text_track(list), index);
+    QCOMPARE(SubtitleChoice::automatic_subtitle_track(list, audio, language_from_name(interface)),
+             index);
+}
+
+void TestSubtitleChoice::automatic_audio_track() {
+    QList<EngineTrack> tracks(3);
+    QCOMPARE(SubtitleChoice::automatic_audio_track({}), -1);
+    QCOMPARE(SubtitleChoice::automatic_audio_track(tracks), 0);
+    tracks[2].is_default = true;
+    QCOMPARE(SubtitleChoice::automatic_audio_track(tracks), 2);
 }
 
 NUVRA_TEST_MAIN(TestSubtitleChoice)
