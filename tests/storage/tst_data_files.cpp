@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 
@@ -131,13 +132,15 @@ private slots:
         choices.set_choice(film, {"track:1", 0, 0});
         choices.flush();
         settings.save_setting(settings_keys::volume, 80);
-        QVERIFY(!settings.sync());
+        const bool settings_saved = settings.sync();
         QString error;
-        QVERIFY(!nuvra::save_playlist_file(playlist, {"/m/3.mp4"}, &error));
-        QVERIFY(!error.isEmpty());
+        const bool playlist_saved = nuvra::save_playlist_file(playlist, {"/m/3.mp4"}, &error);
 
         for (qsizetype i = 0; i < files.size(); ++i)
             QVERIFY2(read_file(files[i]) == before[i], qPrintable(files[i] + " changed"));
+        QVERIFY(!settings_saved);
+        QVERIFY(!playlist_saved);
+        QVERIFY(!error.isEmpty());
         QVERIFY(nuvra::SaveProblems::instance().has_failed());
         QCOMPARE(nuvra::SaveProblems::instance().folder(), QDir::toNativeSeparators(folder));
         // What this run changed is still in use, and the next save once there is room has it.
@@ -180,6 +183,40 @@ private slots:
         QCOMPARE(stored.value("/m/c.mp4"), qint64(8000));
     }
 
+    // A folder where a data file should be (a read-only folder does the same to anyone but root):
+    // the save fails, is reported naming the data folder, and the value still holds for the
+    // session.
+    void folder_in_place_of_a_file_is_reported_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("positions") << "playback_positions.json";
+        QTest::newRow("track choices") << "track_choices.json";
+        QTest::newRow("settings") << "settings.ini";
+    }
+    void folder_in_place_of_a_file_is_reported() {
+        QFETCH(QString, file);
+        const QString folder = FileManager::get_app_data_path();
+        QVERIFY(QDir(folder).mkpath(file + "/inside"));
+        const QString film = media("film.mkv");
+        if (file == "settings.ini") {
+            AppSettings settings;
+            settings.save_setting(settings_keys::volume, 30);
+            QVERIFY(!settings.sync());
+            QCOMPARE(settings.load_setting(settings_keys::volume).toInt(), 30);
+        } else if (file == "track_choices.json") {
+            TrackChoiceStore store;
+            store.set_choice(film, {"off", 0, 0});
+            store.flush();
+            QCOMPARE(store.choice(film).subtitle, QString("off"));
+        } else {
+            PlaybackPositionManager positions;
+            positions.set_position(film, 9000);
+            QCOMPARE(positions.get_position(film), qint64(9000));
+        }
+        QVERIFY(nuvra::SaveProblems::instance().has_failed());
+        QCOMPARE(nuvra::SaveProblems::instance().folder(), QDir::toNativeSeparators(folder));
+        QVERIFY(QFileInfo(QDir(folder).filePath(file + "/inside")).isDir());
+    }
+
     // Two windows' stores on one folder, writing in turn: each keeps the other's entries, and an
     // entry one of them removed stays removed.
     void two_positions_stores_merge() {
@@ -198,6 +235,13 @@ private slots:
         QCOMPARE(stored.size(), 3);
         // The window that wrote last knows the other's entries too.
         QCOMPARE(first.get_position("/m/b.mp4"), qint64(6000));
+
+        // A lock held and never given up (a window hung while writing) is waited for briefly,
+        // and the write goes ahead without it.
+        QLockFile stuck(FileManager::get_positions_path() + ".merge.lock");
+        QVERIFY(stuck.tryLock(0));
+        second.set_position("/m/e.mp4", 9000);
+        QCOMPARE(PlaybackPositionManager().get_position("/m/e.mp4"), qint64(9000));
     }
 
     void two_choice_stores_merge() {
