@@ -54,8 +54,12 @@ void MediaPlayer::update_recent_files_menu() {
 
     const recent_files::Pruned pruned =
         recent_files::prune(app_settings->load_setting(settings_keys::recent_files));
+    // Pruned as the file holds the list now, so that a list another window has just written is
+    // not replaced by this window's older copy.
     if (pruned.write_back)
-        app_settings->save_setting(settings_keys::recent_files, pruned.kept);
+        app_settings->update_setting(settings_keys::recent_files, [](const QVariant &stored) {
+            return recent_files::prune(stored).kept;
+        });
 
     if (pruned.kept.isEmpty()) {
         recent_files_menu->addAction(ui_text("no_recent_files"))->setEnabled(false);
