@@ -7,6 +7,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <chrono>
+#include <filesystem>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace nuvra {
 
 namespace {
@@ -46,6 +53,32 @@ bool write_file_safely(const QString &path, const QByteArray &bytes, QString *er
     if (test_writer())
         return test_writer()(path, bytes, error);
     return write_through_save_file(path, bytes, error);
+}
+
+FileStamp stamp_of(const QString &path) {
+#ifdef Q_OS_UNIX
+    // With the file's inode: every rewrite renames a new file over the old one, so two versions
+    // written within one tick of the clock, of the same size, still differ.
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {true, qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            quint64(status.st_ino)};
+#else
+    std::error_code error;
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error)
+        return {};
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return {};
+    return {true, qint64(size),
+            qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch())
+                       .count()),
+            0};
+#endif
 }
 
 void keep_damaged_copy(const QString &path) {

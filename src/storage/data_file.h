@@ -20,6 +20,22 @@ namespace nuvra {
 // checked here first.)
 bool write_file_safely(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// What tells one version of a file from the next: its size, modification time and (where the
+// system has one) file number. A store compares the stamp of the file with the one it
+// last read or wrote, and reads the file again only when another window has written it since.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modified_ns = 0;
+    quint64 file_number = 0;
+    bool operator==(const FileStamp &other) const {
+        return exists == other.exists && size == other.size && modified_ns == other.modified_ns &&
+               file_number == other.file_number;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+FileStamp stamp_of(const QString &path);
+
 // Copies a data file that could not be read whole to "<file>.bak" (replacing an older copy),
 // since its next rewrite replaces it, and says so on standard output.
 void keep_damaged_copy(const QString &path);

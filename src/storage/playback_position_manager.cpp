@@ -190,6 +190,7 @@ PlaybackPositionManager::PlaybackPositionManager()
 PlaybackPositionManager::PlaybackPositionManager(const QString &positions_path)
     : positions_file(positions_path) {
     QFile file(positions_file);
+    file_stamp = nuvra::stamp_of(positions_file);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray json = file.readAll();
         file.close();
@@ -269,7 +270,10 @@ void PlaybackPositionManager::save_positions() {
     // what this one changed is laid over them.
     const nuvra::DataFileLock lock(positions_file);
     QFile file(positions_file);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Read again only when another window (or a reset) has changed it since this store read or
+    // wrote it.
+    const bool changed_since = nuvra::stamp_of(positions_file) != file_stamp;
+    if (changed_since && file.open(QIODevice::ReadOnly)) {
         const QByteArray json = file.readAll();
         file.close();
         bool complete = false;
@@ -290,7 +294,7 @@ void PlaybackPositionManager::save_positions() {
                     merged.insert(entry.first, entry.second);
             positions = std::move(merged);
         }
-    } else if (!QFileInfo::exists(positions_file)) {
+    } else if (changed_since && !QFileInfo::exists(positions_file)) {
         // The file was deleted (a reset, or by hand): only what changed since is written.
         PositionMap fresh;
         for (const PositionMap::Entry &entry : positions)
@@ -313,10 +317,12 @@ void PlaybackPositionManager::save_positions() {
     }
 
     QString error;
-    if (nuvra::write_file_safely(positions_file, json, &error))
+    if (nuvra::write_file_safely(positions_file, json, &error)) {
         changes.clear(); // kept otherwise, to be laid over the file by the next try
-    else
+        file_stamp = nuvra::stamp_of(positions_file);
+    } else {
         nuvra::SaveProblems::instance().report(positions_file, error);
+    }
 }
 
 void PlaybackPositionManager::normalize_paths() {

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include "storage/data_file.h"
+
 #include <optional>
 
 // Positions in milliseconds by path, in insertion order: a new path goes to the end, a changed
@@ -84,4 +86,6 @@ private:
     PositionMap positions;
     // What this store changed since its last successful write: a position, or none for removed.
     QHash<QString, std::optional<qint64>> changes;
+    // The file as this store last read or wrote it.
+    nuvra::FileStamp file_stamp;
 };

@@ -48,6 +48,7 @@ TrackChoiceStore::TrackChoiceStore(const QString &store_path, int settle_ms) : p
     QObject::connect(&write_timer, &QTimer::timeout, &write_timer, [this] { flush(); });
 
     QFile file(path);
+    file_stamp = nuvra::stamp_of(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray json = file.readAll();
         file.close();
@@ -150,7 +151,9 @@ void TrackChoiceStore::save() {
     // what this one changed is laid over them.
     const nuvra::DataFileLock lock(path);
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Read again only when another window has changed it since this store read or wrote it.
+    const bool changed_since = nuvra::stamp_of(path) != file_stamp;
+    if (changed_since && file.open(QIODevice::ReadOnly)) {
         const QByteArray json = file.readAll();
         file.close();
         QHash<QString, TrackChoice> stored = parse(json);
@@ -164,7 +167,7 @@ void TrackChoiceStore::save() {
             }
             choices = std::move(stored);
         }
-    } else if (!QFileInfo::exists(path)) {
+    } else if (changed_since && !QFileInfo::exists(path)) {
         // Deleted since (by hand): only what changed since is written.
         QHash<QString, TrackChoice> fresh;
         for (auto it = changes.cbegin(); it != changes.cend(); ++it)
@@ -186,8 +189,10 @@ void TrackChoiceStore::save() {
     }
     QString error;
     if (nuvra::write_file_safely(path, QJsonDocument(object).toJson(QJsonDocument::Indented),
-                                 &error))
+                                 &error)) {
         changes.clear(); // kept otherwise, to be laid over the file by the next write
-    else
+        file_stamp = nuvra::stamp_of(path);
+    } else {
         nuvra::SaveProblems::instance().report(path, error);
+    }
 }

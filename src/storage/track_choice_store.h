@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "storage/data_file.h"
+
 #include <optional>
 
 // What the user chose for a media file beyond its position: which subtitle shows, how far its
@@ -74,6 +76,8 @@ private:
     QHash<QString, TrackChoice> choices;
     // What this store changed since its last successful write: a choice, or none for removed.
     QHash<QString, std::optional<TrackChoice>> changes;
+    // The file as this store last read or wrote it.
+    nuvra::FileStamp file_stamp;
     QTimer write_timer;
     bool pending = false;
 };

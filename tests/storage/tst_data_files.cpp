@@ -235,6 +235,10 @@ private slots:
         QCOMPARE(stored.size(), 3);
         // The window that wrote last knows the other's entries too.
         QCOMPARE(first.get_position("/m/b.mp4"), qint64(6000));
+        // A change by the other window that leaves the file as long as it was is still seen.
+        second.set_position("/m/b.mp4", 6500);
+        first.set_position("/m/c.mp4", 7100);
+        QCOMPARE(PlaybackPositionManager().get_position("/m/b.mp4"), qint64(6500));
 
         // A lock held and never given up (a window hung while writing) is waited for briefly,
         // and the write goes ahead without it.
