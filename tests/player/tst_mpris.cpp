@@ -360,6 +360,9 @@ private slots:
             QSKIP("playerctl is not installed: no real client to ask the player's state");
         MediaPlayer window;
         window.show();
+        // Registered after the window's first picture: on a loaded machine that may come after
+        // the error, and playerctl then finds no player at all.
+        QTRY_VERIFY(window.mpris_service && window.mpris_service->is_registered());
         QVERIFY(window.play_icon.cacheKey() != window.pause_icon.cacheKey());
         QString status_in_box;
         bool play_icon_in_box = false;
