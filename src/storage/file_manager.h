@@ -7,8 +7,9 @@
 //
 // When the folder cannot be created (for example a file of that name is in the way) the player
 // carries on without it: the settings store keeps its values in memory for the session and
-// writes of the positions file fail silently. One line on standard output says so, once per run
-// of failures: a later query that finds the folder usable re-arms the notice.
+// writes of the other data files fail. One line on standard output says so, once per run of
+// failures (a later query that finds the folder usable re-arms the notice), and SaveProblems is
+// told, so that the window tells the user once.
 class FileManager {
 public:
     FileManager() = delete;
