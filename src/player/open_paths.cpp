@@ -185,10 +185,13 @@ void MediaPlayer::receive_handed_over_paths(const QStringList &paths) {
     QStringList missing;
     for (const QString &path : paths)
         (QFileInfo::exists(path) || nuvra::is_stream_url(path) ? found : missing).append(path);
+    // Told after the first file has started, or after its error should it fail.
+    if (!found.isEmpty())
+        hold_notices_for_first_file();
     open_paths(found);
     if (!missing.isEmpty())
-        QMessageBox::warning(this, ui_text("app_title"),
-                             ui_text("files_not_found") + "\n\n" + missing.join('\n'));
+        show_notice(QMessageBox::Warning, ui_text("app_title"),
+                    ui_text("files_not_found") + "\n\n" + missing.join('\n'));
 }
 
 void MediaPlayer::update_hand_over_server() {
