@@ -12,6 +12,8 @@
 #  - gapless/part1.flac, gapless/part2.flac: one continuous 1 kHz tone at 44.1 kHz cut in two at
 #    sample 52 931 (1.2002 s, not at a zero crossing), so that any silence or lost samples at the
 #    change of file show as a break in the tone.
+#  - replaygain.ogg: 6 s of a 440 Hz tone whose ReplayGain tag asks for 12 dB less (a track
+#    gain of -12.00 dB, as a loud track would carry), for "Level volume".
 #  - film_4x3.mkv: 2 s of 160x120 (4:3, square pixels) grey #808080.
 #  - grey.mkv: 2 s of 64x48 solid #606060, for the picture adjustments.
 set -euo pipefail
@@ -64,6 +66,10 @@ ff "${tone[@]}" -c:a libvorbis -q:a 0 -metadata title="Yellow Song" -metadata ar
     music/tagged.ogg
 
 ff "${tone[@]}" -c:a libvorbis -q:a 0 -map_metadata -1 music/beside/untagged.ogg
+
+ff -f lavfi -i "sine=frequency=440:duration=6:sample_rate=44100" -c:a libvorbis -q:a 0 \
+    -metadata REPLAYGAIN_TRACK_GAIN="-12.00 dB" \
+    -metadata REPLAYGAIN_TRACK_PEAK="0.125" music/replaygain.ogg
 
 ff -f lavfi -i "sine=frequency=1000:duration=2.4:sample_rate=44100" -c:a pcm_s16le "$work/tone.wav"
 ff -i "$work/tone.wav" -af "atrim=end_sample=52931" -c:a flac music/gapless/part1.flac

@@ -124,6 +124,36 @@ void GStreamerEngine::rebuild_pipeline() {
                  "text-offset", gint64(subtitle_offset_ms_ * GST_MSECOND), "av-offset",
                  gint64(-audio_offset_ms_ * GST_MSECOND), nullptr);
     pipeline_->set_deinterlace(deinterlace_);
+    apply_effects();
+}
+
+void GStreamerEngine::apply_effects() {
+    pipeline_->set_equalizer(equalizer_);
+    pipeline_->set_levelling(levelling_);
+    pipeline_->set_picture(picture_);
+}
+
+bool GStreamerEngine::set_equalizer(const Equalizer &equalizer) {
+    equalizer_ = equalizer;
+    pipeline_->set_equalizer(equalizer);
+    return pipeline_->equalizer != nullptr;
+}
+
+bool GStreamerEngine::set_volume_levelling(bool on) {
+    levelling_ = on;
+    pipeline_->set_levelling(on);
+    return pipeline_->replay_gain != nullptr;
+}
+
+bool GStreamerEngine::set_picture_adjustments(const PictureAdjustments &adjustments) {
+    picture_ = adjustments;
+    pipeline_->set_picture(adjustments);
+    return pipeline_->balance != nullptr;
+}
+
+float GStreamerEngine::max_volume() const {
+    // playbin3's software volume amplifies as well.
+    return float(max_volume_percent) / 100.0f;
 }
 
 void GStreamerEngine::set_video_sink(QVideoSink *sink) {
@@ -607,7 +637,7 @@ void GStreamerEngine::set_rate(double rate) {
 }
 
 void GStreamerEngine::set_volume(float volume) {
-    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    volume_ = std::clamp(volume, 0.0f, max_volume());
     g_object_set(pipeline_->playbin, "volume", double(volume_), nullptr);
 }
 
@@ -1178,6 +1208,9 @@ void GStreamerEngine::handle_tags(void *data) {
         }
     }
     gst_tag_list_unref(tags);
+    const QVariant track_gain = tags_.value(QStringLiteral("replaygain-track-gain"));
+    if (track_gain.isValid())
+        pipeline_->set_replay_gain(track_gain.toDouble());
     if (changed)
         emit tags_changed();
 }

@@ -67,6 +67,11 @@ public:
     bool set_deinterlace(Deinterlace mode) override;
 
     QList<EngineChapter> chapters() const override { return chapters_; }
+
+    bool set_equalizer(const Equalizer &equalizer) override;
+    bool set_volume_levelling(bool on) override;
+    bool set_picture_adjustments(const PictureAdjustments &adjustments) override;
+    float max_volume() const override;
     QVariantMap tags() const override { return tags_; }
     EngineStreamInfo stream_info() const override;
 
@@ -184,6 +189,11 @@ private:
     qint64 audio_offset_ms_ = 0;
     Deinterlace deinterlace_ = Deinterlace::Auto;
     qint64 frame_duration_ms_ = 40;
+    Equalizer equalizer_;
+    bool levelling_ = false;
+    PictureAdjustments picture_;
+    // Hands the effects to a new pipeline.
+    void apply_effects();
 
     QList<Stream> video_streams_;
     QList<Stream> audio_streams_;

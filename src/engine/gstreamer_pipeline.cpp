@@ -8,6 +8,7 @@
 
 #include <gst/video/video.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace nuvra {
@@ -80,18 +81,38 @@ void GStreamerEngine::Pipeline::connect_selection(GstElement *decodebin, gpointe
 }
 
 GstElement *GStreamerEngine::Pipeline::make_audio_filter() {
-    // scaletempo keeps the pitch at other speeds (passing the sound through at 1.0); it takes
-    // 32-bit floats only.
+    // scaletempo keeps the pitch at other speeds (passing the sound through at 1.0); it, the
+    // equaliser and the ReplayGain elements take floating-point samples.
+    preamp = gst_element_factory_make("volume", "nuvra-preamp");
+    equalizer = gst_element_factory_make("equalizer-10bands", "nuvra-equalizer");
+    replay_gain = gst_element_factory_make("rgvolume", "nuvra-replay-gain");
+    replay_gain_undo =
+        replay_gain ? gst_element_factory_make("volume", "nuvra-replay-gain-undo") : nullptr;
+    limiter = gst_element_factory_make("rglimiter", "nuvra-limiter");
+    if (replay_gain) {
+        // Each track by its own gain: a playlist mixes albums.
+        g_object_set(replay_gain, "album-mode", FALSE, nullptr);
+        g_signal_connect(replay_gain, "notify::target-gain", G_CALLBACK(&Pipeline::on_replay_gain),
+                         this);
+    }
+    if (limiter)
+        g_object_set(limiter, "enabled", FALSE, nullptr);
     return chain_bin("nuvra-audio-filter", {gst_element_factory_make("audioconvert", nullptr),
-                                            gst_element_factory_make("scaletempo", nullptr),
+                                            gst_element_factory_make("scaletempo", nullptr), preamp,
+                                            equalizer, replay_gain, replay_gain_undo, limiter,
                                             gst_element_factory_make("audioconvert", nullptr)});
 }
 
 GstElement *GStreamerEngine::Pipeline::make_video_filter() {
     // The deinterlacer reads the stream's caps and buffer flags: progressive frames pass through
-    // untouched unless it is told to deinterlace everything.
+    // untouched unless it is told to deinterlace everything. videobalance (passing the picture
+    // through while nothing is adjusted) takes 8-bit formats only, hence the conversion.
     deinterlacer = gst_element_factory_make("deinterlace", nullptr);
-    return chain_bin("nuvra-video-filter", {deinterlacer});
+    balance = gst_element_factory_make("videobalance", "nuvra-balance");
+    return chain_bin("nuvra-video-filter",
+                     {deinterlacer,
+                      balance ? gst_element_factory_make("videoconvert", nullptr) : nullptr,
+                      balance});
 }
 
 void GStreamerEngine::Pipeline::set_deinterlace(MediaEngine::Deinterlace mode) const {
@@ -191,6 +212,62 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
     gst_bus_set_sync_handler(bus, &Pipeline::on_bus_message, this, nullptr);
     gst_object_unref(bus);
     worker = std::thread(&Pipeline::work, this);
+}
+
+namespace {
+
+double linear_gain(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+
+} // namespace
+
+void GStreamerEngine::Pipeline::set_equalizer(const Equalizer &settings) const {
+    const bool on = settings.enabled;
+    if (preamp)
+        g_object_set(preamp, "volume", on ? linear_gain(settings.preamp_db) : 1.0, nullptr);
+    if (!equalizer)
+        return;
+    for (int band = 0; band < equalizer_band_count; ++band) {
+        const QByteArray name = "band" + QByteArray::number(band);
+        g_object_set(equalizer, name.constData(), on ? settings.gains_db[size_t(band)] : 0.0,
+                     nullptr);
+    }
+}
+
+void GStreamerEngine::Pipeline::set_levelling(bool on) {
+    levelling = on;
+    if (limiter)
+        g_object_set(limiter, "enabled", gboolean(on), nullptr);
+    follow_replay_gain();
+}
+
+void GStreamerEngine::Pipeline::set_replay_gain(double track_gain_db) const {
+    if (replay_gain)
+        g_object_set(replay_gain, "fallback-gain", track_gain_db, nullptr);
+}
+
+void GStreamerEngine::Pipeline::follow_replay_gain() const {
+    if (!replay_gain || !replay_gain_undo)
+        return;
+    gdouble target = 0.0;
+    g_object_get(replay_gain, "target-gain", &target, nullptr);
+    g_object_set(replay_gain_undo, "volume", levelling.load() ? 1.0 : linear_gain(-target),
+                 nullptr);
+}
+
+void GStreamerEngine::Pipeline::on_replay_gain(GObject *, GParamSpec *, gpointer data) {
+    // On a streaming thread, as the media's ReplayGain tags come.
+    static_cast<Pipeline *>(data)->follow_replay_gain();
+}
+
+void GStreamerEngine::Pipeline::set_picture(const PictureAdjustments &adjustments) const {
+    if (!balance)
+        return;
+    const PictureAdjustments values = adjustments.clamped();
+    g_object_set(balance, "brightness", values.brightness / 100.0, "contrast",
+                 1.0 + values.contrast / 100.0, "saturation", 1.0 + values.saturation / 100.0,
+                 "hue", values.hue / 100.0, nullptr);
 }
 
 void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement *element,

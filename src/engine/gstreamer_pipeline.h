@@ -52,6 +52,22 @@ struct GStreamerEngine::Pipeline {
     static void connect_selection(GstElement *decodebin, gpointer pipeline);
     static gint on_select_stream(GstElement *, GstStreamCollection *collection, GstStream *stream,
                                  gpointer data);
+    // The sound's and the picture's own effects, inside playbin3's audio and video filters; each
+    // is null when its GStreamer element is not installed.
+    GstElement *preamp = nullptr;
+    GstElement *equalizer = nullptr;
+    GstElement *replay_gain = nullptr;
+    // Takes the ReplayGain correction back out while levelling is off.
+    GstElement *replay_gain_undo = nullptr;
+    GstElement *limiter = nullptr;
+    GstElement *balance = nullptr;
+    std::atomic<bool> levelling{false};
+    void set_equalizer(const Equalizer &settings) const;
+    void set_levelling(bool on);
+    // rgvolume forgets the media's gain at the end of the media: played again (repeat), the
+    // gain comes from here.
+    void set_replay_gain(double track_gain_db) const;
+    void set_picture(const PictureAdjustments &adjustments) const;
     std::atomic<qint64> frame_duration_ns{0};
     // A stream's source has passed data on: a failure from then on is a broken connection, not an
     // unreachable server.
@@ -103,6 +119,9 @@ struct GStreamerEngine::Pipeline {
     std::atomic<bool> data_came{false};
     // The stream time of the last frame handed to the window, -1 when none since the last flush.
     std::atomic<qint64> shown_frame_ns{-1};
+
+    void follow_replay_gain() const;
+    static void on_replay_gain(GObject *, GParamSpec *, gpointer data);
 
     static GstBusSyncReply on_bus_message(GstBus *, GstMessage *message, gpointer data);
     // The source and the sinks, watched for the data that flows through them.

@@ -37,6 +37,18 @@ QVideoFrame black_video_frame(QSize size) {
     return frame;
 }
 
+bool MediaEngine::set_equalizer(const Equalizer &) {
+    return false;
+}
+
+bool MediaEngine::set_volume_levelling(bool) {
+    return false;
+}
+
+bool MediaEngine::set_picture_adjustments(const PictureAdjustments &) {
+    return false;
+}
+
 QStringList available_media_engines() {
     QStringList engines{QStringLiteral("qt")};
 #ifdef NUVRA_HAVE_GSTREAMER_ENGINE

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/sound_effects.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -160,6 +162,15 @@ public:
     virtual bool set_deinterlace(Deinterlace mode) = 0;
 
     virtual QList<EngineChapter> chapters() const = 0;
+
+    // Sound and picture effects, kept across media; each is false when the engine has none.
+    // The 10-band equaliser with its preamp.
+    virtual bool set_equalizer(const Equalizer &equalizer);
+    // Evens out loud and quiet media by their ReplayGain tags, with a limiter against clipping.
+    virtual bool set_volume_levelling(bool on);
+    virtual bool set_picture_adjustments(const PictureAdjustments &adjustments);
+    // The highest volume set_volume takes (1.0 is the media's own loudness).
+    virtual float max_volume() const { return 1.0f; }
 
     // The media's own tags (title, artist, album, ...), keyed by lower-case names. "image" holds
     // the cover the media carries: its encoded bytes (QByteArray) or the picture (QImage).

@@ -30,13 +30,6 @@ bool is_audio_file(const QString &path) {
 void MediaPlayer::setup_cover() {
     cover_art = new nuvra::CoverArt(this);
     cover_view_widget = new CoverView(video_widget);
-    // Qt's video widget draws in a native window of its own, which covers every plain child: the
-    // cover view is a native window over it, letting the mouse through to the video widget.
-    if (qobject_cast<QVideoWidget *>(video_widget)) {
-        cover_view_widget->setAttribute(Qt::WA_NativeWindow);
-        if (QWindow *handle = cover_view_widget->windowHandle())
-            handle->setFlag(Qt::WindowTransparentForInput);
-    }
     cover_view_widget->hide();
     update_cover_theme();
 
@@ -103,6 +96,16 @@ void MediaPlayer::update_cover_view() {
     if (audio == cover_view_widget->isVisibleTo(video_widget))
         return;
     if (audio) {
+        // Qt's video widget draws in a native window of its own, which covers every plain
+        // child: the cover view is a native window over it, letting the mouse through to the
+        // video widget. Made when first needed: a native child makes the whole window native
+        // before it is first shown.
+        if (qobject_cast<QVideoWidget *>(video_widget) &&
+            !cover_view_widget->testAttribute(Qt::WA_NativeWindow)) {
+            cover_view_widget->setAttribute(Qt::WA_NativeWindow);
+            if (QWindow *handle = cover_view_widget->windowHandle())
+                handle->setFlag(Qt::WindowTransparentForInput);
+        }
         cover_view_widget->setGeometry(video_widget->rect());
         cover_view_widget->show();
         cover_view_widget->raise();

@@ -128,6 +128,7 @@ MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &ba
     setup_media_player();
     setup_notices();
     setup_cover();
+    setup_effects();
     setup_streams();
     setup_ab_loop();
     setup_seekbar_preview();

@@ -133,8 +133,11 @@ public:
     QAction *previous_chapter_action = nullptr;
     QAction *next_frame_action = nullptr;
     QAction *previous_frame_action = nullptr;
+    QAction *equalizer_action = nullptr; // Ctrl+E
+    QAction *picture_action = nullptr;   // Ctrl+Shift+E
     // The Ctrl+H action until the menu bar puts the View menu's subtitles item here.
     QAction *toggle_subtitles_action = nullptr;
+    QAction *subtitles_shortcut_action = nullptr; // Ctrl+H, kept by the window
 
     // ---- Resume positions (positions.cpp) ----
     void auto_save_position();
@@ -338,12 +341,17 @@ public:
     void setup_context_menu();
     void show_context_menu(const QPoint &position);
     void update_subtitles_check_mark();
+    // Shows the keys of `window_action` on the menu item `item`.
+    static void show_keys(QAction *item, const QAction *window_action);
+    // The Video menu's entries, in the menu bar and the context menu.
+    void fill_video_menu(QMenu *menu);
     // fields: the menus of the menu bar, replaced at every build, owned by the menu bar
     QMenu *file_menu = nullptr;
     QMenu *playback_menu = nullptr;
     QMenu *audio_menu = nullptr;
     QMenu *tools_menu = nullptr;
     QMenu *view_menu = nullptr;
+    QMenu *video_menu = nullptr;
     QMenu *help_menu = nullptr;
 
     // ---- Themes (themes.cpp) ----
@@ -371,6 +379,25 @@ public:
     QUrl cover_art_url() const;
     class CoverView *cover_view() const {
         return cover_view_widget;
+    }
+
+    // ---- Sound and picture effects (effects.cpp) ----
+    void setup_effects();
+    void open_equalizer_dialog();
+    void set_equalizer(const nuvra::Equalizer &equalizer);
+    const nuvra::Equalizer &equalizer() const { return equalizer_settings; }
+    void toggle_level_volume();
+    bool level_volume() const { return level_volume_on; }
+    void open_picture_dialog();
+    void set_picture_adjustments(const nuvra::PictureAdjustments &adjustments);
+    const nuvra::PictureAdjustments &picture() const { return picture_adjustments; }
+    // Above 100 %, the on-screen message says the sound is amplified.
+    void show_volume_boost(int value);
+    class EqualizerDialog *equalizer_window() const {
+        return equalizer_dialog;
+    }
+    class PictureDialog *picture_window() const {
+        return picture_dialog;
     }
 
     // ---- Desktop media controls (mpris.cpp) ----
@@ -572,6 +599,13 @@ private:
     // What the cover was last looked up from: the media and its embedded picture.
     QString cover_media;
     QVariant cover_embedded;
+    // Sound and picture effects (effects.cpp)
+    nuvra::Equalizer equalizer_settings;
+    bool level_volume_on = false;
+    nuvra::PictureAdjustments picture_adjustments;
+    class EqualizerDialog *equalizer_dialog = nullptr; // owned by the window
+    class PictureDialog *picture_dialog = nullptr;     // owned by the window
+    QPointer<QAction> level_volume_action;             // the Audio menu's item
     // Frame screenshot (screenshot.cpp)
     QAction *screenshot_action = nullptr;     // Ctrl+Shift+S
     QPointer<QAction> screenshot_menu_action; // the Tools menu's item, rebuilt with the menus

@@ -59,71 +59,103 @@ void MediaPlayer::update_ui_language() {
             menu->deleteLater();
     }
 
-    const auto add = [this](QMenu *menu, const char *key, auto operation) {
+    const auto add = [this](QMenu *menu, const char *key, auto operation,
+                            const QAction *keys = nullptr) {
         QAction *action = menu->addAction(ui_text(QLatin1String(key)));
         connect(action, &QAction::triggered, this, operation);
+        show_keys(action, keys);
         return action;
     };
-    const auto add_checkable = [&add](QMenu *menu, const char *key, auto operation, bool checked) {
-        QAction *action = add(menu, key, operation);
+    const auto add_checkable = [&add](QMenu *menu, const char *key, auto operation, bool checked,
+                                      const QAction *keys = nullptr) {
+        QAction *action = add(menu, key, operation, keys);
         action->setCheckable(true);
         action->setChecked(checked);
         return action;
     };
 
     file_menu = bar->addMenu(ui_text("file_menu"));
-    add(file_menu, "open_file", &MediaPlayer::open_file);
+    add(file_menu, "open_file", &MediaPlayer::open_file, open_action);
     add(file_menu, "open_folder", &MediaPlayer::open_folder);
-    add(file_menu, "open_url", &MediaPlayer::open_url);
+    add(file_menu, "open_url", &MediaPlayer::open_url, open_url_action);
     recent_files_menu = file_menu->addMenu(ui_text("recent_files"));
     update_recent_files_menu();
-    add(file_menu, "open_subtitle", &MediaPlayer::open_subtitle_dialog);
+    add(file_menu, "open_subtitle", &MediaPlayer::open_subtitle_dialog, subtitle_action);
     file_menu->addSeparator();
     add(file_menu, "save_playlist", &MediaPlayer::save_playlist_to_file);
     file_menu->addSeparator();
-    add(file_menu, "exit", &QWidget::close);
+    add(file_menu, "exit", &QWidget::close, quit_action);
 
     playback_menu = bar->addMenu(ui_text("playback_menu"));
-    add(playback_menu, "stop", &MediaPlayer::stop_playback);
+    add(playback_menu, "stop", &MediaPlayer::stop_playback, stop_shortcut_action);
     playback_menu->addSeparator();
-    add_checkable(playback_menu, "auto_repeat", &MediaPlayer::toggle_repeat, auto_repeat);
+    add_checkable(playback_menu, "auto_repeat", &MediaPlayer::toggle_repeat, auto_repeat,
+                  repeat_action);
     playback_menu->addSeparator();
-    add(playback_menu, "jump_to_time", &MediaPlayer::jump_to_specific_time);
-    add(playback_menu, "ab_loop", &MediaPlayer::press_ab_loop);
-    add(playback_menu, "previous_track", &MediaPlayer::play_previous);
-    add(playback_menu, "next_track", &MediaPlayer::play_next);
+    add(playback_menu, "jump_to_time", &MediaPlayer::jump_to_specific_time, jump_to_time_action);
+    add(playback_menu, "ab_loop", &MediaPlayer::press_ab_loop, ab_loop_action);
+    add(playback_menu, "previous_track", &MediaPlayer::play_previous, prev_action);
+    add(playback_menu, "next_track", &MediaPlayer::play_next, next_action);
     playback_menu->addSeparator();
     chapters_menu = add_chapters_menu(playback_menu);
 
     audio_menu = bar->addMenu(ui_text("audio_menu"));
-    add(audio_menu, "increase_volume", &MediaPlayer::volume_up);
-    add(audio_menu, "decrease_volume", &MediaPlayer::volume_down);
+    add(audio_menu, "increase_volume", &MediaPlayer::volume_up, volume_up_action);
+    add(audio_menu, "decrease_volume", &MediaPlayer::volume_down, volume_down_action);
     audio_menu->addSeparator();
-    add_checkable(audio_menu, "toggle_mute", &MediaPlayer::toggle_mute, is_muted);
+    add_checkable(audio_menu, "toggle_mute", &MediaPlayer::toggle_mute, is_muted, mute_action);
     audio_menu->addSeparator();
     audio_track_menu = add_audio_track_menu(audio_menu);
+    audio_menu->addSeparator();
+    add(audio_menu, "equalizer", &MediaPlayer::open_equalizer_dialog, equalizer_action);
+    level_volume_action = add_checkable(audio_menu, "level_volume",
+                                        &MediaPlayer::toggle_level_volume, level_volume_on);
+
+    video_menu = bar->addMenu(ui_text("video_menu"));
+    fill_video_menu(video_menu);
 
     tools_menu = bar->addMenu(ui_text("tools_menu"));
-    add(tools_menu, "settings", &MediaPlayer::open_settings);
-    screenshot_menu_action = add(tools_menu, "take_screenshot", &MediaPlayer::take_screenshot);
+    add(tools_menu, "settings", &MediaPlayer::open_settings, setting_action);
+    screenshot_menu_action =
+        add(tools_menu, "take_screenshot", &MediaPlayer::take_screenshot, screenshot_action);
     update_screenshot_actions();
 
     view_menu = bar->addMenu(ui_text("view_menu"));
-    add(view_menu, "fullscreen", &MediaPlayer::toggle_fullscreen);
+    add(view_menu, "fullscreen", &MediaPlayer::toggle_fullscreen, fullscreen_toggle_action);
     view_menu->addSeparator();
     // From here on the field means this item; the Ctrl+H shortcut keeps its own action.
-    toggle_subtitles_action = add_checkable(view_menu, "toggle_subtitles",
-                                            &MediaPlayer::toggle_subtitles_visibility, true);
+    toggle_subtitles_action =
+        add_checkable(view_menu, "toggle_subtitles", &MediaPlayer::toggle_subtitles_visibility,
+                      true, subtitles_shortcut_action);
     subtitle_track_menu = add_subtitle_track_menu(view_menu);
     view_menu->addMenu(create_subtitle_encoding_menu(view_menu));
     view_menu->addSeparator();
-    add(view_menu, "show_playlist", &MediaPlayer::show_playlist_dialog);
+    add(view_menu, "show_playlist", &MediaPlayer::show_playlist_dialog, playlist_shortcut_action);
 
     help_menu = bar->addMenu(ui_text("help_menu"));
     add(help_menu, "about", &MediaPlayer::show_about);
 
     setWindowTitle(ui_text("app_title"));
     update_tooltips();
+}
+
+void MediaPlayer::show_keys(QAction *item, const QAction *window_action) {
+    if (!window_action)
+        return;
+    // The menu item shows the window shortcut's keys; bound to the open menu alone, it never
+    // competes with the window's own action for them.
+    item->setShortcuts(window_action->shortcuts());
+    item->setShortcutContext(Qt::WidgetShortcut);
+}
+
+void MediaPlayer::fill_video_menu(QMenu *menu) {
+    const auto add = [this, menu](const char *key, auto operation, const QAction *keys) {
+        QAction *action = menu->addAction(ui_text(QLatin1String(key)));
+        connect(action, &QAction::triggered, this, operation);
+        show_keys(action, keys);
+        return action;
+    };
+    add("picture_adjustments", &MediaPlayer::open_picture_dialog, picture_action);
 }
 
 void MediaPlayer::update_subtitles_check_mark() {
@@ -181,6 +213,7 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
             ui_text(auto_repeat ? "repeat_on" : "repeat_off"),
         &MediaPlayer::toggle_repeat);
     add_chapters_menu(&menu);
+    fill_video_menu(menu.addMenu(ui_text("video_menu")));
     QAction *screenshot_entry = menu.addAction(camera_symbol + ui_text("take_screenshot"));
     screenshot_entry->setEnabled(can_take_screenshot());
     connect(screenshot_entry, &QAction::triggered, this, &MediaPlayer::take_screenshot);

@@ -48,6 +48,7 @@ void MediaPlayer::setup_shortcuts() {
     media_info_action = bind(this, "Ctrl+I", &MediaPlayer::show_media_info);
     jump_to_time_action = bind(this, "Ctrl+J", &MediaPlayer::jump_to_specific_time);
     toggle_subtitles_action = bind(this, "Ctrl+H", &MediaPlayer::toggle_subtitles_visibility);
+    subtitles_shortcut_action = toggle_subtitles_action;
     subtitles_earlier_action = bind(this, "Z", &MediaPlayer::subtitles_earlier);
     subtitles_later_action = bind(this, "X", &MediaPlayer::subtitles_later);
     subtitle_delay_reset_action = bind(this, "Shift+Z", &MediaPlayer::reset_subtitle_delay);
@@ -63,4 +64,6 @@ void MediaPlayer::setup_shortcuts() {
     previous_chapter_action = bind(this, "PgUp", &MediaPlayer::previous_chapter);
     next_frame_action = bind(this, ".", &MediaPlayer::next_frame);
     previous_frame_action = bind(this, ",", &MediaPlayer::previous_frame);
+    equalizer_action = bind(this, "Ctrl+E", &MediaPlayer::open_equalizer_dialog);
+    picture_action = bind(this, "Ctrl+Shift+E", &MediaPlayer::open_picture_dialog);
 }

@@ -55,6 +55,7 @@ void MediaPlayer::set_volume(int value) {
         volume_btn->setIcon(volume_icon);
         update_audio_menu_state();
     }
+    show_volume_boost(value);
 }
 
 void MediaPlayer::toggle_mute() {
@@ -72,7 +73,7 @@ void MediaPlayer::toggle_mute() {
 }
 
 void MediaPlayer::volume_up() {
-    volume_slider->setValue(std::min(volume + 10, 100));
+    volume_slider->setValue(std::min(volume + 10, volume_slider->maximum()));
 }
 
 void MediaPlayer::volume_down() {

@@ -53,6 +53,23 @@ inline constexpr bool open_in_running_window_default = false;
 inline constexpr char seekbar_preview[] = "seekbar_preview";
 inline constexpr bool seekbar_preview_default = true;
 
+// Not part of the full set: the sound and picture effects, kept across media and starts. The
+// equaliser (off by default): its ten band gains in dB as "g1,...,g10" and its preamp in dB;
+// "Level volume" by ReplayGain tags with a limiter; the picture's brightness, contrast,
+// saturation and hue, each -100 to 100.
+inline constexpr char equalizer_on[] = "equalizer_on";
+inline constexpr bool equalizer_on_default = false;
+inline constexpr char equalizer_gains[] = "equalizer_gains";
+inline constexpr char equalizer_preamp[] = "equalizer_preamp";
+inline constexpr double equalizer_preamp_default = 0.0;
+inline constexpr char level_volume[] = "level_volume";
+inline constexpr bool level_volume_default = false;
+inline constexpr char picture_brightness[] = "picture_brightness";
+inline constexpr char picture_contrast[] = "picture_contrast";
+inline constexpr char picture_saturation[] = "picture_saturation";
+inline constexpr char picture_hue[] = "picture_hue";
+inline constexpr int picture_adjustment_default = 0;
+
 // Written by earlier versions only; removed at every start.
 inline constexpr char playlist_position[] = "playlist_position";
 inline constexpr char equalizer_enabled[] = "equalizer_enabled";

@@ -331,13 +331,16 @@ void TestMediaEngine::volume_and_mute() {
     QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 200, load_timeout_ms);
     QCOMPARE(h.engine->volume(), 0.25f);
     QVERIFY(h.engine->is_muted());
-    h.engine->set_volume(1.5f);
-    QCOMPARE(h.engine->volume(), 1.0f);
+    // Up to the engine's highest volume (GStreamer amplifies to 150 %), never past it.
+    const float highest = h.engine->max_volume();
+    QCOMPARE(highest, engine == "gstreamer" ? 1.5f : 1.0f);
+    h.engine->set_volume(4.0f);
+    QCOMPARE(h.engine->volume(), highest);
     h.engine->set_muted(false);
     QVERIFY(!h.engine->is_muted());
     // Kept for the next media.
     QVERIFY(h.open_and_load(data_file("cues.mkv")));
-    QCOMPARE(h.engine->volume(), 1.0f);
+    QCOMPARE(h.engine->volume(), highest);
 }
 
 void TestMediaEngine::audio_tracks_with_languages() {

@@ -81,7 +81,7 @@ private slots:
 void TestLoadSettings::volume_is_held_by_the_slider_data() {
     QTest::addColumn<int>("stored_volume");
     QTest::addColumn<int>("expected");
-    QTest::newRow("above the range") << 150 << 100;
+    QTest::newRow("above the range") << 400 << -1; // the slider's top: 150, or 100 without boost
     QTest::newRow("below the range") << -20 << 0;
     QTest::newRow("inside") << 30 << 30;
     QTest::newRow("the slider's own start") << 50 << 50;
@@ -92,6 +92,8 @@ void TestLoadSettings::volume_is_held_by_the_slider() {
     QFETCH(int, expected);
     store({{settings_keys::volume, stored_volume}});
     MediaPlayer window;
+    if (expected < 0)
+        expected = window.volume_slider->maximum();
     QCOMPARE(window.volume, expected);
     QCOMPARE(window.volume_slider->value(), expected);
     QCOMPARE(window.volume_label->text(), QString::number(expected) + "%");

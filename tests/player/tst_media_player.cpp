@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include <cmath>
+
 #include "player/media_player.h"
 #include "storage/file_manager.h"
 #include "widgets/clickable_slider.h"
@@ -110,7 +112,9 @@ void TestMediaPlayer::builds_the_widget_tree() {
     QCOMPARE(window.duration_label->text(), QString("00:00"));
     QCOMPARE(window.progress_slider->height(), 15);
     QCOMPARE(window.volume_slider->minimum(), 0);
-    QCOMPARE(window.volume_slider->maximum(), 100);
+    // Above 100 % the engine amplifies; Qt Multimedia's engine does not.
+    QCOMPARE(window.volume_slider->maximum(),
+             int(std::lround(window.engine->max_volume() * 100.0f)));
     QCOMPARE(window.volume_slider->value(), 50);
     QCOMPARE(window.volume_label->text(), QString("50%"));
 

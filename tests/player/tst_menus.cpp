@@ -177,7 +177,9 @@ void TestMenus::menu_bar() {
          {"stop", "-", "auto_repeat [ ]", "-", "jump_to_time", "ab_loop", "previous_track",
           "next_track", "-", ">chapters"}},
         {"audio_menu",
-         {"increase_volume", "decrease_volume", "-", "toggle_mute [ ]", "-", ">audio_track"}},
+         {"increase_volume", "decrease_volume", "-", "toggle_mute [ ]", "-", ">audio_track", "-",
+          "equalizer", "level_volume [ ]"}},
+        {"video_menu", {"picture_adjustments"}},
         {"tools_menu", {"settings", "take_screenshot"}},
         {"view_menu",
          {"fullscreen", "-", "toggle_subtitles [x]", ">subtitle_track", ">subtitle_encoding", "-",
@@ -202,11 +204,26 @@ void TestMenus::menu_bar() {
             }
         }
         QCOMPARE(describe(menus[i]->menu()), expected);
-        for (const QAction *action : menus[i]->menu()->actions())
-            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+        // An entry shows the keys of the window's shortcut for it, bound to the open menu alone.
+        for (const QAction *action : menus[i]->menu()->actions()) {
+            if (action->shortcut().isEmpty())
+                continue;
+            QCOMPARE(action->shortcutContext(), Qt::WidgetShortcut);
+            const QList<QAction *> window_actions = window.actions();
+            QVERIFY2(std::any_of(window_actions.begin(), window_actions.end(),
+                                 [action](const QAction *bound) {
+                                     return bound->shortcut() == action->shortcut();
+                                 }),
+                     qPrintable(action->text()));
+        }
     }
 
     QCOMPARE(menus[2]->menu(), window.audio_menu);
+    QCOMPARE(menus[3]->menu(), window.video_menu);
+    // What a user reads beside the entries.
+    QCOMPARE(window.file_menu->actions().at(0)->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(window.audio_menu->actions().at(7)->shortcut(), QKeySequence("Ctrl+E"));
+    QCOMPARE(window.view_menu->actions().at(2)->shortcut(), QKeySequence("Ctrl+H"));
     QCOMPARE(window.file_menu->actions().at(3)->menu(), window.recent_files_menu);
     QCOMPARE(describe(window.recent_files_menu), QStringList{t("no_recent_files")});
     QCOMPARE(window.windowTitle(), t("app_title"));
@@ -259,7 +276,7 @@ void TestMenus::rebuilding_in_another_language_keeps_the_check_marks_working() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!old_file_menu);
 
-    QCOMPARE(window.menuBar()->actions().size(), 6);
+    QCOMPARE(window.menuBar()->actions().size(), 7);
     const TranslationManager texts;
     QCOMPARE(window.menuBar()->actions().at(1)->text(),
              texts.get_string("German", "playback_menu"));
@@ -283,7 +300,9 @@ void TestMenus::subtitle_item_replaces_the_shortcut_action() {
     QCOMPARE(window.toggle_subtitles_action, item);
     QVERIFY(item->isCheckable());
     QVERIFY(item->isChecked());
-    QVERIFY(item->shortcut().isEmpty());
+    // It shows Ctrl+H, which stays the window's own action's.
+    QCOMPARE(item->shortcut(), QKeySequence("Ctrl+H"));
+    QCOMPARE(item->shortcutContext(), Qt::WidgetShortcut);
 
     // Playing a file without subtitles clears the mark.
     window.play_media(data_file("clip.webm"));
@@ -337,6 +356,7 @@ void TestMenus::context_menu() {
                     "⛶ Full Screen",
                     "🔁 Auto Repeat: Off",
                     "> Chapters",
+                    "> Video",
                     "📷 Take Screenshot",
                     "-",
                     "📁 Open File…",
@@ -355,6 +375,7 @@ void TestMenus::context_menu() {
                     "⛶ fullscreen",
                     "🔁 auto_repeat: repeat_off",
                     "> chapters",
+                    "> video_menu",
                     "📷 take_screenshot",
                     "-",
                     "📁 open_file",
@@ -368,7 +389,7 @@ void TestMenus::context_menu() {
     }
     QCOMPARE(texts, expected);
     // The settings symbol is the gear with the emoji selector.
-    QCOMPARE(texts.at(15).left(3), QString::fromUtf8("\u2699\uFE0F "));
+    QCOMPARE(texts.at(16).left(3), QString::fromUtf8("\u2699\uFE0F "));
 }
 
 void TestMenus::repeat_from_the_context_menu_shows_everywhere() {

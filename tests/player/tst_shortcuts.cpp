@@ -130,6 +130,8 @@ const Binding bindings[] = {
     {&MediaPlayer::previous_chapter_action, "PgUp"},
     {&MediaPlayer::next_frame_action, "."},
     {&MediaPlayer::previous_frame_action, ","},
+    {&MediaPlayer::equalizer_action, "Ctrl+E"},
+    {&MediaPlayer::picture_action, "Ctrl+Shift+E"},
 };
 
 } // namespace

@@ -130,7 +130,7 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
-    // The six menus stand side by side in the window's starting width, none behind the
+    // The seven menus stand side by side in the window's starting width, none behind the
     // overflow arrow.
     void menu_bar_fits_data() { every_language_data(); }
     void menu_bar_fits() {
@@ -138,7 +138,7 @@ private slots:
         const auto window = window_in(language);
         QMenuBar *bar = window->menuBar();
         const QList<QAction *> menus = bar->actions();
-        QCOMPARE(menus.size(), 6);
+        QCOMPARE(menus.size(), 7);
         for (QAction *menu : menus) {
             const QRect place = bar->actionGeometry(menu);
             QVERIFY2(!place.isEmpty() && bar->rect().contains(place), qPrintable(menu->text()));

@@ -63,23 +63,26 @@ private slots:
         window.volume_down();
         window.volume_down();
         QCOMPARE(window.volume, 0);
-        window.volume_slider->setValue(95);
+        // Up to the engine's highest volume (150 % where it amplifies), never past it.
+        const int highest = window.volume_slider->maximum();
+        window.volume_slider->setValue(highest - 5);
         window.volume_up();
-        QCOMPARE(window.volume, 100);
-        QCOMPARE(stored_volume(), 100);
+        QCOMPARE(window.volume, highest);
+        QCOMPARE(stored_volume(), highest);
     }
 
     void mute_rules() {
         MediaPlayer window;
-        window.volume_slider->setValue(100);
+        const int highest = window.volume_slider->maximum();
+        window.volume_slider->setValue(highest);
         window.toggle_mute();
         QVERIFY(window.is_muted);
         QCOMPARE(window.engine->volume(), 0.0f);
         QCOMPARE(window.volume_label->text(), QString("0%"));
-        QCOMPARE(window.volume_slider->value(), 100);
+        QCOMPARE(window.volume_slider->value(), highest);
         QCOMPARE(window.volume_btn->icon().cacheKey(), window.volume_mute_icon.cacheKey());
 
-        window.volume_up(); // at 100 nothing changes, so nothing unmutes
+        window.volume_up(); // at the top nothing changes, so nothing unmutes
         QVERIFY(window.is_muted);
         window.volume_slider->setValue(0); // dragging to 0 keeps the mute
         QVERIFY(window.is_muted);

@@ -3,16 +3,21 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -219,6 +224,91 @@ QString playerctl(const QStringList &args) {
         return QStringLiteral("<timed out>");
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+PrivateSoundServer::PrivateSoundServer() {
+    old_server_ = qgetenv("PULSE_SERVER");
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty() || !dir_.isValid())
+        return;
+    const QString socket = dir_.filePath(QStringLiteral("native"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"),
+                       dir_.filePath(QStringLiteral("pulse")));
+    environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.filePath(QStringLiteral("state")));
+    server_.setProcessEnvironment(environment);
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.start(
+        QStringLiteral("pulseaudio"),
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+         QStringLiteral("--log-level=error"),
+         QStringLiteral("--load=module-null-sink sink_name=nuvra_test rate=44100"),
+         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+    if (!server_.waitForStarted(5000))
+        return;
+    running_ = QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10000);
+    if (running_)
+        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+}
+
+PrivateSoundServer::~PrivateSoundServer() {
+    recorder_.kill();
+    recorder_.waitForFinished(2000);
+    server_.terminate();
+    if (!server_.waitForFinished(3000)) {
+        server_.kill();
+        server_.waitForFinished(2000);
+    }
+    if (old_server_.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", old_server_);
+}
+
+void PrivateSoundServer::start_recording() {
+    recorded_.clear();
+    QObject::connect(&recorder_, &QProcess::readyReadStandardOutput, &recorder_,
+                     [this] { recorded_ += recorder_.readAllStandardOutput(); });
+    recorder_.start(QStringLiteral("parec"),
+                    {QStringLiteral("--server=") + QString::fromLocal8Bit(qgetenv("PULSE_SERVER")),
+                     QStringLiteral("--device=nuvra_test.monitor"), QStringLiteral("--raw"),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                     QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=5")});
+    // From the first sound the monitor gives on.
+    if (recorder_.waitForStarted(5000))
+        (void)QTest::qWaitFor([this] { return !recorded_.isEmpty(); }, 5000);
+    recorded_.clear();
+}
+
+std::vector<qint16> PrivateSoundServer::stop_recording() {
+    recorded_ += recorder_.readAllStandardOutput();
+    recorder_.kill();
+    recorder_.waitForFinished(2000);
+    recorded_ += recorder_.readAllStandardOutput();
+    QObject::disconnect(&recorder_, nullptr, nullptr, nullptr);
+    std::vector<qint16> samples(size_t(recorded_.size() / 2));
+    std::memcpy(samples.data(), recorded_.constData(), samples.size() * 2);
+    return samples;
+}
+
+std::vector<qint16> PrivateSoundServer::record(int ms) {
+    start_recording();
+    QTest::qWait(ms);
+    return stop_recording();
+}
+
+double rms(const std::vector<qint16> &samples, size_t from, qsizetype count) {
+    const size_t end = count < 0 ? samples.size() : std::min(samples.size(), from + size_t(count));
+    if (from >= end)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = from; i < end; ++i) {
+        const double value = samples[i] / 32768.0;
+        sum += value * value;
+    }
+    return std::sqrt(sum / double(end - from));
 }
 
 } // namespace nuvra::test

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace nuvra::test {
 
@@ -104,6 +105,33 @@ private:
 // What "playerctl --player=nuvra ARGS" prints, run while this thread keeps answering the bus;
 // "<not started>" or "<timed out>" when it did not answer.
 QString playerctl(const QStringList &args);
+
+// A sound server of the test's own: PulseAudio with one null sink, reached by this process
+// through PULSE_SERVER (create it before the first sound is played), whose monitor records what
+// the player plays, as 16-bit mono samples at 44.1 kHz.
+class PrivateSoundServer {
+public:
+    static constexpr int rate = 44100;
+    PrivateSoundServer();
+    ~PrivateSoundServer();
+    // False when PulseAudio or its tools are not installed or the server did not start.
+    bool running() const { return running_; }
+    void start_recording();
+    std::vector<qint16> stop_recording();
+    // Records for `ms` milliseconds of the event loop.
+    std::vector<qint16> record(int ms);
+
+private:
+    QTemporaryDir dir_;
+    QProcess server_;
+    QProcess recorder_;
+    QByteArray recorded_;
+    QByteArray old_server_;
+    bool running_ = false;
+};
+
+// The root mean square of `samples` from `from` on (all when `count` is -1), full scale 1.0.
+double rms(const std::vector<qint16> &samples, size_t from = 0, qsizetype count = -1);
 
 // What a rich-text label shows, as plain text with its line breaks as LF.
 QString shown_text(const QLabel *label);
