@@ -59,7 +59,7 @@ int main(int argc, char *argv[]) {
         QApplication::setWindowIcon(QIcon(icon_path));
 
     // Several paths become one playlist; a missing path is ignored as if it had not been given.
-    MediaPlayer window(command.paths);
+    MediaPlayer window(nuvra::absolute_paths(command.paths));
     window.show();
     return app.exec();
 }

@@ -1,6 +1,9 @@
 #include "platform/command_line.h"
 
+#include "media/stream_url.h"
 #include "platform/engine_default.h"
+
+#include <QFileInfo>
 
 namespace nuvra {
 
@@ -25,6 +28,15 @@ CommandLine parse_command_line(const QStringList &arguments) {
             return result;
         }
     }
+    return result;
+}
+
+QStringList absolute_paths(const QStringList &paths) {
+    QStringList result;
+    result.reserve(paths.size());
+    for (const QString &path : paths)
+        result.append(is_stream_url(path) || path.isEmpty() ? path
+                                                            : QFileInfo(path).absoluteFilePath());
     return result;
 }
 

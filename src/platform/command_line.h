@@ -21,6 +21,11 @@ struct CommandLine {
 // argument that starts with "-" (a lone "-" aside) is an unknown option.
 CommandLine parse_command_line(const QStringList &arguments);
 
+// The paths as the window opens them: a file or folder named relative to the folder the player was
+// started in becomes absolute (the engine opens file URLs, and the recent files and positions must
+// name the same file wherever the player starts next); a stream's address stays as it is.
+QStringList absolute_paths(const QStringList &paths);
+
 // The text printed by --help, for the program named `program`.
 QString command_line_usage(const QString &program);
 

@@ -82,6 +82,7 @@ class TestCommandLine : public QObject {
 private slots:
     void parses_data();
     void parses();
+    void paths_become_absolute();
     void program_answers_data();
     void program_answers();
     void file_named_like_an_option_plays_after_double_dash();
@@ -125,6 +126,14 @@ void TestCommandLine::parses() {
 }
 
 // "window" rows: the program is still running after the wait (it opened its window).
+void TestCommandLine::paths_become_absolute() {
+    const QString here = QDir::currentPath();
+    QCOMPARE(nuvra::absolute_paths(
+                 {"b.ogg", "../up/c.mkv", "/x/a.ogg", "dir/", "https://example.org/live.m3u8", ""}),
+             (QStringList{here + "/b.ogg", QDir::cleanPath(here + "/../up/c.mkv"), "/x/a.ogg",
+                          here + "/dir/", "https://example.org/live.m3u8", ""}));
+}
+
 void TestCommandLine::program_answers_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("with_display");
@@ -182,14 +191,17 @@ void TestCommandLine::file_named_like_an_option_plays_after_double_dash() {
     QVERIFY(QFile::copy(nuvra::test::data_file("tone.ogg"), dir.filePath(name)));
     nuvra::test::home().wipe();
 
-    // Without "--" it is an unknown option; after it, a file that plays and is remembered (as
-    // given, relative to the folder the player was started in).
+    // Without "--" it is an unknown option; after it, a file that plays and is remembered by its
+    // absolute path: named relative to the folder the player was started in, it was handed to the
+    // engine as a relative file URL, which no engine opens, and remembered as a name that means
+    // nothing from another folder.
     QCOMPARE(run_player({name}, 15000, true, {}, dir.path()).exit_code, 2);
+    const QString absolute = dir.filePath(name);
     const Run run = run_player(
-        {"--", name}, 15000, true, [&] { return stored_recent_files().contains(name); },
+        {"--", name}, 15000, true, [&] { return stored_recent_files().contains(absolute); },
         dir.path());
     QVERIFY2(!run.finished, qPrintable(run.err));
-    QCOMPARE(stored_recent_files(), QStringList{name});
+    QCOMPARE(stored_recent_files(), QStringList{absolute});
 }
 
 NUVRA_TEST_MAIN(TestCommandLine)
