@@ -5,6 +5,7 @@
 #include "media/ab_loop.h"
 #include "media/audio_delay.h"
 #include "media/chapter_list.h"
+#include "media/picture_choices.h"
 #include "media/track_info.h"
 #include "subtitles/subtitle_sources.h"
 
@@ -133,8 +134,13 @@ public:
     QAction *previous_chapter_action = nullptr;
     QAction *next_frame_action = nullptr;
     QAction *previous_frame_action = nullptr;
-    QAction *equalizer_action = nullptr; // Ctrl+E
-    QAction *picture_action = nullptr;   // Ctrl+Shift+E
+    QAction *equalizer_action = nullptr;  // Ctrl+E
+    QAction *picture_action = nullptr;    // Ctrl+Shift+E
+    QAction *aspect_action = nullptr;     // A: the next aspect ratio
+    QAction *crop_action = nullptr;       // Shift+A
+    QAction *zoom_in_action = nullptr;    // Alt++ (and Alt+=)
+    QAction *zoom_out_action = nullptr;   // Alt+-
+    QAction *zoom_reset_action = nullptr; // Alt+Backspace
     // The Ctrl+H action until the menu bar puts the View menu's subtitles item here.
     QAction *toggle_subtitles_action = nullptr;
     QAction *subtitles_shortcut_action = nullptr; // Ctrl+H, kept by the window
@@ -343,8 +349,6 @@ public:
     void update_subtitles_check_mark();
     // Shows the keys of `window_action` on the menu item `item`.
     static void show_keys(QAction *item, const QAction *window_action);
-    // The Video menu's entries, in the menu bar and the context menu.
-    void fill_video_menu(QMenu *menu);
     // fields: the menus of the menu bar, replaced at every build, owned by the menu bar
     QMenu *file_menu = nullptr;
     QMenu *playback_menu = nullptr;
@@ -399,6 +403,24 @@ public:
     class PictureDialog *picture_window() const {
         return picture_dialog;
     }
+
+    // ---- Video menu: aspect, crop, zoom, turn, mirror of the film playing (video_menu.cpp) ----
+    // The Video menu's entries, in the menu bar and the context menu.
+    void fill_video_menu(QMenu *menu);
+    // An entry of PictureChoices::aspects(), 0 for the file's own.
+    void set_aspect_ratio(int index);
+    void next_aspect_ratio();
+    void toggle_crop();
+    void zoom_in();
+    void zoom_out();
+    void reset_zoom();
+    void rotate_left();
+    void rotate_right();
+    void toggle_flip();
+    // A new file starts from its own picture.
+    void reset_picture_choices();
+    void apply_video_overrides();
+    const nuvra::PictureChoices &video_choices() const { return picture_choices; }
 
     // ---- Desktop media controls (mpris.cpp) ----
     // fields
@@ -606,6 +628,8 @@ private:
     class EqualizerDialog *equalizer_dialog = nullptr; // owned by the window
     class PictureDialog *picture_dialog = nullptr;     // owned by the window
     QPointer<QAction> level_volume_action;             // the Audio menu's item
+    // Video menu (video_menu.cpp)
+    nuvra::PictureChoices picture_choices;
     // Frame screenshot (screenshot.cpp)
     QAction *screenshot_action = nullptr;     // Ctrl+Shift+S
     QPointer<QAction> screenshot_menu_action; // the Tools menu's item, rebuilt with the menus

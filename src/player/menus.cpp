@@ -148,16 +148,6 @@ void MediaPlayer::show_keys(QAction *item, const QAction *window_action) {
     item->setShortcutContext(Qt::WidgetShortcut);
 }
 
-void MediaPlayer::fill_video_menu(QMenu *menu) {
-    const auto add = [this, menu](const char *key, auto operation, const QAction *keys) {
-        QAction *action = menu->addAction(ui_text(QLatin1String(key)));
-        connect(action, &QAction::triggered, this, operation);
-        show_keys(action, keys);
-        return action;
-    };
-    add("picture_adjustments", &MediaPlayer::open_picture_dialog, picture_action);
-}
-
 void MediaPlayer::update_subtitles_check_mark() {
     if (toggle_subtitles_action && toggle_subtitles_action->isCheckable())
         toggle_subtitles_action->setChecked(

@@ -77,8 +77,10 @@ void MediaPlayer::load_into_engine(const QString &file_path) {
     engine_loaded_current = false;
     engine->open(nuvra::is_stream_url(file_path) ? nuvra::stream_url(file_path)
                                                  : QUrl::fromLocalFile(file_path));
-    // Nothing of the file before: its chapters and its audio delay go with it.
+    // Nothing of the file before: its chapters, its audio delay and its picture choices go with
+    // it.
     chapters_changed();
+    reset_picture_choices();
     restore_audio_delay(file_path);
 }
 

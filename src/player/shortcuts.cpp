@@ -66,4 +66,12 @@ void MediaPlayer::setup_shortcuts() {
     previous_frame_action = bind(this, ",", &MediaPlayer::previous_frame);
     equalizer_action = bind(this, "Ctrl+E", &MediaPlayer::open_equalizer_dialog);
     picture_action = bind(this, "Ctrl+Shift+E", &MediaPlayer::open_picture_dialog);
+    // mpv's keys for the aspect ratio and the zoom.
+    aspect_action = bind(this, "A", &MediaPlayer::next_aspect_ratio);
+    crop_action = bind(this, "Shift+A", &MediaPlayer::toggle_crop);
+    zoom_in_action = bind(this, "Alt++", &MediaPlayer::zoom_in);
+    zoom_in_action->setShortcuts(
+        {QKeySequence(QStringLiteral("Alt++")), QKeySequence(QStringLiteral("Alt+="))});
+    zoom_out_action = bind(this, "Alt+-", &MediaPlayer::zoom_out);
+    zoom_reset_action = bind(this, "Alt+Backspace", &MediaPlayer::reset_zoom);
 }

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QSlider>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -181,6 +182,57 @@ private slots:
         MediaPlayer window;
         QCOMPARE(window.picture().brightness, -50);
         QCOMPARE(window.picture().contrast, 0);
+    }
+    // The Video menu's choices belong to the film: each says what it did, and the next file starts
+    // from its own picture, while the picture adjustments stay.
+    void video_menu_choices_last_one_film() {
+        MediaPlayer window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(plays_on(window, "music/film_4x3.mkv"));
+        const auto entry = [&](const QString &text) -> QAction * {
+            for (QAction *action : window.video_menu->actions()) {
+                if (action->text() == text)
+                    return action;
+                if (action->menu()) {
+                    for (QAction *inner : action->menu()->actions())
+                        if (inner->text() == text)
+                            return inner;
+                }
+            }
+            return nullptr;
+        };
+        QVERIFY(entry("16:9"));
+        entry("16:9")->trigger();
+        QCOMPARE(message(window), QString("Aspect ratio: 16:9"));
+        entry("Crop to Fill")->trigger();
+        QCOMPARE(message(window), QString("Crop to Fill"));
+        QCOMPARE(window.video_widget->aspectRatioMode(), Qt::KeepAspectRatioByExpanding);
+        entry("Zoom In")->trigger();
+        QCOMPARE(message(window), QString("Zoom: 110%"));
+        entry("Rotate 90° Left")->trigger();
+        QCOMPARE(message(window), QString("Rotation: 270°"));
+        entry("Flip Horizontally")->trigger();
+        QCOMPARE(message(window), QString("Flipped horizontally"));
+        const nuvra::VideoGeometry::Overrides chosen = window.video_choices().overrides();
+        QCOMPARE(chosen.aspect, 16.0 / 9.0);
+        QCOMPARE(chosen.fill, nuvra::VideoGeometry::Fill::Crop);
+        QCOMPARE(chosen.rotation, 270);
+        QVERIFY(chosen.mirrored);
+        window.set_picture_adjustments({30, 0, 0, 0});
+
+        QVERIFY(plays_on(window, "music/grey.mkv"));
+        const nuvra::VideoGeometry::Overrides next = window.video_choices().overrides();
+        QCOMPARE(next.aspect, 0.0);
+        QCOMPARE(next.fill, nuvra::VideoGeometry::Fill::Fit);
+        QCOMPARE(next.zoom, 1.0);
+        QCOMPARE(next.rotation, 0);
+        QVERIFY(!next.mirrored);
+        QCOMPARE(window.video_widget->aspectRatioMode(), Qt::KeepAspectRatio);
+        QCOMPARE(window.picture().brightness, 30);
+        // The menu shows the file's own aspect again.
+        window.update_ui_language();
+        QVERIFY(entry("Auto") && entry("Auto")->isChecked());
     }
 };
 

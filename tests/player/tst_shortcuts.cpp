@@ -132,6 +132,11 @@ const Binding bindings[] = {
     {&MediaPlayer::previous_frame_action, ","},
     {&MediaPlayer::equalizer_action, "Ctrl+E"},
     {&MediaPlayer::picture_action, "Ctrl+Shift+E"},
+    {&MediaPlayer::aspect_action, "A"},
+    {&MediaPlayer::crop_action, "Shift+A"},
+    {&MediaPlayer::zoom_in_action, "Alt++"},
+    {&MediaPlayer::zoom_out_action, "Alt+-"},
+    {&MediaPlayer::zoom_reset_action, "Alt+Backspace"},
 };
 
 } // namespace
