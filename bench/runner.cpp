@@ -2,14 +2,15 @@
 // of its engines and the bare engine window (bench_bare), each paused once by the Space key and
 // once by the play button, in turn on a generated clip; the Next key in a folder of copies of the
 // clip; an embedded subtitle track's cues; the seek bar's preview; a URL over loopback against the
-// same file opened locally; with --endurance, 500 files in a row on each engine (bench_endurance);
-// then bench_subtitles and bench_positions. Progress goes to stderr, the table to stdout; the
-// programs' own stderr goes to WORK/logs, emptied first.
-// Usage: bench_runner --bin DIR --clip FILE --work DIR [--runs N] [--cues FILE]
+// same file opened locally; the clip on a slow disk (bench_slow_io preloaded: opens of 2 s, reads
+// of 150 ms); with --endurance, 1,500 files in a row on the GStreamer engine and 500 on Qt's
+// (bench_endurance); then bench_subtitles and bench_positions. Progress goes to stderr, the table
+// to stdout; the programs' own stderr goes to WORK/logs, emptied first. Usage: bench_runner --bin
+// DIR --clip FILE --work DIR [--runs N] [--cues FILE]
 //                     [--preview-clip FILE] [--endurance-clip FILE]
 // (--cues: a film with an embedded SubRip track whose cues start at 1.0 s and 3.0 s;
-// --preview-clip: a 1080p film with a key frame every 2 s; --endurance-clip: the media of
-// 500 files in a row, which run only when it is given.)
+// --preview-clip: a 1080p film with a key frame every 2 s; --endurance-clip: the media of the
+// files in a row, which run only when it is given.)
 // Needs a display (bench/run starts it under xvfb-run); every run of a program gets its own
 // temporary HOME.
 
@@ -63,6 +64,8 @@ constexpr double sweep_stall_limit_ms = 20;
 constexpr int sweep_ms = 3000;
 // 500 files in a row: the memory at the end against that after the first 20.
 constexpr double endurance_memory_ratio = 1.10;
+// The longest the window may not answer while a file whose opens take 2 s each starts.
+constexpr double slow_open_stall_limit_ms = 20;
 
 qint64 monotonic_ns() {
     timespec now{};
@@ -245,6 +248,12 @@ struct Program {
     QString engine; // NUVRA_ENGINE for the player; empty for the bare program
 };
 
+// Files in a row: the GStreamer engine plays 1,500 (about 3 minutes), enough to meet a pipeline
+// that never prerolls, had its reopen watchdog still been needed; Qt Multimedia's engine 500.
+int endurance_files(const Program &program) {
+    return program.engine == QLatin1String("gstreamer") ? 1500 : 500;
+}
+
 // The Next key while the first file of a folder of copies plays.
 struct NextResult {
     double playing_stall_ms = 0; // the GUI thread's longest stall over 1 s of plain playback
@@ -259,6 +268,11 @@ struct PreviewResult {
     double sweep_cpu_per_s = 0;   // CPU per second of playback while sweeping
     double sweep_stall_ms = 0;    // the GUI thread's longest stall while sweeping
     double pictures = 0;          // pictures shown while sweeping
+};
+
+struct SlowOpenResult {
+    double first_frame_ms = 0;
+    double stall_ms = 0;
 };
 
 struct EnduranceResult {
@@ -520,17 +534,56 @@ public:
         return ms;
     }
 
-    // 500 files in a row on the engine of `program`, by bench_endurance.
-    std::optional<EnduranceResult> run_endurance(const Program &program) {
+    // As run_open for the local clip on a slow disk (bench_slow_io preloaded): each open of the
+    // clip waits `open_ms`, each read `read_ms`. The time to the first frame, and the longest the
+    // GUI thread did not answer meanwhile.
+    std::optional<SlowOpenResult> run_slow_open(const Program &program, int open_ms, int read_ms) {
+        QTemporaryDir home(QDir::tempPath() + "/nuvra-bench-home-XXXXXX");
+        if (!home.isValid())
+            return std::nullopt;
+        QProcessEnvironment environment = environment_for(program, home.path());
+        environment.insert("LD_PRELOAD", bin_ + "/libbench_slow_io.so");
+        environment.insert("NUVRA_SLOW_IO_PATH", QFileInfo(clip_).absoluteFilePath());
+        environment.insert("NUVRA_SLOW_IO_OPEN_MS", QString::number(open_ms));
+        environment.insert("NUVRA_SLOW_IO_READ_MS", QString::number(read_ms));
+        const QStringList arguments = program.group == "bare" ? QStringList{"-"} : QStringList{};
+        Child child(program.path, arguments, log_of(program), environment);
+        if (!child.start())
+            return fail(program, "did not start");
+        const auto exposed = child.wait_for("expose", 30000);
+        if (!exposed)
+            return fail(program, "showed no window");
+        sleep_until(exposed->toLongLong() + 1500000000LL);
+        child.send("watch");
+        child.send("open " + QFileInfo(clip_).absoluteFilePath().toUtf8());
+        const auto opened = child.wait_for("opened", 60000);
+        const auto switched = opened ? child.wait_for("switched", 120000) : std::nullopt;
+        if (!switched)
+            return fail(program, "showed no frame of the slow file");
+        child.send("stall");
+        const auto stall = child.wait_for("stall", 10000);
+        if (!stall)
+            return fail(program, "gave no stall");
+        SlowOpenResult result;
+        result.first_frame_ms =
+            double(switched->split(' ').first().toLongLong() - opened->toLongLong()) / 1e6;
+        result.stall_ms = stall->split(' ').first().toDouble() / 1e6;
+        if (!child.quit())
+            return fail(program, "did not close cleanly");
+        return result;
+    }
+
+    // `count` files in a row on the engine of `program`, by bench_endurance.
+    std::optional<EnduranceResult> run_endurance(const Program &program, int count) {
         QTemporaryDir home(QDir::tempPath() + "/nuvra-bench-home-XXXXXX");
         if (!home.isValid())
             return std::nullopt;
         QProcess process;
         process.setProcessEnvironment(environment_for(program, home.path()));
         process.setStandardErrorFile(log_of(program), QIODevice::Append);
-        process.start(bin_ + "/bench_endurance", {endurance_clip_, "500"});
+        process.start(bin_ + "/bench_endurance", {endurance_clip_, QString::number(count)});
         if (!process.waitForFinished(3600000) || process.exitCode() != 0)
-            return fail(program, "did not play 500 files in a row");
+            return fail(program, "did not play the files in a row");
         for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> fields = line.trimmed().split(' ');
             if (fields.size() == 4 && fields[0] == "endurance")
@@ -825,13 +878,31 @@ int main(int argc, char *argv[]) {
         }
     }
     runner.stop_http_server();
+    // The clip on a slow disk: opens of 2 s each, then reads of 150 ms each (a few runs: each
+    // takes seconds).
+    std::map<QString, std::vector<double>> slow_open_stall_ms, slow_read_frame_ms;
+    for (int run = 0; run < std::min(runs, 3); ++run) {
+        for (const Program *program : {&gstreamer, &qt}) {
+            progress(QStringLiteral("slow disk %1/%2: %3")
+                         .arg(run + 1)
+                         .arg(std::min(runs, 3))
+                         .arg(program->group));
+            const auto opens = runner.run_slow_open(*program, 2000, 0);
+            const auto reads = runner.run_slow_open(*program, 0, 150);
+            if (!opens || !reads)
+                return 1;
+            slow_open_stall_ms[program->group].push_back(opens->stall_ms);
+            slow_read_frame_ms[program->group].push_back(reads->first_frame_ms);
+        }
+    }
     // A failure here leaves the rest of the table standing: the row says so.
     std::map<QString, EnduranceResult> endurance;
     QStringList endurance_failed;
     if (!runner.endurance_clip_.isEmpty()) {
         for (const Program *program : {&gstreamer, &qt}) {
-            progress("500 files in a row: " + program->group);
-            const auto result = runner.run_endurance(*program);
+            progress(QString::number(endurance_files(*program)) +
+                     " files in a row: " + program->group);
+            const auto result = runner.run_endurance(*program, endurance_files(*program));
             if (result)
                 endurance[program->group] = *result;
             else
@@ -999,9 +1070,20 @@ int main(int argc, char *argv[]) {
     }
     by_program("open URL (loopback HTTP) to first frame", "ms", open_url_ms, 1, {}, 0, "");
     by_program("open the same file locally to first frame", "ms", open_local_ms, 1, {}, 0, "");
+    by_program("longest GUI stall opening a file whose opens take 2 s", "ms", slow_open_stall_ms, 1,
+               {"gstreamer"}, slow_open_stall_limit_ms, "<= 20 ms");
+    {
+        // The GStreamer engine at most as slow as Qt Multimedia's on a disk of 150 ms reads.
+        const bool met =
+            !slow_read_frame_ms["gstreamer"].empty() && !slow_read_frame_ms["qt"].empty() &&
+            median_of(slow_read_frame_ms["gstreamer"]) <= median_of(slow_read_frame_ms["qt"]);
+        print_table_row("first frame of a file whose reads take 150 ms", "ms",
+                        cell(slow_read_frame_ms["gstreamer"], 0), cell(slow_read_frame_ms["qt"], 0),
+                        "", "", "<= Qt engine", verdict({{"gstreamer", met}}));
+    }
     if (endurance.empty() && endurance_failed.isEmpty()) {
-        print_table_row("500 files in a row", "", "not run (bench/run --endurance)", "", "", "", "",
-                        "");
+        print_table_row("files in a row (GStreamer 1,500, Qt 500)", "",
+                        "not run (bench/run --endurance)", "", "", "", "", "");
     } else {
         std::map<QString, std::vector<double>> per_file, after_20, at_end;
         std::vector<std::pair<QString, bool>> checks;
@@ -1023,12 +1105,15 @@ int main(int argc, char *argv[]) {
             ratios << number(ratio, 2) + "x";
             checks.push_back({engine, ratio > 0 && ratio <= endurance_memory_ratio});
         }
-        by_program("500 files in a row: time per file", "ms", per_file, 1, {}, 0, "");
-        by_program("500 files in a row: VmRSS after the first 20", "MiB", after_20, 1, {}, 0, "");
-        print_table_row("500 files in a row: VmRSS at the end", "MiB", cell(at_end["gstreamer"], 1),
-                        cell(at_end["qt"], 1), "", ratios.join('/'), "<= 1.10x", verdict(checks));
+        by_program("files in a row (GStreamer 1,500, Qt 500): time per file", "ms", per_file, 1, {},
+                   0, "");
+        by_program("files in a row (GStreamer 1,500, Qt 500): VmRSS after the first 20", "MiB",
+                   after_20, 1, {}, 0, "");
+        print_table_row("files in a row (GStreamer 1,500, Qt 500): VmRSS at the end", "MiB",
+                        cell(at_end["gstreamer"], 1), cell(at_end["qt"], 1), "", ratios.join('/'),
+                        "<= 1.10x", verdict(checks));
         for (const QString &engine : endurance_failed)
-            std::printf("500 files in a row on the %s engine failed; see %s/logs/%s.log\n",
+            std::printf("files in a row on the %s engine failed; see %s/logs/%s.log\n",
                         qPrintable(engine), qPrintable(runner.work_), qPrintable(engine));
     }
 

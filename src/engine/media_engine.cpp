@@ -27,8 +27,10 @@ bool EngineChapter::operator==(const EngineChapter &other) const {
 MediaEngine::~MediaEngine() = default;
 
 QVideoFrame black_video_frame(QSize size) {
+    // Small, of the picture's shape: a 1080p frame to fill and draw cost the window 30 ms.
     if (size.isEmpty())
         size = QSize(16, 16);
+    size = size.scaled(64, 64, Qt::KeepAspectRatio).expandedTo(QSize(2, 2));
     QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRX8888));
     if (frame.map(QVideoFrame::WriteOnly)) {
         std::memset(frame.bits(0), 0, size_t(frame.mappedBytes(0)));

@@ -1,7 +1,8 @@
-// A slow disk for the tests, preloaded into a test program (LD_PRELOAD): opens and reads of one
-// file take as long as the test asks, or never end until it lets them go (a hung mount). The
-// test sets it up through slow_io.h, found with dlsym so that a program without the library
-// preloaded still links.
+// A slow disk for the tests and the benchmarks, preloaded into a program (LD_PRELOAD): opens and
+// reads of one file take as long as asked, or never end until let go (a hung mount). A test sets
+// it up through slow_io.h, found with dlsym so that a program without the library preloaded still
+// links; a program that knows nothing of it is set up by NUVRA_SLOW_IO_PATH, NUVRA_SLOW_IO_OPEN_MS
+// and NUVRA_SLOW_IO_READ_MS in its environment.
 #define _GNU_SOURCE
 #include "slow_io.h"
 
@@ -11,6 +12,7 @@
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdatomic.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
 #include <time.h>
@@ -168,4 +170,13 @@ void nuvra_slow_io_hang(int hang) {
 
 int nuvra_slow_io_opens(void) {
     return atomic_load(&slow_opens);
+}
+
+__attribute__((constructor)) static void set_up_from_environment(void) {
+    const char *path = getenv("NUVRA_SLOW_IO_PATH");
+    if (!path || !*path)
+        return;
+    const char *open_delay = getenv("NUVRA_SLOW_IO_OPEN_MS");
+    const char *read_delay = getenv("NUVRA_SLOW_IO_READ_MS");
+    nuvra_slow_io_set(path, open_delay ? atoi(open_delay) : 0, read_delay ? atoi(read_delay) : 0);
 }
