@@ -4,6 +4,7 @@
 #include "engine/gstreamer_convert.h"
 #include "engine/gstreamer_pipeline.h"
 #include "engine/gstreamer_setup.h"
+#include "engine/header_reader.h"
 #include "subtitles/subtitle_choice.h"
 
 #include <QHash>
@@ -293,9 +294,20 @@ void GStreamerEngine::start_loading() {
                   [pipeline] { gst_element_set_state(pipeline->playbin, GST_STATE_PAUSED); });
     if (!header_path.isEmpty())
         pipeline->read_header([pipeline, header_path] {
-            const QList<ContainerTrack> tracks = read_container_tracks(header_path);
-            if (!tracks.isEmpty())
-                pipeline->post([tracks](GStreamerEngine *owner) { owner->header_read(tracks); });
+            const ContainerHeader header = read_container_header(header_path);
+            if (!header.tracks.isEmpty())
+                pipeline->post([tracks = header.tracks](GStreamerEngine *owner) {
+                    owner->header_read(tracks);
+                });
+            // GStreamer 1.22 reads no chapters from MP4 files: the header gives them.
+            if (!header.chapters.isEmpty())
+                pipeline->post(
+                    [chapters = engine_chapters(header.chapters)](GStreamerEngine *owner) {
+                        if (owner->chapters_.isEmpty()) {
+                            owner->chapters_ = chapters;
+                            emit owner->chapters_changed();
+                        }
+                    });
         });
     last_activity_ = pipeline->activity.load();
     since_activity_.start();

@@ -1,5 +1,7 @@
 #include "engine/header_reader.h"
 
+#include <algorithm>
+
 namespace nuvra {
 
 HeaderReader::HeaderReader(QObject *parent) : QObject(parent) {
@@ -15,15 +17,29 @@ void HeaderReader::read(const QUrl &url) {
     if (!url.isLocalFile())
         return;
     pool_.start([this, path = url.toLocalFile(), generation] {
-        const QList<ContainerTrack> tracks = read_container_tracks(path);
+        const ContainerHeader header = read_container_header(path);
         QMetaObject::invokeMethod(
             this,
-            [this, generation, tracks] {
-                if (generation == generation_ && !tracks.isEmpty())
-                    emit tracks_read(tracks);
+            [this, generation, header] {
+                if (generation != generation_)
+                    return;
+                if (!header.tracks.isEmpty())
+                    emit tracks_read(header.tracks);
+                if (!header.chapters.isEmpty())
+                    emit chapters_read(engine_chapters(header.chapters));
             },
             Qt::QueuedConnection);
     });
+}
+
+QList<EngineChapter> engine_chapters(const QList<ContainerChapter> &chapters) {
+    QList<EngineChapter> result;
+    for (const ContainerChapter &chapter : chapters)
+        result.append({chapter.title, chapter.start_ms});
+    std::stable_sort(
+        result.begin(), result.end(),
+        [](const EngineChapter &a, const EngineChapter &b) { return a.start_ms < b.start_ms; });
+    return result;
 }
 
 } // namespace nuvra

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/media_engine.h"
 #include "media/container_tracks.h"
 
 #include <QList>
@@ -29,10 +30,15 @@ public:
 signals:
     // The tracks of the latest file read; never empty.
     void tracks_read(const QList<ContainerTrack> &tracks);
+    // The chapters its header lists, when it lists any.
+    void chapters_read(const QList<nuvra::EngineChapter> &chapters);
 
 private:
     QThreadPool pool_;
     quint64 generation_ = 0;
 };
+
+// The header's chapters as the engines give them, in the order of their start.
+QList<EngineChapter> engine_chapters(const QList<ContainerChapter> &chapters);
 
 } // namespace nuvra

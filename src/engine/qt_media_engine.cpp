@@ -141,6 +141,12 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
                 start_default_audio_track();
                 emit tracks_changed();
             });
+    // Qt reads no chapters: the file's header gives them.
+    connect(&header_reader_, &HeaderReader::chapters_read, this,
+            [this](const QList<EngineChapter> &chapters) {
+                chapters_ = chapters;
+                emit chapters_changed();
+            });
     player_->setAudioOutput(audio_);
     player_->setVideoSink(own_sink_);
 
@@ -311,6 +317,10 @@ void QtMediaEngine::open(const QUrl &url) {
     failed_ = false;
     headers_.clear();
     audio_chosen_ = false;
+    if (!chapters_.isEmpty()) {
+        chapters_.clear();
+        emit chapters_changed();
+    }
     pending_subtitle_track_ = -1;
     if (subtitles_on_) {
         subtitles_on_ = false;
@@ -529,7 +539,7 @@ bool QtMediaEngine::set_audio_offset(qint64) {
 }
 
 QList<EngineChapter> QtMediaEngine::chapters() const {
-    return {};
+    return chapters_;
 }
 
 EngineStreamInfo QtMediaEngine::stream_info() const {

@@ -15,7 +15,7 @@ namespace nuvra {
 // Qt Multimedia's QMediaPlayer behind the engine interface: the engine of the platforms where
 // GStreamer is not shipped, and a second engine to compare with elsewhere.
 //
-// What it cannot do: move subtitles or sound against the picture, list chapters, step frames,
+// What it cannot do: move subtitles or sound against the picture, step frames,
 // show image subtitles (Qt drops those streams). Qt reports a track's language only for
 // three-letter codes, so the languages, titles and "forced" marks also come from the file's own
 // header, read on a worker thread after each open.
@@ -102,6 +102,7 @@ private:
     bool showing_stopped_ = false;
     int active_tracks_reports_ = 0;
     QList<ContainerTrack> headers_;
+    QList<EngineChapter> chapters_; // from the file's header
 
     // A subtitle track chosen before the file has started to play is taken but never shows any
     // text: the choice waits for the first position report.

@@ -25,6 +25,13 @@ constexpr quint32 language_ietf_id = 0x22B59D;
 constexpr quint32 name_id = 0x536E;
 constexpr quint32 flag_forced_id = 0x55AA;
 constexpr quint32 flag_default_id = 0x88;
+constexpr quint32 chapters_id = 0x1043A770;
+constexpr quint32 edition_entry_id = 0x45B9;
+constexpr quint32 chapter_atom_id = 0xB6;
+constexpr quint32 chapter_time_start_id = 0x91;
+constexpr quint32 chapter_flag_hidden_id = 0x98;
+constexpr quint32 chapter_display_id = 0x80;
+constexpr quint32 chap_string_id = 0x85;
 constexpr quint64 unknown_size = ~quint64(0);
 
 class EbmlReader {
@@ -195,6 +202,81 @@ QList<ContainerTrack> parse_matroska(const QByteArray &data) {
     return tracks;
 }
 
+// The chapters of one edition's atoms (their own sub-chapters are not listed).
+void read_chapter_atoms(const QByteArray &data, qsizetype begin, qsizetype end,
+                        QList<ContainerChapter> &chapters) {
+    EbmlReader atoms(data, begin, end);
+    quint32 id = 0;
+    qsizetype content = 0;
+    qsizetype content_end = 0;
+    while (atoms.next(id, content, content_end)) {
+        if (id == chapter_atom_id) {
+            ContainerChapter chapter;
+            bool hidden = false;
+            EbmlReader fields(data, content, content_end);
+            quint32 field = 0;
+            qsizetype at = 0;
+            qsizetype to = 0;
+            while (fields.next(field, at, to)) {
+                if (field == chapter_time_start_id) {
+                    chapter.start_ms = qint64(ebml_uint(data, at, to) / 1000000);
+                } else if (field == chapter_flag_hidden_id) {
+                    hidden = ebml_uint(data, at, to) != 0;
+                } else if (field == chapter_display_id && chapter.title.isEmpty()) {
+                    EbmlReader display(data, at, to);
+                    quint32 part = 0;
+                    qsizetype from = 0;
+                    qsizetype until = 0;
+                    while (display.next(part, from, until)) {
+                        if (part == chap_string_id)
+                            chapter.title = ebml_string(data, from, until);
+                        display.skip_to(until);
+                    }
+                }
+                fields.skip_to(to);
+            }
+            if (!hidden)
+                chapters.append(chapter);
+        }
+        atoms.skip_to(content_end);
+    }
+}
+
+QList<ContainerChapter> matroska_chapters(const QByteArray &data) {
+    QList<ContainerChapter> chapters;
+    EbmlReader top(data, 0, data.size());
+    quint32 id = 0;
+    qsizetype content = 0;
+    qsizetype content_end = 0;
+    if (!top.next(id, content, content_end) || id != ebml_header_id)
+        return chapters;
+    top.skip_to(content_end);
+    if (!top.next(id, content, content_end) || id != segment_id)
+        return chapters;
+    EbmlReader segment(data, content, content_end);
+    while (segment.next(id, content, content_end)) {
+        if (id == cluster_id)
+            break;
+        if (id == chapters_id) {
+            // The first edition is the one played.
+            EbmlReader editions(data, content, content_end);
+            quint32 edition = 0;
+            qsizetype at = 0;
+            qsizetype to = 0;
+            while (editions.next(edition, at, to)) {
+                if (edition == edition_entry_id) {
+                    read_chapter_atoms(data, at, to, chapters);
+                    return chapters;
+                }
+                editions.skip_to(to);
+            }
+            return chapters;
+        }
+        segment.skip_to(content_end);
+    }
+    return chapters;
+}
+
 // ---- MP4 / QuickTime boxes ----
 
 quint32 be32(const QByteArray &data, qsizetype at) {
@@ -223,6 +305,26 @@ void for_each_box(const QByteArray &data, qsizetype begin, qsizetype end, Visit 
         visit(type, pos + header, pos + static_cast<qsizetype>(size));
         pos += static_cast<qsizetype>(size);
     }
+}
+
+// A track's id (tkhd), and the ids of the tracks it names as its chapter titles (tref/chap).
+quint32 trak_id(const QByteArray &data, qsizetype begin, qsizetype end,
+                QList<quint32> *chapter_tracks) {
+    quint32 id = 0;
+    for_each_box(data, begin, end, [&](const QByteArray &type, qsizetype content, qsizetype stop) {
+        if (type == "tkhd" && stop - content >= 24) {
+            const qsizetype offset = data[content] == 1 ? 20 : 12;
+            if (stop - content >= offset + 4)
+                id = be32(data, content + offset);
+        } else if (type == "tref" && chapter_tracks) {
+            for_each_box(data, content, stop,
+                         [&](const QByteArray &kind, qsizetype at, qsizetype to) {
+                             for (qsizetype i = at; kind == "chap" && i + 4 <= to; i += 4)
+                                 chapter_tracks->append(be32(data, i));
+                         });
+        }
+    });
+    return id;
 }
 
 std::optional<ContainerTrack> read_trak(const QByteArray &data, qsizetype begin, qsizetype end) {
@@ -282,14 +384,53 @@ QList<ContainerTrack> parse_mp4(const QByteArray &data) {
     for_each_box(data, 0, data.size(), [&](const QByteArray &type, qsizetype begin, qsizetype end) {
         if (type != "moov")
             return;
+        // A QuickTime chapter track holds the chapters' titles: no subtitle track.
+        QList<quint32> chapter_tracks;
         for_each_box(data, begin, end, [&](const QByteArray &inner, qsizetype at, qsizetype to) {
-            if (inner == "trak") {
+            if (inner == "trak")
+                trak_id(data, at, to, &chapter_tracks);
+        });
+        for_each_box(data, begin, end, [&](const QByteArray &inner, qsizetype at, qsizetype to) {
+            if (inner == "trak" && !chapter_tracks.contains(trak_id(data, at, to, nullptr))) {
                 if (const auto track = read_trak(data, at, to))
                     tracks.append(*track);
             }
         });
     });
     return tracks;
+}
+
+// Nero's chapter list (moov/udta/chpl), which ffmpeg and most muxers write beside the QuickTime
+// chapter track: a start in 100 ns units and a title for each chapter.
+QList<ContainerChapter> mp4_chapters(const QByteArray &data) {
+    QList<ContainerChapter> chapters;
+    for_each_box(data, 0, data.size(), [&](const QByteArray &type, qsizetype begin, qsizetype end) {
+        if (type != "moov")
+            return;
+        for_each_box(data, begin, end, [&](const QByteArray &inner, qsizetype at, qsizetype to) {
+            if (inner != "udta")
+                return;
+            for_each_box(data, at, to, [&](const QByteArray &box, qsizetype pos, qsizetype stop) {
+                if (box != "chpl" || stop - pos < 5)
+                    return;
+                qsizetype i = pos + (data[pos] == 1 ? 8 : 4);
+                if (i >= stop)
+                    return;
+                const int count = quint8(data[i++]);
+                for (int n = 0; n < count && i + 9 <= stop; ++n) {
+                    const quint64 start = (quint64(be32(data, i)) << 32) | be32(data, i + 4);
+                    const int length = quint8(data[i + 8]);
+                    i += 9;
+                    if (i + length > stop)
+                        return;
+                    chapters.append(
+                        {QString::fromUtf8(data.mid(i, length)).trimmed(), qint64(start / 10000)});
+                    i += length;
+                }
+            });
+        });
+    });
+    return chapters;
 }
 
 bool looks_like_mp4(const QByteArray &head) {
@@ -302,21 +443,25 @@ bool looks_like_mp4(const QByteArray &head) {
 
 } // namespace
 
-QList<ContainerTrack> parse_container_tracks(const QByteArray &head) {
+ContainerHeader parse_container_header(const QByteArray &head) {
     if (head.startsWith("\x1A\x45\xDF\xA3"))
-        return parse_matroska(head);
+        return {parse_matroska(head), matroska_chapters(head)};
     if (looks_like_mp4(head))
-        return parse_mp4(head);
+        return {parse_mp4(head), mp4_chapters(head)};
     return {};
 }
 
-QList<ContainerTrack> read_container_tracks(const QString &path) {
+QList<ContainerTrack> parse_container_tracks(const QByteArray &head) {
+    return parse_container_header(head).tracks;
+}
+
+ContainerHeader read_container_header(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.peek(16);
     if (head.startsWith("\x1A\x45\xDF\xA3"))
-        return parse_matroska(file.read(matroska_head_size));
+        return parse_container_header(file.read(matroska_head_size));
     if (!looks_like_mp4(head))
         return {};
 
@@ -337,11 +482,15 @@ QList<ContainerTrack> read_container_tracks(const QString &path) {
         if (header.mid(4, 4) == "moov") {
             if (box_size > quint64(max_movie_box_size) || !file.seek(pos))
                 break;
-            return parse_mp4(file.read(static_cast<qint64>(box_size)));
+            return parse_container_header(file.read(static_cast<qint64>(box_size)));
         }
         pos += static_cast<qint64>(box_size);
     }
     return {};
+}
+
+QList<ContainerTrack> read_container_tracks(const QString &path) {
+    return read_container_header(path).tracks;
 }
 
 QList<ContainerTrack> tracks_of_kind(const QList<ContainerTrack> &tracks,

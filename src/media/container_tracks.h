@@ -20,8 +20,24 @@ struct ContainerTrack {
     bool is_default = false;
 };
 
+// A chapter as the file's header lists it (Matroska's first edition, MP4's Nero chapter list).
+struct ContainerChapter {
+    QString title; // empty when the file gives none
+    qint64 start_ms = 0;
+};
+
+struct ContainerHeader {
+    QList<ContainerTrack> tracks;
+    QList<ContainerChapter> chapters;
+};
+
+// The tracks and chapters; empty for other formats, for what lies beyond the part that is read,
+// and for damaged headers.
+ContainerHeader read_container_header(const QString &path);
+ContainerHeader parse_container_header(const QByteArray &head);
+
 // The tracks in file order; empty for other formats, for files whose track list lies beyond the
-// part that is read, and for damaged headers.
+// part that is read, and for damaged headers. A QuickTime chapter track is none.
 QList<ContainerTrack> read_container_tracks(const QString &path);
 // The same from the first bytes of a Matroska file, or from MP4 top-level boxes that include the
 // movie header ("moov").

@@ -94,6 +94,8 @@ private slots:
     void image_subtitle_tracks_never_stop_the_film();
     void default_and_forced_flags_data() { add_engine_rows(); }
     void default_and_forced_flags();
+    void mp4_chapters_data() { add_engine_rows(); }
+    void mp4_chapters();
     void interlaced_picture_deinterlaced_data() { add_engine_rows(); }
     void interlaced_picture_deinterlaced();
 };
@@ -160,6 +162,21 @@ void TestEngineStreams::default_and_forced_flags() {
     QTRY_COMPARE_WITH_TIMEOUT(flags(h.engine->subtitle_tracks()), QStringList({"forced", "forced"}),
                               load_timeout_ms);
     QCOMPARE(h.engine->active_subtitle_track(), -1);
+}
+
+void TestEngineStreams::mp4_chapters() {
+    QFETCH(QString, engine);
+    Harness h(engine);
+    QVERIFY(h.open_and_load("chapters.mp4"));
+    const QList<EngineChapter> expected{{"Opening", 0}, {"Middle", 2000}, {"Ending", 4000}};
+    QTRY_COMPARE_WITH_TIMEOUT(h.engine->chapters(), expected, load_timeout_ms);
+    // The chapter titles' own track is no subtitle track.
+    QTest::qWait(200);
+    QVERIFY(h.engine->subtitle_tracks().isEmpty());
+    // The same from a Matroska file on every engine.
+    QVERIFY(h.open_and_load("chapters.mkv"));
+    const QList<EngineChapter> matroska{{"Opening", 0}, {"Middle", 2000}, {"Ending", 4000}};
+    QTRY_COMPARE_WITH_TIMEOUT(h.engine->chapters(), matroska, load_timeout_ms);
 }
 
 void TestEngineStreams::interlaced_picture_deinterlaced() {

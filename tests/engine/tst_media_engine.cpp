@@ -464,8 +464,6 @@ void TestMediaEngine::cues_only_while_a_track_is_on() {
 
 void TestMediaEngine::chapters() {
     QFETCH(QString, engine);
-    if (is_qt(engine))
-        QSKIP("Qt Multimedia 6.4 does not read chapters");
     Harness h(engine);
     QSignalSpy changed(h.engine.get(), &MediaEngine::chapters_changed);
     QVERIFY(h.open_and_load(data_file("chapters.mkv")));
