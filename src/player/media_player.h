@@ -225,6 +225,11 @@ public:
     QMenu *audio_track_menu = nullptr;    // the Audio menu's submenu
     QMenu *subtitle_track_menu = nullptr; // the View menu's submenu
 
+    // ---- View > Deinterlace: Auto, On, Off, kept in the settings (deinterlace.cpp)
+    QMenu *add_deinterlace_menu(QMenu *parent);
+    // "auto", "on" or "off"; anything else is Auto.
+    void choose_deinterlace(const QString &mode);
+
     // ---- Chapters: the Chapters submenu, Page Down / Page Up, marks on the seek bar
     // (chapters.cpp)
     void setup_chapters();

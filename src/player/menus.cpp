@@ -130,6 +130,8 @@ void MediaPlayer::update_ui_language() {
     subtitle_track_menu = add_subtitle_track_menu(view_menu);
     view_menu->addMenu(create_subtitle_encoding_menu(view_menu));
     view_menu->addSeparator();
+    add_deinterlace_menu(view_menu);
+    view_menu->addSeparator();
     add(view_menu, "show_playlist", &MediaPlayer::show_playlist_dialog, playlist_shortcut_action);
 
     help_menu = bar->addMenu(ui_text("help_menu"));

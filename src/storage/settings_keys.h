@@ -70,6 +70,11 @@ inline constexpr char picture_saturation[] = "picture_saturation";
 inline constexpr char picture_hue[] = "picture_hue";
 inline constexpr int picture_adjustment_default = 0;
 
+// Not part of the full set: View > Deinterlace, "auto" (when the stream says it is interlaced),
+// "on" or "off".
+inline constexpr char deinterlace[] = "deinterlace";
+inline constexpr char deinterlace_default[] = "auto";
+
 // Written by earlier versions only; removed at every start.
 inline constexpr char playlist_position[] = "playlist_position";
 inline constexpr char equalizer_enabled[] = "equalizer_enabled";

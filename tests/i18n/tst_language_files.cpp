@@ -131,6 +131,10 @@ const QStringList translation_keys = {"app_title",
                                       "forced_subtitles",
                                       "subtitle_delay",
                                       "files_not_found",
+                                      "deinterlace",
+                                      "deinterlace_auto",
+                                      "deinterlace_on",
+                                      "deinterlace_off",
                                       "repeat_on",
                                       "repeat_off",
                                       "repeat_enabled",
@@ -372,7 +376,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 205);
+        QCOMPARE(translation_keys.size(), 209);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

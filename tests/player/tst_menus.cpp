@@ -185,7 +185,7 @@ void TestMenus::menu_bar() {
         {"tools_menu", {"settings", "take_screenshot"}},
         {"view_menu",
          {"fullscreen", "-", "toggle_subtitles [x]", ">subtitle_track", ">subtitle_encoding", "-",
-          "show_playlist"}},
+          ">deinterlace", "-", "show_playlist"}},
         {"help_menu", {"about"}},
     };
 
