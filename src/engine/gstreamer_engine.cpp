@@ -376,7 +376,7 @@ bool GStreamerEngine::merge_header(QList<Stream> &audio, QList<Stream> &subtitle
         }
     };
     merge(audio, tracks_of_kind(headers_, ContainerTrack::Audio));
-    merge(subtitles, tracks_of_kind(headers_, ContainerTrack::Subtitle));
+    merge(subtitles, demuxed_subtitle_tracks(headers_));
     return changed;
 }
 

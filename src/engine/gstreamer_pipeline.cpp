@@ -25,11 +25,11 @@ constexpr int max_decoder_threads = 8;
 const char video_caps[] = "video/x-raw, format=(string){ I420, YV12, NV12, NV21, Y42B, I420_10LE, "
                           "P010_10LE, UYVY, YUY2, GRAY8, BGRx, RGBx, BGRA, RGBA, xRGB, ARGB, "
                           "xBGR, ABGR }";
-// Image subtitle tracks come to the same sink, which lets their pictures go: a sink that refused
-// them stopped the whole film when one was chosen, playbin3's own overlay takes a picture path
-// set up with it from the start.
-const char text_caps[] = "text/x-raw, format=(string){ utf8, pango-markup }; subpicture/x-pgs; "
-                         "subpicture/x-dvd; subpicture/x-dvb";
+// Every subtitle track the file carries must be taken here: decodebin3 refuses a stream, and the
+// demuxer then stops the whole file, when no decoder makes something this sink takes. Text comes
+// plain or with Pango markup, or as TTML's text with its layout in a meta (taken as text); the
+// pictures of image tracks are taken and let go.
+const char text_caps[] = "text/x-raw(ANY); subpicture/x-pgs; subpicture/x-dvd; subpicture/x-dvb";
 
 // playbin3's "flags": video, audio, text, soft volume, buffering (a stream's fill level is reported
 // while it loads and whenever it runs low). The deinterlacer is the video filter's.

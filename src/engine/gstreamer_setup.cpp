@@ -57,6 +57,23 @@ bool folder_has_room(const char *folder, long bytes) {
     return result == 0;
 }
 
+namespace {
+
+// GStreamer's TTML reader is left out of decoding unless asked for (its rank is none unless
+// GST_TTML_AUTOPLUG is set), and a film with a TTML track then did not play at all: it is given
+// the rank of the other subtitle readers, for both engines.
+void let_ttml_be_read() {
+    GstPluginFeature *feature =
+        gst_registry_find_feature(gst_registry_get(), "ttmlparse", GST_TYPE_ELEMENT_FACTORY);
+    if (!feature)
+        return;
+    if (gst_plugin_feature_get_rank(feature) < GST_RANK_PRIMARY)
+        gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY);
+    gst_object_unref(feature);
+}
+
+} // namespace
+
 void init() {
     if (gst_is_initialized())
         return;
@@ -70,6 +87,7 @@ void init() {
         }
     }
     gst_init(nullptr, nullptr);
+    let_ttml_be_read();
 }
 
 } // namespace nuvra::gst

@@ -445,7 +445,7 @@ QList<EngineTrack> QtMediaEngine::subtitle_tracks() const {
     // Qt lists the text tracks it can show, in file order; the header's image tracks have no
     // counterpart and are left out.
     const QList<QMediaMetaData> tracks = player_->subtitleTracks();
-    const QList<ContainerTrack> headers = tracks_of_kind(headers_, ContainerTrack::Subtitle);
+    const QList<ContainerTrack> headers = demuxed_subtitle_tracks(headers_);
     const QList<int> indexes = engine_subtitle_indexes(headers, int(tracks.size()));
     QList<const ContainerTrack *> header_of(tracks.size(), nullptr);
     for (qsizetype i = 0; i < headers.size(); ++i)

@@ -503,6 +503,17 @@ QList<ContainerTrack> tracks_of_kind(const QList<ContainerTrack> &tracks,
     return result;
 }
 
+QList<ContainerTrack> demuxed_subtitle_tracks(const QList<ContainerTrack> &tracks) {
+    QList<ContainerTrack> result;
+    for (const ContainerTrack &track : tracks) {
+        if (track.kind == ContainerTrack::Subtitle &&
+            track.codec != QLatin1String("S_TEXT/WEBVTT") &&
+            track.codec != QLatin1String("D_WEBVTT/SUBTITLES"))
+            result.append(track);
+    }
+    return result;
+}
+
 QList<int> engine_subtitle_indexes(const QList<ContainerTrack> &subtitles, int engine_count) {
     QList<int> indexes(subtitles.size(), -1);
     qsizetype text_tracks = 0;

@@ -47,6 +47,10 @@ QList<ContainerTrack> parse_container_tracks(const QByteArray &head);
 QList<ContainerTrack> tracks_of_kind(const QList<ContainerTrack> &tracks,
                                      ContainerTrack::Kind kind);
 
+// The subtitle tracks, in file order, that GStreamer 1.22's demuxers hand on (under both engines):
+// its Matroska demuxer knows neither of WebVTT's codec ids and drops those tracks.
+QList<ContainerTrack> demuxed_subtitle_tracks(const QList<ContainerTrack> &tracks);
+
 // For each of the file's subtitle tracks (`subtitles`, in file order), the engine's index of it,
 // or -1. The engine lists only the text tracks it can show, in file order: when it lists as many
 // tracks as the file has subtitle tracks they pair one to one; when it lists as many as the file

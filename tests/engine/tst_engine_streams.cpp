@@ -68,6 +68,13 @@ QStringList codecs(const QList<EngineTrack> &tracks) {
     return names;
 }
 
+QStringList languages(const QList<EngineTrack> &tracks) {
+    QStringList names;
+    for (const EngineTrack &track : tracks)
+        names << track.language.left(2);
+    return names;
+}
+
 // How far each line of the picture differs from the line below it, in grey levels on average: a
 // frame woven from two fields that caught the clip's moving bar at two places combs on both of its
 // edges; a progressive or deinterlaced picture of an upright bar has lines alike.
@@ -92,6 +99,8 @@ private slots:
 
     void image_subtitle_tracks_never_stop_the_film_data();
     void image_subtitle_tracks_never_stop_the_film();
+    void text_tracks_listed_data();
+    void text_tracks_listed();
     void default_and_forced_flags_data() { add_engine_rows(); }
     void default_and_forced_flags();
     void mp4_chapters_data() { add_engine_rows(); }
@@ -137,6 +146,52 @@ void TestEngineStreams::image_subtitle_tracks_never_stop_the_film() {
     QTRY_COMPARE_WITH_TIMEOUT(h.engine->active_subtitle_track(), 0, load_timeout_ms);
     h.engine->seek(300);
     QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 1500, load_timeout_ms);
+    QCOMPARE(h.errors->count(), 0);
+}
+
+void TestEngineStreams::text_tracks_listed_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("codecs");
+    QTest::addColumn<QStringList>("languages");
+    for (const QString &name : nuvra::available_media_engines()) {
+        // The file's third track, WebVTT, is not read by GStreamer 1.22's Matroska demuxer
+        // (which both engines use here): it knows neither of its codec ids.
+        QTest::newRow(qPrintable(name + " Matroska SubRip, ASS"))
+            << name << "text_tracks.mkv" << QStringList{"subrip", "ass"} << QStringList{"en", "fr"};
+        QTest::newRow(qPrintable(name + " MP4 mov_text, TTML"))
+            << name << "text_tracks.mp4" << QStringList{"mov_text", "ttml"}
+            << QStringList{"en", "fr"};
+    }
+}
+
+void TestEngineStreams::text_tracks_listed() {
+    QFETCH(QString, engine);
+    QFETCH(QString, file);
+    QFETCH(QStringList, codecs);
+    QFETCH(QStringList, languages);
+    Harness h(engine);
+    QVERIFY(h.open_and_load(file));
+    QTRY_COMPARE_WITH_TIMEOUT(::codecs(h.engine->subtitle_tracks()), codecs, load_timeout_ms);
+    QCOMPARE(::languages(h.engine->subtitle_tracks()), languages);
+    if (is_qt(engine))
+        QSKIP("Qt Multimedia 6.4 hands over a cue's text without its times");
+    // Each track's cue ("Hello", 0.5 s to 3 s) comes as text; ASS as its dialogue text until ASS
+    // is drawn by a renderer of its own.
+    QSignalSpy cues(h.engine.get(), &MediaEngine::subtitle_cue_changed);
+    h.engine->play();
+    for (int i = 0; i < codecs.size(); ++i) {
+        cues.clear();
+        h.engine->set_active_subtitle_track(i);
+        h.engine->seek(1000);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return !cues.isEmpty() &&
+                                cues.last().first().value<EngineCue>().text.contains("Hello");
+                     },
+                     load_timeout_ms),
+                 qPrintable(codecs[i]));
+    }
     QCOMPARE(h.errors->count(), 0);
 }
 
