@@ -711,6 +711,16 @@ void GStreamerEngine::apply_subtitle_choice() {
     // Every track comes to the engine's own sink: text as cues; the pictures of image tracks are
     // let go there (playbin3 draws them over the picture only with a picture path set up for an
     // overlay from the start, and a track chosen later stalled the film at its next seek).
+    // An ASS/SSA track is taken raw from the demuxer as well, for libass: what the demuxer gave
+    // of it so far at once, the rest as it comes.
+    const bool ass = ass_track_chosen();
+    const Pipeline::AssStream kept =
+        pipeline_->set_ass_stream(ass ? subtitle_streams_.at(index).id.toUtf8() : QByteArray());
+    if (ass) {
+        emit ass_track_started(kept.header);
+        for (const Pipeline::AssEvent &event : kept.events)
+            emit ass_event(event.packet, event.start_ms, event.duration_ms);
+    }
     send_stream_selection();
     // A new text track while playing: a flushing seek where the picture is brings the track's
     // sink in on the clock with the others, and its next cue at once.
@@ -789,7 +799,8 @@ bool GStreamerEngine::set_audio_offset(qint64 offset_ms) {
 }
 
 void GStreamerEngine::show_cue(qint64 start_ms, qint64 end_ms, const QString &text) {
-    if (!subtitles_wanted_ || active_subtitle_ < 0)
+    // An ASS/SSA track's plain text is not shown: its events are drawn as authored.
+    if (!subtitles_wanted_ || active_subtitle_ < 0 || ass_track_chosen())
         return;
     EngineCue cue;
     cue.start_ms = start_ms + subtitle_offset_ms_;
@@ -808,6 +819,31 @@ void GStreamerEngine::show_cue(qint64 start_ms, qint64 end_ms, const QString &te
         cue_end_timer_.start(int(std::max<qint64>(left, 0)));
     }
     emit subtitle_cue_changed(cue);
+}
+
+bool GStreamerEngine::ass_track_chosen() const {
+    const int index = subtitles_wanted_ ? wanted_subtitle_ : -1;
+    if (index < 0 || index >= subtitle_streams_.size())
+        return false;
+    // Named by the caps ("ass", "ssa") or by GStreamer's codec tag ("SubStation Alpha").
+    const QString codec = subtitle_streams_.at(index).track.codec.toLower();
+    return codec == QLatin1String("ass") || codec == QLatin1String("ssa") ||
+           codec.contains(QLatin1String("substation"));
+}
+
+void GStreamerEngine::start_ass_track(const QByteArray &header) {
+    if (ass_track_chosen())
+        emit ass_track_started(header);
+}
+
+void GStreamerEngine::take_ass_event(const QByteArray &packet, qint64 start_ms,
+                                     qint64 duration_ms) {
+    if (ass_track_chosen())
+        emit ass_event(packet, start_ms, duration_ms);
+}
+
+void GStreamerEngine::take_ass_font(const QString &name, const QByteArray &data) {
+    emit ass_font(name, data);
 }
 
 void GStreamerEngine::clear_cue() {

@@ -106,6 +106,12 @@ private:
     void show_latest_frame();
     void show_cue(qint64 start_ms, qint64 end_ms, const QString &text);
     void clear_cue();
+    // A raw ASS/SSA track's header, events and the media's fonts (gstreamer_pipeline.cpp).
+    void start_ass_track(const QByteArray &header);
+    void take_ass_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms);
+    void take_ass_font(const QString &name, const QByteArray &data);
+    // Whether the chosen subtitle track is ASS/SSA, handed over raw rather than as cues.
+    bool ass_track_chosen() const;
 
     void set_status(Status status);
     void set_state(State state);

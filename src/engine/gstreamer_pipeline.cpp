@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <gst/tag/tag.h>
 #include <gst/video/video.h>
 
 #include <cmath>
@@ -34,6 +35,17 @@ const char text_caps[] = "text/x-raw(ANY); subpicture/x-pgs; subpicture/x-dvd; s
 // playbin3's "flags": video, audio, text, soft volume, buffering (a stream's fill level is reported
 // while it loads and whenever it runs low). The deinterlacer is the video filter's.
 constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x100;
+
+// What is kept of one ASS/SSA track for its choice later.
+constexpr qint64 max_kept_ass_bytes = 32 * 1024 * 1024;
+
+bool is_ass_caps(const GstCaps *caps) {
+    if (!caps || gst_caps_is_empty(caps))
+        return false;
+    const char *name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    return std::strcmp(name, "application/x-ass") == 0 ||
+           std::strcmp(name, "application/x-ssa") == 0;
+}
 
 // A bus message kept alive until the GUI thread has handled it (or dropped the call).
 using MessageRef = std::shared_ptr<GstMessage>;
@@ -285,6 +297,8 @@ void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement 
         // forgotten input: a crash in the stopping thread. decodebin3 splitting the file itself
         // has no such inputs.
         g_object_set(element, "parse-streams", FALSE, nullptr);
+    } else if (std::strcmp(name, "matroskademux") == 0) {
+        g_signal_connect(element, "pad-added", G_CALLBACK(&Pipeline::on_demuxer_pad), data);
     } else if (std::strcmp(name, "wavparse") == 0) {
         gst::correct_wav_times(element);
     } else if (std::strcmp(name, "decodebin3") == 0) {
@@ -293,6 +307,128 @@ void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement 
                g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads") &&
                QThread::idealThreadCount() > max_decoder_threads) {
         g_object_set(element, "max-threads", max_decoder_threads, nullptr);
+    }
+}
+
+void GStreamerEngine::Pipeline::on_demuxer_pad(GstElement *, GstPad *pad, gpointer data) {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        &Pipeline::on_demuxer_data, data, nullptr);
+}
+
+GstPadProbeReturn GStreamerEngine::Pipeline::on_demuxer_data(GstPad *pad, GstPadProbeInfo *info,
+                                                             gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        self->take_ass_buffer(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+    } else if (GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+               event && GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        GstTagList *tags = nullptr;
+        gst_event_parse_tag(event, &tags);
+        if (tags)
+            self->take_fonts(tags);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GStreamerEngine::Pipeline::AssStream
+GStreamerEngine::Pipeline::set_ass_stream(const QByteArray &stream_id) {
+    QMutexLocker lock(&ass_mutex);
+    ass_stream_id = stream_id;
+    return stream_id.isEmpty() ? AssStream() : ass_streams.value(stream_id);
+}
+
+void GStreamerEngine::Pipeline::take_ass_buffer(GstPad *pad, GstBuffer *buffer) {
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!is_ass_caps(caps) || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+        if (caps)
+            gst_caps_unref(caps);
+        return;
+    }
+    QByteArray header;
+    const GValue *value = gst_structure_get_value(gst_caps_get_structure(caps, 0), "codec_data");
+    GstBuffer *codec_data =
+        value && GST_VALUE_HOLDS_BUFFER(value) ? gst_value_get_buffer(value) : nullptr;
+    GstMapInfo map;
+    if (codec_data && gst_buffer_map(codec_data, &map, GST_MAP_READ)) {
+        header = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+        gst_buffer_unmap(codec_data, &map);
+    }
+    gst_caps_unref(caps);
+
+    GstClockTime start = GST_BUFFER_PTS(buffer);
+    if (GstEvent *event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+        const GstSegment *segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (segment && segment->format == GST_FORMAT_TIME) {
+            const GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, start);
+            if (GST_CLOCK_TIME_IS_VALID(stream))
+                start = stream;
+        }
+        gst_event_unref(event);
+    }
+    AssEvent event;
+    event.start_ms = qint64(start / GST_MSECOND);
+    event.duration_ms = GST_BUFFER_DURATION_IS_VALID(buffer)
+                            ? qint64(GST_BUFFER_DURATION(buffer) / GST_MSECOND)
+                            : 0;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    event.packet = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+    gst_buffer_unmap(buffer, &map);
+
+    gchar *id = gst_pad_get_stream_id(pad);
+    const QByteArray stream_id(id ? id : "");
+    g_free(id);
+    bool wanted = false;
+    bool new_header = false;
+    {
+        QMutexLocker lock(&ass_mutex);
+        AssStream &stream = ass_streams[stream_id];
+        new_header = stream.header != header;
+        stream.header = header;
+        // A track of dozens of MiB is no subtitle track: the rest of it is not kept.
+        if (stream.bytes < max_kept_ass_bytes) {
+            stream.bytes += event.packet.size();
+            stream.events.append(event);
+        }
+        wanted = !ass_stream_id.isEmpty() && ass_stream_id == stream_id;
+    }
+    if (!wanted)
+        return;
+    if (new_header)
+        post([header](GStreamerEngine *owner) { owner->start_ass_track(header); });
+    post([event](GStreamerEngine *owner) {
+        owner->take_ass_event(event.packet, event.start_ms, event.duration_ms);
+    });
+}
+
+void GStreamerEngine::Pipeline::take_fonts(const GstTagList *tags) {
+    const guint count = gst_tag_list_get_tag_size(tags, GST_TAG_ATTACHMENT);
+    for (guint i = 0; i < count; ++i) {
+        GstSample *attachment = nullptr;
+        if (!gst_tag_list_get_sample_index(tags, GST_TAG_ATTACHMENT, i, &attachment))
+            continue;
+        GstCaps *caps = gst_sample_get_caps(attachment);
+        const char *type = caps && !gst_caps_is_empty(caps)
+                               ? gst_structure_get_name(gst_caps_get_structure(caps, 0))
+                               : "";
+        // Matroska names fonts by several types; libass tells a font by its content anyway.
+        const bool font = std::strstr(type, "font") != nullptr ||
+                          std::strcmp(type, "application/vnd.ms-opentype") == 0;
+        GstBuffer *buffer = gst_sample_get_buffer(attachment);
+        GstMapInfo map;
+        if (font && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const QByteArray bytes(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+            gst_buffer_unmap(buffer, &map);
+            QString name;
+            if (const GstStructure *info = gst_sample_get_info(attachment))
+                name = QString::fromUtf8(gst_structure_get_string(info, "filename"));
+            post([name, bytes](GStreamerEngine *owner) { owner->take_ass_font(name, bytes); });
+        }
+        gst_sample_unref(attachment);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/gstreamer_engine.h"
 
+#include <QHash>
+#include <QList>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -130,6 +132,31 @@ struct GStreamerEngine::Pipeline {
     static GstPadProbeReturn on_sink_data(GstPad *, GstPadProbeInfo *, gpointer data);
     void data_reached_sink();
     static void on_element_added(GstBin *, GstBin *, GstElement *element, gpointer);
+    // ASS/SSA is taken raw from the demuxer (decodebin3 gives the text sink only its plain text):
+    // the events of the stream with `ass_stream_id` (empty: none), its header from the caps, and
+    // the fonts the media carries from the tags (attachments).
+    static void on_demuxer_pad(GstElement *, GstPad *pad, gpointer data);
+    static GstPadProbeReturn on_demuxer_data(GstPad *pad, GstPadProbeInfo *info, gpointer data);
+    void take_ass_buffer(GstPad *pad, GstBuffer *buffer);
+    void take_fonts(const GstTagList *tags);
+    // Every ASS/SSA stream's header and events are kept as the demuxer gives them (the demuxer
+    // may pass a track's first events before the track is chosen, and never again): a chosen
+    // stream is handed over whole at once, and its later events as they come.
+    struct AssEvent {
+        QByteArray packet;
+        qint64 start_ms = 0;
+        qint64 duration_ms = 0;
+    };
+    struct AssStream {
+        QByteArray header;
+        QList<AssEvent> events;
+        qint64 bytes = 0;
+    };
+    // Chooses the stream to hand over (empty: none) and answers what it has so far.
+    AssStream set_ass_stream(const QByteArray &stream_id);
+    QMutex ass_mutex;
+    QByteArray ass_stream_id;                 // under ass_mutex
+    QHash<QByteArray, AssStream> ass_streams; // under ass_mutex
     static void on_source_setup(GstElement *, GstElement *source, gpointer data);
     static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);

@@ -575,6 +575,8 @@ private:
     // ASS/SSA subtitles drawn over the video (subtitles.cpp, widgets/styled_subtitles.h).
     std::unique_ptr<class StyledSubtitles> styled_subtitles;
     void setup_styled_subtitles();
+    // The engine hands the chosen embedded track over as an ASS script: drawn over the video.
+    void start_embedded_ass(const QByteArray &header);
     // Whether the subtitles on show are text for the band (not ASS drawn over the video).
     bool band_in_use() const;
     // The restart asked for by the settings dialog; created at the first request (settings.cpp).

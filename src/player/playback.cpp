@@ -14,6 +14,7 @@
 #include "storage/settings_keys.h"
 #include "storage/track_choice_store.h"
 #include "widgets/clickable_slider.h"
+#include "widgets/styled_subtitles.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -77,9 +78,10 @@ void MediaPlayer::load_into_engine(const QString &file_path) {
     engine_loaded_current = false;
     engine->open(nuvra::is_stream_url(file_path) ? nuvra::stream_url(file_path)
                                                  : QUrl::fromLocalFile(file_path));
-    // Nothing of the file before: its chapters, its audio delay and its picture choices go with
-    // it.
+    // Nothing of the file before: its chapters, its fonts, its audio delay and its picture
+    // choices go with it.
     chapters_changed();
+    styled_subtitles->forget_fonts();
     reset_picture_choices();
     restore_audio_delay(file_path);
 }

@@ -84,6 +84,22 @@ void MediaPlayer::setup_styled_subtitles() {
     styled_subtitles = std::make_unique<StyledSubtitles>(
         engine.get(), video_widget->videoSink(), video_widget,
         [this] { return subtitle_choice ? subtitle_choice->delay_ms() : 0; });
+    // An embedded ASS track comes raw from an engine that can hand it over so.
+    connect(engine.get(), &nuvra::MediaEngine::ass_track_started, this,
+            &MediaPlayer::start_embedded_ass);
+    connect(engine.get(), &nuvra::MediaEngine::ass_event, styled_subtitles.get(),
+            &StyledSubtitles::add_event);
+    connect(engine.get(), &nuvra::MediaEngine::ass_font, styled_subtitles.get(),
+            &StyledSubtitles::add_font);
+}
+
+void MediaPlayer::start_embedded_ass(const QByteArray &header) {
+    if (subtitle_choice->active_track() < 0)
+        return;
+    subtitle_container->hide();
+    subtitle_label->clear();
+    styled_subtitles->set_shown(!subtitles_manually_hidden);
+    styled_subtitles->show_track(header);
 }
 
 // Hands a position report of the engine to the worker, shifted by the subtitle delay; the worker

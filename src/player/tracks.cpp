@@ -107,7 +107,7 @@ void MediaPlayer::show_band_for_embedded_track() {
     const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
     const bool image = index < tracks.size() && tracks[index].image;
     has_subtitles = !image;
-    if (image) {
+    if (image || !band_in_use()) {
         subtitle_container->hide();
     } else if (!subtitles_manually_hidden) {
         subtitle_container->show();

@@ -51,6 +51,8 @@ void StyledSubtitles::show_file(const QString &path) {
 void StyledSubtitles::show_track(const QByteArray &header) {
     start_worker();
     file_.clear();
+    for (const auto &font : std::as_const(fonts))
+        worker->add_font(font.first, font.second);
     worker->start_track(header);
     refresh();
 }
@@ -63,8 +65,19 @@ void StyledSubtitles::add_event(const QByteArray &packet, qint64 start_ms, qint6
 }
 
 void StyledSubtitles::add_font(const QString &name, const QByteArray &data) {
-    if (worker)
+    for (const auto &font : std::as_const(fonts)) {
+        if (font.second == data)
+            return;
+    }
+    fonts.append({name, data});
+    if (worker && file_.isEmpty()) {
         worker->add_font(name, data);
+        refresh();
+    }
+}
+
+void StyledSubtitles::forget_fonts() {
+    fonts.clear();
 }
 
 void StyledSubtitles::stop() {

@@ -2,7 +2,9 @@
 
 #include "subtitles/ass_worker.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -38,7 +40,11 @@ public:
     // add_font.
     void show_track(const QByteArray &header);
     void add_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms);
+    // A font the media carries: given to the track shown now and to every later one of the same
+    // media.
     void add_font(const QString &name, const QByteArray &data);
+    // A new media: its fonts go.
+    void forget_fonts();
     // Nothing shows any more; the worker goes.
     void stop();
     bool active() const { return worker != nullptr; }
@@ -73,6 +79,7 @@ private:
     SubtitleOverlay *overlay_ = nullptr; // owned by `video`
     std::unique_ptr<nuvra::AssWorker> worker;
     QString file_;
+    QList<QPair<QString, QByteArray>> fonts; // of the current media
     QSize video_size_;
     bool shown_ = true;
 };

@@ -96,22 +96,32 @@ class TestStyledSubtitles : public QObject {
 
 private slots:
     void init() { nuvra::test::home().wipe(); }
+    void each_event_in_its_colour_and_place_data();
     void each_event_in_its_colour_and_place();
     void paused_picture_keeps_its_moment_and_the_delay_moves_it();
     void hidden_and_replaced();
+    void embedded_track_with_its_attached_font();
 
 private:
     // Plays `media` in a fresh window, seeks to `at_ms` and pauses there; true once the overlay
     // holds a picture drawn for that moment.
-    bool paused_at(MediaPlayer &window, const QString &media, qint64 at_ms);
+    // With `track`, that embedded track is chosen once the engine lists it.
+    bool paused_at(MediaPlayer &window, const QString &media, qint64 at_ms, int track = -1);
 };
 
-bool TestStyledSubtitles::paused_at(MediaPlayer &window, const QString &media, qint64 at_ms) {
+bool TestStyledSubtitles::paused_at(MediaPlayer &window, const QString &media, qint64 at_ms,
+                                    int track) {
     window.resize(640, 480);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
     window.play_media(media);
+    if (track >= 0) {
+        if (!QTest::qWaitFor([&] { return window.engine->subtitle_tracks().size() > track; },
+                             20000))
+            return false;
+        window.choose_subtitle(nuvra::SubtitleChoice::track_choice(track));
+    }
     SubtitleOverlay *overlay = overlay_of(window);
     if (!overlay || !QTest::qWaitFor([&] { return !overlay->picture().is_empty(); }, 20000))
         return false;
@@ -132,14 +142,24 @@ bool TestStyledSubtitles::paused_at(MediaPlayer &window, const QString &media, q
         20000);
 }
 
+void TestStyledSubtitles::each_event_in_its_colour_and_place_data() {
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("file beside the film") << false;
+    QTest::newRow("Matroska track") << true;
+}
+
 void TestStyledSubtitles::each_event_in_its_colour_and_place() {
+    QFETCH(bool, embedded);
     QTemporaryDir dir;
     const QString media = dir.filePath("Clip.mkv");
-    QVERIFY(QFile::copy(ass_data("ass_clip.mkv"), media));
-    QVERIFY(QFile::copy(ass_data("six_events.ass"), dir.filePath("Clip.ass")));
+    QVERIFY(QFile::copy(ass_data(embedded ? "ass_embedded.mkv" : "ass_clip.mkv"), media));
+    if (!embedded)
+        QVERIFY(QFile::copy(ass_data("six_events.ass"), dir.filePath("Clip.ass")));
 
     MediaPlayer window;
-    QVERIFY(paused_at(window, media, 4000));
+    if (embedded && window.engine->name() != QLatin1String("gstreamer"))
+        QSKIP("Qt Multimedia hands embedded subtitles over as plain text only");
+    QVERIFY(paused_at(window, media, 4000, embedded ? 0 : -1));
     // Drawn over the video: the band below the picture stays away.
     QVERIFY(window.subtitle_container->isHidden());
     SubtitleOverlay *overlay = overlay_of(window);
@@ -165,8 +185,6 @@ void TestStyledSubtitles::each_event_in_its_colour_and_place() {
     };
     for (const Event &event : events) {
         const int count = count_colour(image, video, event.area, event.colour);
-        if (count < enough)
-            image.save(QStringLiteral("/tmp/ass_drawn.png"));
         QVERIFY2(
             count >= enough,
             qPrintable(QStringLiteral("%1: %2 pixels").arg(QLatin1String(event.name)).arg(count)));
@@ -243,6 +261,43 @@ void TestStyledSubtitles::hidden_and_replaced() {
     window.play_media(data_file("tone.ogg"));
     QVERIFY(overlay->picture().is_empty());
     QCOMPARE(count_colour(drawn(window), video, red_area, red), 0);
+}
+
+// The width of what is drawn in white in a band of the script's rows, in pixels.
+int white_width(const QImage &image, const QRect &video, int top, int bottom) {
+    const qreal sy = video.height() / 480.0;
+    int left = image.width(), right = -1;
+    for (int y = video.y() + int(top * sy); y < video.y() + int(bottom * sy); ++y) {
+        for (int x = video.left(); x <= video.right(); ++x) {
+            if (qGray(image.pixel(x, y)) > 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right >= left ? right - left + 1 : 0;
+}
+
+void TestStyledSubtitles::embedded_track_with_its_attached_font() {
+    MediaPlayer window;
+    if (window.engine->name() != QLatin1String("gstreamer"))
+        QSKIP("Qt Multimedia hands embedded subtitles over as plain text only");
+    QTemporaryDir dir;
+    const QString media = dir.filePath("Font.mkv");
+    QVERIFY(QFile::copy(ass_data("ass_font.mkv"), media));
+    QVERIFY(paused_at(window, media, 1000, 0));
+    // "iiiiiiiiii" and "WWWWWWWWWW" in the style whose font is only in the file: as wide as each
+    // other in that monospaced font (ffmpeg's libass drawing of the file, -vf
+    // scale=640:360,subtitles=ass_font.mkv, measured with ImageMagick's -threshold 80% -trim,
+    // gives 181 and 186 px at 640x360), the "i" line less than half as wide in any other.
+    SubtitleOverlay *overlay = overlay_of(window);
+    QTRY_VERIFY_WITH_TIMEOUT(white_width(drawn(window), overlay->video_rect(), 320, 400) > 0,
+                             10000);
+    const QImage image = drawn(window);
+    const int narrow = white_width(image, overlay->video_rect(), 80, 160);
+    const int wide = white_width(image, overlay->video_rect(), 320, 400);
+    QVERIFY2(wide > 0 && std::abs(narrow - wide) <= wide / 10,
+             qPrintable(QStringLiteral("i: %1 px, W: %2 px").arg(narrow).arg(wide)));
 }
 
 QTEST_MAIN(TestStyledSubtitles)
