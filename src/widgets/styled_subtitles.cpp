@@ -18,6 +18,8 @@ StyledSubtitles::StyledSubtitles(nuvra::MediaEngine *engine, QVideoSink *sink, Q
         connect(sink, &QVideoSink::videoFrameChanged, this, &StyledSubtitles::frame_shown);
     connect(engine, &nuvra::MediaEngine::position_changed, this,
             [this](qint64 position) { request(position, false); });
+    // Paused, the picture is of the moment the engine stands at.
+    connect(engine, &nuvra::MediaEngine::state_changed, this, [this] { refresh(); });
     place_overlay();
 }
 
