@@ -90,8 +90,10 @@ void TestEndurance::five_hundred_files_in_a_row() {
     // file comes after its last.
     QCOMPARE(window.current_media, files.last());
     QVERIFY(nuvra::test::engine_settled(window));
-    // Threads that the engine ends asynchronously may take a moment longer to go.
-    QTRY_COMPARE_WITH_TIMEOUT(threads_now().own(), threads_at_start.own(), 10000);
+    // Threads that the engine ends asynchronously may take a moment longer to go: each file's
+    // pipeline stops on its own thread, all at once now that a new one no longer waits for the
+    // one before, and on a machine busy with other tests the last ones took 22 s.
+    QTRY_COMPARE_WITH_TIMEOUT(threads_now().own(), threads_at_start.own(), 40000);
     const Threads threads_at_end = threads_now();
     QVERIFY2(threads_at_end.pool <= 2, qPrintable(QString::number(threads_at_end.pool)));
     const qint64 rss_at_end = nuvra::test::process_status_value("VmRSS");
