@@ -5,6 +5,7 @@
 #include "engine/gstreamer_pipeline.h"
 #include "engine/gstreamer_setup.h"
 #include "engine/header_reader.h"
+#include "media/mpeg_audio_scan.h"
 #include "subtitles/subtitle_choice.h"
 
 #include <QHash>
@@ -177,6 +178,10 @@ void GStreamerEngine::show_latest_frame() {
 
 void GStreamerEngine::reset_media_state() {
     sound_lost_at_ms_ = -1;
+    // What is still being looked through belongs to the media before.
+    ++noise_scan_;
+    noise_looked_at_ = false;
+    skip_to_byte_ = -1;
     position_timer_.stop();
     progress_timer_.stop();
     clear_cue();
@@ -282,9 +287,14 @@ void GStreamerEngine::reopen_after_sound_loss() {
 }
 
 void GStreamerEngine::start_loading() {
-    const QByteArray uri = source_.isLocalFile() || !source_.scheme().isEmpty()
-                               ? source_.toEncoded()
-                               : QUrl::fromLocalFile(source_.toString()).toEncoded();
+    QByteArray uri = source_.isLocalFile() || !source_.scheme().isEmpty()
+                         ? source_.toEncoded()
+                         : QUrl::fromLocalFile(source_.toString()).toEncoded();
+    if (skip_to_byte_ > 0) {
+        pipeline_->feed_path = source_.toLocalFile();
+        pipeline_->feed_start = skip_to_byte_;
+        uri = "appsrc://";
+    }
     g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
     // Going to paused opens the file; the header is read beside it, on a thread of its own so
     // that a slow read of it holds nothing else up.
@@ -938,20 +948,27 @@ void GStreamerEngine::handle_error(void *data) {
     GError *error = nullptr;
     gchar *debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
-    const Error kind = gst::error_kind(error, debug, error_origin(message, source_),
-                                       pipeline_->source_delivered.load());
+    Error kind = gst::error_kind(error, debug, error_origin(message, source_),
+                                 pipeline_->source_delivered.load());
+    if (pipeline_->plugin_missing && (kind == Error::Format || kind == Error::Damaged))
+        kind = Error::UnknownFormat;
     const QString reason = gst::error_text(error, debug);
+    // No reader knows the file's type (a known type with a codec missing is left alone).
+    const bool type_unknown = error && error->domain == GST_STREAM_ERROR &&
+                              error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND;
     if (error)
         g_error_free(error);
     g_free(debug);
-    // The media is not at fault: where it stood is where it plays on once the sound is back.
-    sound_lost_at_ms_ = kind == Error::SoundOutputLost ? position() : -1;
+    if (type_unknown && look_behind_noise(kind, reason))
+        return;
     fail(kind, reason);
 }
 
 void GStreamerEngine::fail(Error kind, const QString &reason) {
     if (errored_)
         return;
+    // The media is not at fault: where it stood is where it plays on once the sound is back.
+    sound_lost_at_ms_ = kind == Error::SoundOutputLost ? position() : -1;
     errored_ = true;
     position_timer_.stop();
     progress_timer_.stop();
@@ -964,6 +981,37 @@ void GStreamerEngine::fail(Error kind, const QString &reason) {
     set_state(State::Stopped);
     set_status(Status::Invalid);
     emit error_occurred(kind, reason);
+}
+
+bool GStreamerEngine::look_behind_noise(Error kind, const QString &reason) {
+    if (kind != Error::UnknownFormat || !source_.isLocalFile() || noise_looked_at_)
+        return false;
+    // GStreamer's type finder looks near the start only: MPEG audio behind other bytes (the end
+    // of another download) is looked for on a worker, and played from its first frame. The media
+    // stays loading meanwhile.
+    noise_looked_at_ = true;
+    position_timer_.stop();
+    progress_timer_.stop();
+    rebuild_pipeline();
+    prerolled_ = false;
+    const quint64 generation = ++noise_scan_;
+    scan_pool_.start([this, path = source_.toLocalFile(), generation, kind, reason] {
+        const qint64 start = find_mpeg_audio_start_in_file(path);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, kind, reason, start] {
+                if (generation != noise_scan_)
+                    return;
+                if (start <= 0) {
+                    fail(kind, reason);
+                    return;
+                }
+                skip_to_byte_ = start;
+                start_loading();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 void GStreamerEngine::handle_async_done() {

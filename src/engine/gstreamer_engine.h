@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -91,6 +92,9 @@ private:
     // Runs on the GUI thread for every bus message of the current media.
     void handle_message(void *message);
     void handle_error(void *message);
+    // Looks for MPEG audio behind the bytes GStreamer could not tell the type of (called for
+    // those only); true while it looks (the error is reported only if none is found).
+    bool look_behind_noise(Error kind, const QString &reason);
     void handle_collection(void *collection);
     void handle_selected(void *message);
     void handle_toc(void *message);
@@ -154,6 +158,12 @@ private:
     // The sound output went away while the media played: the position it had, -1 otherwise. The
     // next play() opens the media again there.
     qint64 sound_lost_at_ms_ = -1;
+    // Where the media's audio starts when GStreamer cannot see it from the file's start; -1 to
+    // read the file from its start. Looked for once a media.
+    qint64 skip_to_byte_ = -1;
+    bool noise_looked_at_ = false;
+    quint64 noise_scan_ = 0;
+    QThreadPool scan_pool_;
     void reopen_after_sound_loss();
     // A local file's pipeline that shows no sign of getting on (no byte read, no message, no
     // buffer) for a while gives up with an error; a slow file that keeps reading never does.

@@ -1,11 +1,13 @@
 #include "engine/gstreamer_pipeline.h"
 
 #include "engine/gstreamer_convert.h"
+#include "engine/gstreamer_file_feed.h"
 #include "engine/gstreamer_wav_times.h"
 #include "subtitles/subtitle_choice.h"
 
 #include <QThread>
 
+#include <gst/pbutils/pbutils.h>
 #include <gst/tag/tag.h>
 #include <gst/video/video.h>
 
@@ -433,6 +435,10 @@ void GStreamerEngine::Pipeline::take_fonts(const GstTagList *tags) {
 }
 
 void GStreamerEngine::Pipeline::on_source_setup(GstElement *, GstElement *source, gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
+    GstElementFactory *factory = gst_element_get_factory(source);
+    if (self->feed_start >= 0 && factory && std::strcmp(GST_OBJECT_NAME(factory), "appsrc") == 0)
+        gst::feed_from_file(source, self->feed_path, self->feed_start);
     GstPad *pad = gst_element_get_static_pad(source, "src");
     if (!pad)
         return;
@@ -598,6 +604,10 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
     case GST_MESSAGE_TAG:
     case GST_MESSAGE_STEP_DONE:
         wanted = true;
+        break;
+    case GST_MESSAGE_ELEMENT:
+        if (gst_is_missing_plugin_message(message))
+            self->plugin_missing = true;
         break;
     default:
         break;

@@ -74,6 +74,12 @@ struct GStreamerEngine::Pipeline {
     // A stream's source has passed data on: a failure from then on is a broken connection, not an
     // unreachable server.
     std::atomic<bool> source_delivered{false};
+    // A decoder or reader the media needs is not installed (GStreamer's own error then is a bare
+    // "Internal data stream error").
+    std::atomic<bool> plugin_missing{false};
+    // A local file played from a byte offset on through "appsrc://" (set before it starts).
+    QString feed_path;
+    qint64 feed_start = -1;
 
     // The latest frame not yet shown: a newer one replaces it, so frames never queue up.
     QMutex frame_mutex;

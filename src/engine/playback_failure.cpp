@@ -63,6 +63,7 @@ PlaybackFailure classify_failure(MediaEngine::Error error, const QString &engine
         failure.http_status = status;
     } else if (says(engine_text, "Could not determine type of stream") ||
                says(engine_text, "No decoder available") ||
+               says(engine_text, "missing a plug-in") ||
                says(engine_text, "Cannot play stream of type")) {
         failure.reason = FailureReason::UnknownFormat;
     } else if (says(engine_text, "Could not resolve server name") ||

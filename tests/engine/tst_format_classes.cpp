@@ -1,6 +1,6 @@
 // Files as they come from the world, through each engine: ADPCM WAVs play their whole length at
 // the right duration and seek where asked; an MP3 behind 100 kB of noise plays from its first
-// frame, or is refused as an unknown format, never played as noise. The fixtures are made by
+// frame, or is refused as of an unknown format, never played as noise. The fixtures are made by
 // scripts/make-format-fixtures.sh.
 
 #include "engine/media_engine.h"
@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -17,6 +18,7 @@ using nuvra::MediaEngine;
 using nuvra::test::data_file;
 
 Q_DECLARE_METATYPE(nuvra::MediaEngine::Error)
+Q_DECLARE_METATYPE(nuvra::FailureReason)
 
 namespace {
 
@@ -35,6 +37,8 @@ private slots:
     void adpcm_plays_its_whole_length();
     void mp3_behind_noise_plays_or_is_refused_data();
     void mp3_behind_noise_plays_or_is_refused();
+    void unknown_formats_are_told_so_data();
+    void unknown_formats_are_told_so();
 };
 
 void TestFormatClasses::adpcm_plays_its_whole_length_data() {
@@ -80,32 +84,69 @@ void TestFormatClasses::adpcm_plays_its_whole_length() {
 
 void TestFormatClasses::mp3_behind_noise_plays_or_is_refused_data() {
     QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("plays");
     for (const QString &engine : nuvra::available_media_engines())
-        QTest::newRow(qPrintable(engine)) << engine;
+        // Qt Multimedia 6.4's engine has GStreamer's type finder give up, near the start.
+        QTest::newRow(qPrintable(engine)) << engine << (engine != QLatin1String("qt"));
 }
 
-// GStreamer's type finder looks for MPEG audio near the start only: the engine refuses the file
-// as of an unknown format. Playing it, it would play its 3 s (ffprobe of the MP3 alone: 3.030 s).
+// It plays its 3 s from its first frame (ffprobe of the MP3 alone: 3.030 s), or is refused as of
+// an unknown format; never played from the noise.
 void TestFormatClasses::mp3_behind_noise_plays_or_is_refused() {
     QFETCH(QString, engine);
+    QFETCH(bool, plays);
     std::unique_ptr<MediaEngine> player = nuvra::create_media_engine(engine);
     QSignalSpy errors(player.get(), &MediaEngine::error_occurred);
+    QElapsedTimer clock;
+    clock.start();
     player->open(QUrl::fromLocalFile(data_file("formats/junk_before.mp3")));
     player->play();
     QTRY_VERIFY_WITH_TIMEOUT(
         !errors.isEmpty() || player->status() == MediaEngine::Status::EndOfMedia, 15000);
-    if (!errors.isEmpty()) {
-        // What the user is told.
-        const auto kind = errors.first().first().value<MediaEngine::Error>();
-        const QString text = errors.first().last().toString();
-        QVERIFY2(nuvra::classify_failure(kind, text).reason == nuvra::FailureReason::UnknownFormat,
-                 qPrintable(text));
-        QCOMPARE(player->status(), MediaEngine::Status::Invalid);
-        QVERIFY(player->position() == 0);
-    } else {
+    if (plays) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(1).toString()));
         QVERIFY2(qAbs(player->duration() - 3030) <= 100,
                  qPrintable(QString::number(player->duration())));
+        QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(qAbs(player->position() - player->duration()) <= 50);
+    } else {
+        // What the user is told.
+        QVERIFY(!errors.isEmpty());
+        const auto kind = errors.first().first().value<MediaEngine::Error>();
+        const QString text = errors.first().last().toString();
+        QCOMPARE(nuvra::classify_failure(kind, text).reason, nuvra::FailureReason::UnknownFormat);
+        QCOMPARE(player->status(), MediaEngine::Status::Invalid);
+        QCOMPARE(player->position(), qint64(0));
     }
+}
+
+void TestFormatClasses::unknown_formats_are_told_so_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("file");
+    for (const QString &engine : nuvra::available_media_engines()) {
+        // A Matroska file whose video codec no decoder knows, and noise with no MPEG audio in it.
+        QTest::addRow("%s unknown codec", qPrintable(engine))
+            << engine << data_file("undecodable/unknown_codec.mkv");
+        QTest::addRow("%s noise", qPrintable(engine)) << engine << QString();
+    }
+}
+
+void TestFormatClasses::unknown_formats_are_told_so() {
+    QFETCH(QString, engine);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    if (file.isEmpty()) {
+        file = dir.filePath("noise.mp3");
+        QVERIFY(nuvra::test::write_file(file, nuvra::test::random_bytes(200 * 1024, 11)));
+    }
+    std::unique_ptr<MediaEngine> player = nuvra::create_media_engine(engine);
+    QSignalSpy errors(player.get(), &MediaEngine::error_occurred);
+    player->open(QUrl::fromLocalFile(file));
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 15000);
+    const auto kind = errors.first().first().value<MediaEngine::Error>();
+    const QString text = errors.first().last().toString();
+    QCOMPARE(nuvra::classify_failure(kind, text).reason, nuvra::FailureReason::UnknownFormat);
 }
 
 QTEST_GUILESS_MAIN(TestFormatClasses)

@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("general, no decoder")
             << Error::Format << "No decoder available for type 'audio/x-foo'."
             << FailureReason::UnknownFormat << 0;
+        QTest::newRow("general, plug-in missing")
+            << Error::Resource << "Your GStreamer installation is missing a plug-in."
+            << FailureReason::UnknownFormat << 0;
         QTest::newRow("general, unresolved") << Error::Resource << "Could not resolve server name."
                                              << FailureReason::ServerUnreachable << 0;
         QTest::newRow("general, sound server gone")
