@@ -4,7 +4,7 @@
 // clip; an embedded subtitle track's cues; the seek bar's preview; a URL over loopback against the
 // same file opened locally; the clip on a slow disk (bench_slow_io preloaded: opens of 2 s, reads
 // of 150 ms); with --endurance, 1,500 files in a row on the GStreamer engine and 500 on Qt's
-// (bench_endurance); then bench_subtitles and bench_positions. Progress goes to stderr, the table
+// (bench_endurance); then bench_subtitles, bench_positions and bench_ass. Progress goes to stderr, the table
 // to stdout; the programs' own stderr goes to WORK/logs, emptied first. Usage: bench_runner --bin
 // DIR --clip FILE --work DIR [--runs N] [--cues FILE]
 //                     [--preview-clip FILE] [--endurance-clip FILE]
@@ -916,6 +916,9 @@ int main(int argc, char *argv[]) {
     progress("positions file rewrite");
     if (!runner.run_rows("bench_positions", std::max(runs, 9)))
         return 1;
+    progress("ASS frame");
+    if (!runner.run_rows("bench_ass", std::max(runs, 9)))
+        return 1;
     const QByteArray load_after = read_proc("/proc/loadavg").split(' ').first();
 
     // ---- The table ----
@@ -1136,6 +1139,11 @@ int main(int argc, char *argv[]) {
                     triple(runner.rows_["first_touch_result"], 2), "", "", "", "(information)", "");
     single("subtitle_lookup", "subtitle lookup at the last of 50,000 cues", "us", 100, "< 100 us");
     single("positions_rewrite", "set_position, 10,000-entry file rewritten", "ms", 20, "< 20 ms");
+    // Drawn off the GUI thread; a frame's budget at 25 frames a second is 40 ms.
+    single("ass_frame_small", "ASS frame, six events, 716x403 (libass + blend)", "ms", 10,
+           "< 10 ms");
+    single("ass_frame_1080", "ASS frame, six events, 1920x1080 (libass + blend)", "ms", 20,
+           "< 20 ms");
 
     std::printf("first runs of their processes, left out above: SubRip %.1f ms, WebVTT %.1f ms, "
                 "TTML %.1f ms, lookup %.1f us, set_position %.1f ms\n",
