@@ -809,8 +809,7 @@ bool GStreamerEngine::set_audio_offset(qint64 offset_ms) {
 }
 
 void GStreamerEngine::show_cue(qint64 start_ms, qint64 end_ms, const QString &text) {
-    // An ASS/SSA track's plain text is not shown: its events are drawn as authored.
-    if (!subtitles_wanted_ || active_subtitle_ < 0 || ass_track_chosen())
+    if (!subtitles_wanted_ || active_subtitle_ < 0)
         return;
     EngineCue cue;
     cue.start_ms = start_ms + subtitle_offset_ms_;

@@ -196,7 +196,8 @@ signals:
     // The embedded text subtitle now due: emitted when a cue starts (on the playback clock) and
     // with an empty text when it ends or the track is turned off.
     void subtitle_cue_changed(const nuvra::EngineCue &cue);
-    // An engine that hands an ASS/SSA track over raw, to be drawn by libass, instead of as cues:
+    // An engine that hands an ASS/SSA track over raw, to be drawn by libass (its plain text still
+    // comes as cues):
     // the track's header (the script up to its events) when the track starts, then each event as
     // the media gives it ("ReadOrder, Layer, Style, ...", in media time without the subtitle
     // offset), and every font the media carries (before or after the header). Whoever draws the

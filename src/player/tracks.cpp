@@ -158,7 +158,8 @@ void MediaPlayer::leave_embedded_subtitles() {
 }
 
 void MediaPlayer::engine_subtitle_changed(const nuvra::EngineCue &cue) {
-    if (subtitle_choice->active_track() >= 0)
+    // An ASS/SSA track drawn over the video comes as plain text cues too: not put in the band.
+    if (subtitle_choice->active_track() >= 0 && band_in_use())
         update_subtitle_display(cue.text);
 }
 
