@@ -30,17 +30,26 @@ void StyledSubtitles::start_worker() {
     connect(worker.get(), &nuvra::AssWorker::picture_ready, overlay_,
             &SubtitleOverlay::show_picture);
     overlay_->clear_picture();
-    // A video drawn in a native window of its own covers every plain widget over it.
+    follow_native_video();
+    overlay_->setVisible(shown_ && video->isVisible());
+    overlay_->raise();
+}
+
+void StyledSubtitles::follow_native_video() {
+    // A video drawn in a native window of its own (Qt's video widget holds one in a window
+    // container) covers every plain widget over it.
+    if (overlay_->shaped())
+        return;
     bool native_video = false;
     for (QWidget *child : video->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        native_video = native_video || (child != overlay_ && child->windowHandle());
-    if (native_video && !overlay_->shaped()) {
-        overlay_->set_shaped(true);
-        video->window()->installEventFilter(this);
-        place_overlay();
-    }
-    overlay_->setVisible(shown_);
-    overlay_->raise();
+        native_video =
+            native_video || (child != overlay_ && (child->inherits("QWindowContainer") ||
+                                                   child->testAttribute(Qt::WA_NativeWindow)));
+    if (!native_video)
+        return;
+    overlay_->set_shaped(true);
+    video->window()->installEventFilter(this);
+    place_overlay();
 }
 
 void StyledSubtitles::show_file(const QString &path) {
@@ -141,6 +150,10 @@ void StyledSubtitles::place_overlay() {
 }
 
 bool StyledSubtitles::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == video && event->type() == QEvent::Show && worker) {
+        follow_native_video();
+        overlay_->setVisible(shown_);
+    }
     if (watched == video && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place_overlay();
     // A window over the video follows the main window as it moves, and hides with it.

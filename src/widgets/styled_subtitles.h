@@ -68,6 +68,7 @@ protected:
 
 private:
     void start_worker();
+    void follow_native_video();
     void frame_shown(const QVideoFrame &frame);
     void place_overlay();
     void request(qint64 position_ms, bool force);
