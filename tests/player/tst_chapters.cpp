@@ -56,9 +56,16 @@ bool open_paused(MediaPlayer &window, const QTemporaryDir &dir) {
         return false;
     if (!QTest::qWaitFor([&] { return window.engine->duration() > 0; }, 10000))
         return false;
-    if (window.engine->state() == State::Playing)
-        window.toggle_play();
-    window.engine->seek(0);
+    // Paused once the pause has reached the pipeline, and brought back to the start only when it
+    // had moved: the engine seeks on a thread of its own, and a seek that nothing waits for ends
+    // under the test's next one.
+    if (!QTest::qWaitFor([&] { return window.engine->state() == State::Playing; }, 10000))
+        return false;
+    window.toggle_play();
+    if (!QTest::qWaitFor([&] { return window.engine->state() == State::Paused; }, 10000))
+        return false;
+    if (!near(window.engine->position(), 0))
+        window.engine->seek(0);
     return QTest::qWaitFor([&] { return near(window.engine->position(), 0); }, 10000);
 }
 
