@@ -4,9 +4,9 @@
 // clip; an embedded subtitle track's cues; the seek bar's preview; a URL over loopback against the
 // same file opened locally; the clip on a slow disk (bench_slow_io preloaded: opens of 2 s, reads
 // of 150 ms); with --endurance, 1,500 files in a row on the GStreamer engine and 500 on Qt's
-// (bench_endurance); then bench_subtitles, bench_positions and bench_ass. Progress goes to stderr, the table
-// to stdout; the programs' own stderr goes to WORK/logs, emptied first. Usage: bench_runner --bin
-// DIR --clip FILE --work DIR [--runs N] [--cues FILE]
+// (bench_endurance); then bench_subtitles, bench_positions and bench_ass. Progress goes to stderr,
+// the table to stdout; the programs' own stderr goes to WORK/logs, emptied first. Usage:
+// bench_runner --bin DIR --clip FILE --work DIR [--runs N] [--cues FILE]
 //                     [--preview-clip FILE] [--endurance-clip FILE]
 // (--cues: a film with an embedded SubRip track whose cues start at 1.0 s and 3.0 s;
 // --preview-clip: a 1080p film with a key frame every 2 s; --endurance-clip: the media of the
