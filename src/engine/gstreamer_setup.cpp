@@ -75,8 +75,11 @@ void let_ttml_be_read() {
 } // namespace
 
 void init() {
-    if (gst_is_initialized())
+    // Qt Multimedia may have started GStreamer already (in the window, before the engine).
+    if (gst_is_initialized()) {
+        let_ttml_be_read();
         return;
+    }
     // Without room for its code, liborc runs the plain C versions of its routines instead.
     if (!std::getenv("ORC_CODE")) {
         const std::string folder = orc_code_folder();

@@ -87,6 +87,7 @@ private slots:
     void audio_switch_keeps_the_position();
     void embedded_text_goes_to_the_band_only();
     void image_subtitles_listed_and_forced_track_starts();
+    void film_with_a_ttml_track_plays();
     void file_flags_and_languages_choose_the_track_data();
     void file_flags_and_languages_choose_the_track();
     void sidecars_in_the_menu_and_off();
@@ -201,6 +202,17 @@ void TestTracks::image_subtitles_listed_and_forced_track_starts() {
     QCOMPARE(window.engine->active_subtitle_track(), 1);
     QVERIFY(window.subtitle_container->isHidden());
     QVERIFY(!window.has_subtitles);
+}
+
+void TestTracks::film_with_a_ttml_track_plays() {
+    // In the window Qt Multimedia starts GStreamer before the engine does: its TTML reader must
+    // take part in decoding all the same, or the whole film fails ("Internal data stream error").
+    nuvra::test::ModalWatcher boxes(3000);
+    MediaPlayer window;
+    window.play_media(data_file("text_tracks.mp4"));
+    QVERIFY(tracks_listed(window, 2));
+    QVERIFY(QTest::qWaitFor([&] { return window.engine->position() > 1000; }, 10000));
+    QVERIFY2(!boxes.seen(), qPrintable(boxes.text()));
 }
 
 void TestTracks::file_flags_and_languages_choose_the_track_data() {
