@@ -176,11 +176,13 @@ void TestEngineStreams::text_tracks_listed() {
     QCOMPARE(::languages(h.engine->subtitle_tracks()), languages);
     if (is_qt(engine))
         QSKIP("Qt Multimedia 6.4 hands over a cue's text without its times");
-    // Each track's cue ("Hello", 0.5 s to 3 s) comes as text; ASS as its dialogue text until ASS
-    // is drawn by a renderer of its own.
+    // Each text track's cue ("Hello", 0.5 s to 3 s) comes as text.
     QSignalSpy cues(h.engine.get(), &MediaEngine::subtitle_cue_changed);
     h.engine->play();
     for (int i = 0; i < codecs.size(); ++i) {
+        // ASS events go to the ASS renderer, not out as text cues.
+        if (codecs[i] == QLatin1String("ass"))
+            continue;
         cues.clear();
         h.engine->set_active_subtitle_track(i);
         h.engine->seek(1000);
