@@ -424,19 +424,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv) {
-    nuvra::test::home();
-    nuvra::test::PrivateSessionBus bus;
-    bus_address = bus.address();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        TestMpris tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        result = QTest::qExec(&tc, argc, argv);
-    }
-    return result;
-}
+NUVRA_TEST_MAIN_ON_PRIVATE_BUS(TestMpris, bus_address)
 
 #include "tst_mpris.moc"

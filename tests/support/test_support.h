@@ -169,3 +169,22 @@ private:
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+// The same on a private session bus of the test program's own, whose address goes to
+// `bus_address_field` (a QString the tests read, empty when no bus could be started); the bus
+// outlives the application.
+#define NUVRA_TEST_MAIN_ON_PRIVATE_BUS(TestObject, bus_address_field)                              \
+    int main(int argc, char **argv) {                                                              \
+        nuvra::test::home();                                                                       \
+        nuvra::test::PrivateSessionBus bus;                                                        \
+        bus_address_field = bus.address();                                                         \
+        int result = 0;                                                                            \
+        {                                                                                          \
+            QApplication app(argc, argv);                                                          \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                               \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            result = QTest::qExec(&tc, argc, argv);                                                \
+        }                                                                                          \
+        return result;                                                                             \
+    }
