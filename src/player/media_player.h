@@ -6,6 +6,7 @@
 #include "media/audio_delay.h"
 #include "media/chapter_list.h"
 #include "media/picture_choices.h"
+#include "media/playlist.h"
 #include "media/track_info.h"
 #include "subtitles/subtitle_sources.h"
 
@@ -283,6 +284,9 @@ public:
     void close_playlist_dialog();
     // A playlist dialog whose requests reach this window, owned by the window.
     class PlaylistDialog *create_playlist_dialog();
+    // What plays in what order (media/playlist.h).
+    nuvra::Playlist &playlist() { return playlist_; }
+    const nuvra::Playlist &playlist() const { return playlist_; }
     class PlaylistDialog *playlist_dialog = nullptr; // created once, owned by the window
 
     // ---- Several files, folders, playlist files, hand-over from a second start (open_paths.cpp)
@@ -302,8 +306,6 @@ public:
     // window answered), so this process has nothing more to do.
     static bool hand_over_to_running_window(const QStringList &paths);
     // fields
-    // The playlist is a list the user gave: playing one of its entries keeps it.
-    bool keep_playlist = false;
     QStringList files_to_open;
     nuvra::HandOverServer *hand_over_server = nullptr; // owned by the window
 
@@ -503,8 +505,6 @@ public:
     QString subtitle_text_color = QStringLiteral("#FFFFFF");
     QString subtitle_bg_color = QStringLiteral("#000000");
     int subtitle_bg_opacity = 100;
-    QStringList playlist;
-    int current_playlist_index = -1;
     bool auto_playlist = true;
     bool auto_play_next = true;
     bool cursor_visible = true;
@@ -564,6 +564,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override; // layout.cpp
 
 private:
+    nuvra::Playlist playlist_;
     // The engine can report one failure several times; one box per start of a file is enough.
     bool media_error_box_open = false;
     bool media_error_reported = false;

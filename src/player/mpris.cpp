@@ -137,7 +137,7 @@ bool MprisService::waiting_for_length() const {
 QDBusObjectPath MprisService::track_id() const {
     if (!has_media(*window_))
         return QDBusObjectPath(no_track);
-    const int index = std::max(window_->current_playlist_index, 0);
+    const int index = std::max(window_->playlist().index(), 0);
     return QDBusObjectPath(QStringLiteral("/org/nuvra/MediaPlayer/Track/") +
                            QString::number(index));
 }
@@ -358,15 +358,13 @@ qlonglong MprisPlayerAdaptor::position() const {
 }
 
 bool MprisPlayerAdaptor::can_go_next() const {
-    const MediaPlayer &window = *service_->window();
-    const qsizetype count = window.playlist.size();
-    return count == 1 || (count > 1 && window.current_playlist_index < count - 1);
+    const nuvra::Playlist &playlist = service_->window()->playlist();
+    return playlist.size() == 1 || playlist.next_index() >= 0;
 }
 
 bool MprisPlayerAdaptor::can_go_previous() const {
-    const MediaPlayer &window = *service_->window();
-    const qsizetype count = window.playlist.size();
-    return count == 1 || (count > 1 && window.current_playlist_index > 0);
+    const nuvra::Playlist &playlist = service_->window()->playlist();
+    return playlist.size() == 1 || playlist.previous_index() >= 0;
 }
 
 bool MprisPlayerAdaptor::can_play() const {

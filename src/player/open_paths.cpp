@@ -166,9 +166,7 @@ void MediaPlayer::play_list(const QStringList &paths, const QString &subtitle_pa
     if (paths.isEmpty())
         return;
     const QString first = paths.first();
-    playlist = paths;
-    current_playlist_index = 0;
-    keep_playlist = true;
+    playlist_.set_entries(paths, 0, true);
     play_media(first);
     update_playlist_display();
     if (!subtitle_path.isEmpty())

@@ -100,22 +100,7 @@ void MediaPlayer::start_loaded_media(const QString &file_path) {
 }
 
 void MediaPlayer::make_playlist_for(const QString &file_path) {
-    // A list the user gave stays while its own entries play.
-    if (keep_playlist) {
-        const qsizetype index = playlist.indexOf(file_path);
-        if (index >= 0) {
-            current_playlist_index = int(index);
-            return;
-        }
-        keep_playlist = false;
-    }
-    if (auto_playlist && !nuvra::is_stream_url(file_path)) {
-        create_playlist_from_folder(file_path);
-    } else {
-        clear_playlist();
-        playlist.append(file_path);
-        current_playlist_index = 0;
-    }
+    playlist_.follow(file_path, auto_playlist);
 }
 
 void MediaPlayer::play_media(QString file_path) {
@@ -279,13 +264,9 @@ void MediaPlayer::media_status_changed(nuvra::MediaEngine::Status status) {
     if (auto_repeat) {
         engine->seek(0);
         engine->play();
-    } else if (auto_play_next && playlist.size() > 1) {
-        if (current_playlist_index < playlist.size() - 1) {
-            play_next();
-        } else {
-            current_playlist_index = 0;
-            play_media(playlist.first());
-        }
+    } else if (auto_play_next && playlist_.index_after_end() >= 0) {
+        // The next entry, the first after the last.
+        play_from_playlist(playlist_.at(playlist_.index_after_end()));
     } else {
         is_playing = false;
         update_play_button();

@@ -15,15 +15,9 @@
 void MediaPlayer::create_playlist_from_folder(const QString &file_path) {
     if (!auto_playlist)
         return;
-    // A copy: `file_path` may be an entry of the playlist that is replaced here.
-    const QString path = file_path;
     // A folder that is missing or cannot be listed leaves the playlist as it was.
-    const std::optional<QStringList> paths = nuvra::playlist_for_file(path);
-    if (!paths)
-        return;
-    playlist = *paths;
-    current_playlist_index = int(playlist.indexOf(path));
-    update_playlist_display();
+    if (playlist_.fill_from_folder(file_path))
+        update_playlist_display();
 }
 
 // Refills a visible playlist dialog; a hidden one is refilled when it is shown next.
@@ -31,16 +25,14 @@ void MediaPlayer::update_playlist_display() {
     if (!playlist_dialog || !playlist_dialog->isVisible())
         return;
     // update_playlist also makes the playing row current when it is in range.
-    playlist_dialog->update_playlist(playlist, current_playlist_index);
+    playlist_dialog->update_playlist(playlist_.entries(), playlist_.index());
 }
 
 void MediaPlayer::play_from_playlist(const QString &file_path) {
     // A copy: `file_path` may be an entry of the playlist, which playing the file rebuilds.
     const QString path = file_path;
-    const qsizetype index = playlist.indexOf(path);
-    if (index < 0)
+    if (!playlist_.select(path))
         return;
-    current_playlist_index = int(index);
     play_media(path);
     update_playlist_display();
 }
@@ -63,28 +55,38 @@ void restart_or_pause_single(MediaPlayer &window) {
 
 } // namespace
 
+// At the last entry of a longer list nothing happens: only the end of a media wraps around.
 void MediaPlayer::play_next() {
-    const qsizetype count = playlist.size();
-    if (count > 1 && current_playlist_index < count - 1)
-        play_from_playlist(playlist.at(std::max(current_playlist_index + 1, 0)));
-    else if (count == 1)
+    switch (playlist_.next()) {
+    case nuvra::Playlist::Step::Moved:
+        play_from_playlist(playlist_.current());
+        break;
+    case nuvra::Playlist::Step::OneEntry:
         restart_or_pause_single(*this);
-    // At the last entry of a longer list nothing happens: only the end of a media wraps around.
+        break;
+    case nuvra::Playlist::Step::None:
+        break;
+    }
 }
 
 void MediaPlayer::play_previous() {
-    const qsizetype count = playlist.size();
-    if (count > 1 && current_playlist_index > 0)
-        play_from_playlist(playlist.at(std::min<qsizetype>(current_playlist_index - 1, count - 1)));
-    else if (count == 1)
+    switch (playlist_.previous()) {
+    case nuvra::Playlist::Step::Moved:
+        play_from_playlist(playlist_.current());
+        break;
+    case nuvra::Playlist::Step::OneEntry:
         restart_or_pause_single(*this);
+        break;
+    case nuvra::Playlist::Step::None:
+        break;
+    }
 }
 
 // The dialog is made once and kept; closing it only hides it.
 void MediaPlayer::show_playlist_dialog() {
     if (!playlist_dialog)
         playlist_dialog = create_playlist_dialog();
-    playlist_dialog->update_playlist(playlist, current_playlist_index);
+    playlist_dialog->update_playlist(playlist_.entries(), playlist_.index());
     playlist_dialog->show();
     playlist_dialog->raise();
     playlist_dialog->activateWindow();
@@ -105,39 +107,23 @@ void MediaPlayer::close_playlist_dialog() {
 }
 
 void MediaPlayer::sort_playlist(const QString &sort_type) {
-    if (playlist.isEmpty())
-        return;
-    QStringList sorted = playlist;
     // A file that has gone while sorting by date abandons the sort.
-    if (!nuvra::sort_playlist_paths(sorted, nuvra::playlist_order_from_text(sort_type)))
-        return;
-    playlist = sorted;
-    const qsizetype current = playlist.indexOf(current_media);
-    if (current >= 0)
-        current_playlist_index = int(current);
-    update_playlist_display();
+    if (playlist_.sort(nuvra::playlist_order_from_text(sort_type), current_media))
+        update_playlist_display();
 }
 
 void MediaPlayer::shuffle_playlist() {
-    if (playlist.isEmpty())
-        return;
-    const bool has_current =
-        current_playlist_index >= 0 && current_playlist_index < playlist.size();
-    const QString current = has_current ? playlist.at(current_playlist_index) : QString();
-    nuvra::shuffle_paths(playlist);
-    if (has_current)
-        current_playlist_index = int(playlist.indexOf(current));
-    update_playlist_display();
+    if (playlist_.shuffle())
+        update_playlist_display();
 }
 
 void MediaPlayer::clear_playlist() {
-    playlist.clear();
-    current_playlist_index = -1;
+    playlist_.clear();
     update_playlist_display();
 }
 
 void MediaPlayer::save_playlist_to_file() {
-    if (playlist.isEmpty()) {
+    if (playlist_.is_empty()) {
         QMessageBox::information(this, ui_text("info_title"), ui_text("no_playlist"));
         return;
     }
@@ -149,7 +135,7 @@ void MediaPlayer::save_playlist_to_file() {
     if (path.isEmpty())
         return;
     QString error;
-    if (nuvra::save_playlist_file(path, playlist, &error))
+    if (nuvra::save_playlist_file(path, playlist_.entries(), &error))
         QMessageBox::information(this, ui_text("success_title"), ui_text("playlist_saved"));
     else
         QMessageBox::critical(this, ui_text("error_title"),
@@ -178,8 +164,9 @@ void MediaPlayer::open_folder_path(const QString &folder) {
         return;
     }
 
-    playlist = auto_playlist ? paths : QStringList{paths.first()};
-    current_playlist_index = 0;
+    // Whether the list counts as the user's stays as it was.
+    playlist_.set_entries(auto_playlist ? paths : QStringList{paths.first()}, 0,
+                          playlist_.is_user_list());
     hold_notices_for_first_file();
     play_media(paths.first());
     update_playlist_display();

@@ -163,9 +163,7 @@ void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
 
     // With the folder playlist off, the playlist is the current file alone, at once.
     if (!auto_playlist && !current_media.isEmpty()) {
-        clear_playlist();
-        playlist.append(current_media);
-        current_playlist_index = 0;
+        playlist_.keep_only(current_media);
         update_playlist_display();
     }
 

@@ -120,14 +120,13 @@ void TestPlaylistDialog::clear_empties_the_window_playlist_and_keeps_playing() {
     MediaPlayer window;
     window.play_media(nuvra::test::data_file("tone.ogg"));
     QTRY_COMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
-    window.playlist = QStringList{"/x/a.ogg", "/x/b.ogg"};
-    window.current_playlist_index = 1;
+    window.playlist().set_entries(QStringList{"/x/a.ogg", "/x/b.ogg"}, 1);
     PlaylistDialog &dialog = *window.create_playlist_dialog();
-    dialog.update_playlist(window.playlist, 1);
+    dialog.update_playlist(window.playlist().entries(), 1);
 
     dialog.clear_btn->click();
-    QVERIFY(window.playlist.isEmpty());
-    QCOMPARE(window.current_playlist_index, -1);
+    QVERIFY(window.playlist().entries().isEmpty());
+    QCOMPARE(window.playlist().index(), -1);
     QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
 }
 
@@ -139,8 +138,7 @@ void TestPlaylistDialog::double_click_plays_the_row() {
         QVERIFY(QFile::copy(nuvra::test::data_file("clip.webm"), paths.last()));
     }
     MediaPlayer window;
-    window.playlist = paths;
-    window.current_playlist_index = 0;
+    window.playlist().set_entries(paths, 0);
     PlaylistDialog &dialog = *window.create_playlist_dialog();
     dialog.update_playlist(paths, 0);
     dialog.show();
@@ -152,7 +150,7 @@ void TestPlaylistDialog::double_click_plays_the_row() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(window.current_media, paths.at(1));
-    QCOMPARE(window.current_playlist_index, 1);
+    QCOMPARE(window.playlist().index(), 1);
     QTRY_COMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
 }
 

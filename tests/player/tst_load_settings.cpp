@@ -180,27 +180,25 @@ void TestLoadSettings::window_geometry_is_restored() {
 void TestLoadSettings::ok_with_auto_playlist_off_keeps_only_the_current_file() {
     MediaPlayer window;
     window.current_media = "/media/b.mp4";
-    window.playlist = QStringList{"/media/a.mp4", "/media/b.mp4", "/media/c.mp4"};
-    window.current_playlist_index = 1;
+    window.playlist().set_entries(QStringList{"/media/a.mp4", "/media/b.mp4", "/media/c.mp4"}, 1);
 
     // Already off before the dialog opens: every OK with the option off reduces the playlist.
     store({{settings_keys::auto_playlist, false}});
     window.auto_playlist = false;
     with_open_settings(window, [](SettingsDialog &dialog) { dialog.accept(); });
 
-    QCOMPARE(window.playlist, QStringList{"/media/b.mp4"});
-    QCOMPARE(window.current_playlist_index, 0);
+    QCOMPARE(window.playlist().entries(), QStringList{"/media/b.mp4"});
+    QCOMPARE(window.playlist().index(), 0);
 
     // With the option on, OK leaves the playlist to the next file started.
-    window.playlist = QStringList{"/media/a.mp4", "/media/b.mp4"};
-    window.current_playlist_index = 1;
+    window.playlist().set_entries(QStringList{"/media/a.mp4", "/media/b.mp4"}, 1);
     with_open_settings(window, [](SettingsDialog &dialog) {
         dialog.auto_playlist_check->setChecked(true);
         dialog.accept();
     });
     QVERIFY(window.auto_playlist);
-    QCOMPARE(window.playlist.size(), 2);
-    QCOMPARE(window.current_playlist_index, 1);
+    QCOMPARE(window.playlist().entries().size(), 2);
+    QCOMPARE(window.playlist().index(), 1);
 }
 
 void TestLoadSettings::ok_sets_the_keep_awake_request_data() {

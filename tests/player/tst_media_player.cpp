@@ -310,8 +310,9 @@ void TestMediaPlayer::drop_makes_a_playlist_of_the_local_files() {
     QApplication::sendEvent(&window, &drop);
     // The local files that exist, in the order dropped, not the clips' folder; the first plays.
     QCOMPARE(window.current_media, data_file("clip.webm"));
-    QCOMPARE(window.playlist, (QStringList{data_file("clip.webm"), data_file("tone.ogg")}));
-    QCOMPARE(window.current_playlist_index, 0);
+    QCOMPARE(window.playlist().entries(),
+             (QStringList{data_file("clip.webm"), data_file("tone.ogg")}));
+    QCOMPARE(window.playlist().index(), 0);
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 

@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(playerctl({"metadata", "mpris:length"}),
                  QString::number(window.engine->duration() * 1000));
         QCOMPARE(playerctl({"metadata", "mpris:trackid"}), // an object path, quoted by playerctl
-                 QString("'/org/nuvra/MediaPlayer/Track/%1'").arg(window.current_playlist_index));
+                 QString("'/org/nuvra/MediaPlayer/Track/%1'").arg(window.playlist().index()));
 
         playerctl({"position", "12"}); // absolute, in seconds
         QTRY_VERIFY(window.engine->position() >= 12000);
@@ -338,7 +338,7 @@ private slots:
         MediaPlayer window;
         window.play_media(first);
         QVERIFY(playing_with_duration(window));
-        QCOMPARE(window.playlist.size(), 2);
+        QCOMPARE(window.playlist().entries().size(), 2);
         QCOMPARE(playerctl({"metadata", "xesam:title"}), QString("a.webm"));
 
         playerctl({"next"});

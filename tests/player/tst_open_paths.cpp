@@ -129,8 +129,8 @@ void TestOpenPaths::several_files_become_the_playlist_in_order() {
 
     // Not the folder's name order: the order given, the subtitle file shown with the first.
     const QStringList given = {path("c.ogg"), path("b.webm")};
-    QCOMPARE(window.playlist, given);
-    QCOMPARE(window.current_playlist_index, 0);
+    QCOMPARE(window.playlist().entries(), given);
+    QCOMPARE(window.playlist().index(), 0);
     QCOMPARE(window.current_media, path("c.ogg"));
     QCOMPARE(window.subtitle_choice->loaded_file(), path("c.srt"));
     QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window.subtitle_label), QString("Given cue"),
@@ -139,18 +139,19 @@ void TestOpenPaths::several_files_become_the_playlist_in_order() {
     // Next walks the given list and keeps it.
     window.play_next();
     QCOMPARE(window.current_media, path("b.webm"));
-    QCOMPARE(window.playlist, given);
-    QCOMPARE(window.current_playlist_index, 1);
+    QCOMPARE(window.playlist().entries(), given);
+    QCOMPARE(window.playlist().index(), 1);
 
     // A file from elsewhere brings the folder playlist back.
     window.play_media(path("a.ogg"));
-    QCOMPARE(window.playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
+    QCOMPARE(window.playlist().entries(),
+             (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
 }
 
 void TestOpenPaths::several_files_on_the_command_line() {
     MediaPlayer window(QStringList{path("b.webm"), path("missing.ogg"), path("a.ogg")});
     QTRY_COMPARE_WITH_TIMEOUT(window.current_media, path("b.webm"), 5000);
-    QCOMPARE(window.playlist, (QStringList{path("b.webm"), path("a.ogg")}));
+    QCOMPARE(window.playlist().entries(), (QStringList{path("b.webm"), path("a.ogg")}));
     QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 10000);
 }
 
@@ -177,7 +178,8 @@ void TestOpenPaths::folder_opens_as_open_folder() {
     QCOMPARE(boxes.title(), QString("Success"));
     QCOMPARE(boxes.text(), QString("Added 3 files to playlist"));
     QCOMPARE(window->current_media, path("a.ogg"));
-    QCOMPARE(window->playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
+    QCOMPARE(window->playlist().entries(),
+             (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
 
     window->close();
     QCOMPARE(stored(settings_keys::last_media_file).toString(), path("a.ogg"));
@@ -199,7 +201,7 @@ void TestOpenPaths::playlist_file_replaces_the_playlist_and_counts_what_it_skipp
         QCOMPARE(boxes.text(),
                  QString("2 entries of the playlist could not be found and were skipped."));
     }
-    QCOMPARE(window.playlist, (QStringList{path("c.ogg"), path("a.ogg")}));
+    QCOMPARE(window.playlist().entries(), (QStringList{path("c.ogg"), path("a.ogg")}));
     QCOMPARE(window.current_media, path("c.ogg"));
 
     window.close();
@@ -275,7 +277,7 @@ void TestOpenPaths::special_files_are_refused() {
     }
     QCOMPARE(window.current_media, plays.isEmpty() ? QString() : path(plays));
     QVERIFY(!window.has_subtitles);
-    QVERIFY(!window.playlist.contains(fifo.path()));
+    QVERIFY(!window.playlist().entries().contains(fifo.path()));
 
     // The roads that take a path without looking at its kind refuse it as well.
     {
@@ -299,7 +301,8 @@ void TestOpenPaths::special_file_beside_the_media_is_not_read() {
     QVERIFY(!window.has_subtitles);
     QVERIFY(window.subtitle_choice->sidecars().isEmpty());
     // Nor does the folder's playlist offer the pipe among the media.
-    QCOMPARE(window.playlist, (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
+    QCOMPARE(window.playlist().entries(),
+             (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
     QTest::qWait(300);
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(exact.readers() + tagged.readers() + media.readers(), 0);

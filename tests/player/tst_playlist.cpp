@@ -200,13 +200,12 @@ void TestPlaylist::opening_a_file_builds_the_folder_playlist() {
     MediaPlayer window;
     window.auto_playlist = auto_playlist;
     window.auto_play_next = false;
-    window.playlist = {"/left/over.mp3", "/left/behind.mp3"};
-    window.current_playlist_index = 1;
+    window.playlist().set_entries({"/left/over.mp3", "/left/behind.mp3"}, 1);
     const QString path = dir.filePath(opened);
     window.play_media(path);
-    QCOMPARE(names_of(window.playlist), expected);
-    QCOMPARE(window.current_playlist_index, index);
-    QCOMPARE(window.playlist.at(index), path);
+    QCOMPARE(names_of(window.playlist().entries()), expected);
+    QCOMPARE(window.playlist().index(), index);
+    QCOMPARE(window.playlist().entries().at(index), path);
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
@@ -215,22 +214,21 @@ void TestPlaylist::unlistable_folder_keeps_the_playlist() {
     fill_folder(dir, {"a.ogg", "b.ogg", "file.txt"});
     MediaPlayer window;
     const QStringList before = {dir.filePath("b.ogg"), dir.filePath("a.ogg")};
-    window.playlist = before;
-    window.current_playlist_index = 1;
+    window.playlist().set_entries(before, 1);
 
     window.create_playlist_from_folder(dir.filePath("missing/x.ogg"));
     window.create_playlist_from_folder(dir.filePath("file.txt/x.ogg"));
-    QCOMPARE(window.playlist, before);
-    QCOMPARE(window.current_playlist_index, 1);
+    QCOMPARE(window.playlist().entries(), before);
+    QCOMPARE(window.playlist().index(), 1);
 
     window.auto_playlist = false;
     window.create_playlist_from_folder(dir.filePath("a.ogg"));
-    QCOMPARE(window.playlist, before);
+    QCOMPARE(window.playlist().entries(), before);
 
     window.auto_playlist = true;
     window.create_playlist_from_folder(dir.filePath("b.ogg"));
-    QCOMPARE(names_of(window.playlist), QStringList({"a.ogg", "b.ogg"}));
-    QCOMPARE(window.current_playlist_index, 1);
+    QCOMPARE(names_of(window.playlist().entries()), QStringList({"a.ogg", "b.ogg"}));
+    QCOMPARE(window.playlist().index(), 1);
 }
 
 void TestPlaylist::next_and_previous_data() {
@@ -276,25 +274,25 @@ void TestPlaylist::next_and_previous() {
     if (entries > 0) {
         opened = dir.filePath(entries == 1 || start < 0 ? "b.webm" : names.at(start));
         window.play_media(opened);
-        QCOMPARE(window.playlist.size(), entries);
+        QCOMPARE(window.playlist().entries().size(), entries);
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         if (start == -1)
-            window.current_playlist_index = -1;
+            window.playlist().set_index(-1);
     }
     if (outcome == "restarted") {
         QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 600, 5000);
         window.toggle_play();
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
     }
-    const QStringList playlist_before = window.playlist;
-    const int index_before = window.current_playlist_index;
+    const QStringList playlist_before = window.playlist().entries();
+    const int index_before = window.playlist().index();
 
     next ? window.play_next() : window.play_previous();
 
     if (outcome == "nothing") {
         QCOMPARE(window.current_media, opened);
-        QCOMPARE(window.playlist, playlist_before);
-        QCOMPARE(window.current_playlist_index, index_before);
+        QCOMPARE(window.playlist().entries(), playlist_before);
+        QCOMPARE(window.playlist().index(), index_before);
         if (entries > 0)
             QCOMPARE(window.engine->source(), QUrl::fromLocalFile(opened));
     } else if (outcome == "paused") {
@@ -313,8 +311,8 @@ void TestPlaylist::next_and_previous() {
         const QString expected = dir.filePath(outcome);
         QCOMPARE(window.current_media, expected);
         QCOMPARE(window.engine->source(), QUrl::fromLocalFile(expected));
-        QCOMPARE(names_of(window.playlist), names);
-        QCOMPARE(window.current_playlist_index, int(names.indexOf(outcome)));
+        QCOMPARE(names_of(window.playlist().entries()), names);
+        QCOMPARE(window.playlist().index(), int(names.indexOf(outcome)));
         QVERIFY(window.is_playing);
     }
 }
@@ -349,8 +347,8 @@ void TestPlaylist::end_of_media() {
         status.contains({QVariant::fromValue(nuvra::MediaEngine::Status::EndOfMedia)}), 10000);
     const QString expected = dir.filePath(then);
     QTRY_COMPARE_WITH_TIMEOUT(window.current_media, expected, 2000);
-    QCOMPARE(window.current_playlist_index, int(window.playlist.indexOf(expected)));
-    QCOMPARE(names_of(window.playlist), QStringList({"a.ogg", "b.ogg", "c.ogg"}));
+    QCOMPARE(window.playlist().index(), int(window.playlist().entries().indexOf(expected)));
+    QCOMPARE(names_of(window.playlist().entries()), QStringList({"a.ogg", "b.ogg", "c.ogg"}));
     if (playing) {
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         QCOMPARE(window.engine->source(), QUrl::fromLocalFile(expected));
@@ -406,20 +404,19 @@ void TestPlaylist::sort() {
     }
 
     MediaPlayer window;
-    window.playlist = {dir.filePath("c.ogg"), dir.filePath("a.webm"), dir.filePath("B.mp3")};
+    QStringList entries = {dir.filePath("c.ogg"), dir.filePath("a.webm"), dir.filePath("B.mp3")};
     if (with_missing_file)
-        window.playlist << dir.filePath("gone.mp3");
-    window.current_playlist_index = start_index;
+        entries << dir.filePath("gone.mp3");
+    window.playlist().set_entries(entries, start_index);
     window.current_media = current.isEmpty() ? "/elsewhere/x.mp3" : dir.filePath(current);
     window.sort_playlist(sort_type);
-    QCOMPARE(names_of(window.playlist), expected);
-    QCOMPARE(window.current_playlist_index, index);
+    QCOMPARE(names_of(window.playlist().entries()), expected);
+    QCOMPARE(window.playlist().index(), index);
 
-    window.playlist.clear();
-    window.current_playlist_index = -1;
+    window.playlist().clear();
     window.sort_playlist("By Name");
-    QVERIFY(window.playlist.isEmpty());
-    QCOMPARE(window.current_playlist_index, -1);
+    QVERIFY(window.playlist().entries().isEmpty());
+    QCOMPARE(window.playlist().index(), -1);
 }
 
 void TestPlaylist::shuffle_keeps_the_current_entry() {
@@ -427,26 +424,25 @@ void TestPlaylist::shuffle_keeps_the_current_entry() {
     QStringList original;
     for (int i = 0; i < 8; ++i)
         original << QString("/music/%1.mp3").arg(i);
-    window.playlist = original;
-    window.current_playlist_index = 5;
+    window.playlist().set_entries(original, 5);
     bool moved = false;
     for (int round = 0; round < 20; ++round) {
         window.shuffle_playlist();
-        QCOMPARE(window.playlist.at(window.current_playlist_index), original.at(5));
-        QStringList sorted = window.playlist;
+        QCOMPARE(window.playlist().entries().at(window.playlist().index()), original.at(5));
+        QStringList sorted = window.playlist().entries();
         sorted.sort();
         QCOMPARE(sorted, original);
-        moved = moved || window.playlist != original;
+        moved = moved || window.playlist().entries() != original;
     }
     QVERIFY(moved);
 
-    window.current_playlist_index = -1;
+    window.playlist().set_index(-1);
     window.shuffle_playlist();
-    QCOMPARE(window.current_playlist_index, -1);
+    QCOMPARE(window.playlist().index(), -1);
 
-    window.playlist.clear();
+    window.playlist().clear();
     window.shuffle_playlist();
-    QVERIFY(window.playlist.isEmpty());
+    QVERIFY(window.playlist().entries().isEmpty());
 }
 
 void TestPlaylist::shuffle_lasts_until_the_next_file() {
@@ -458,15 +454,15 @@ void TestPlaylist::shuffle_lasts_until_the_next_file() {
     window.play_media(dir.filePath("c.ogg"));
     do {
         window.shuffle_playlist();
-    } while (window.current_playlist_index == window.playlist.size() - 1);
-    QCOMPARE(window.playlist.at(window.current_playlist_index), dir.filePath("c.ogg"));
-    const QString following = window.playlist.at(window.current_playlist_index + 1);
+    } while (window.playlist().index() == window.playlist().entries().size() - 1);
+    QCOMPARE(window.playlist().entries().at(window.playlist().index()), dir.filePath("c.ogg"));
+    const QString following = window.playlist().entries().at(window.playlist().index() + 1);
 
     // Next follows the shuffled order; the file that starts rebuilds the list in name order.
     window.play_next();
     QCOMPARE(window.current_media, following);
-    QCOMPARE(names_of(window.playlist), names);
-    QCOMPARE(window.current_playlist_index, int(window.playlist.indexOf(following)));
+    QCOMPARE(names_of(window.playlist().entries()), names);
+    QCOMPARE(window.playlist().index(), int(window.playlist().entries().indexOf(following)));
 }
 
 void TestPlaylist::dialog_is_made_once_and_refilled_while_visible() {
@@ -522,8 +518,7 @@ void TestPlaylist::save_playlist() {
     MediaPlayer window;
     const QStringList paths = {"/music/one.mp3", QString::fromUtf8("/música/d\u00e9j\u00e0.ogg"),
                                "/video/three.mkv"};
-    window.playlist = paths.mid(0, entries);
-    window.current_playlist_index = entries > 0 ? 0 : -1;
+    window.playlist().set_entries(paths.mid(0, entries), entries > 0 ? 0 : -1);
 
     Answers answers;
     answers.file_choice = choice.isEmpty() ? QString() : dir.filePath(choice);
@@ -593,8 +588,7 @@ void TestPlaylist::open_folder() {
     window.auto_play_next = false;
     window.language = language;
     const QStringList before = {"/before/one.mp3", "/before/two.mp3"};
-    window.playlist = before;
-    window.current_playlist_index = 1;
+    window.playlist().set_entries(before, 1);
 
     Answers answers;
     answers.file_choice = cancel ? QString() : dir.path();
@@ -610,13 +604,13 @@ void TestPlaylist::open_folder() {
     QTRY_COMPARE_WITH_TIMEOUT(answers.boxes, box.isEmpty() ? QStringList{} : QStringList{box},
                               10000);
     if (expected.isEmpty()) {
-        QCOMPARE(window.playlist, before);
-        QCOMPARE(window.current_playlist_index, 1);
+        QCOMPARE(window.playlist().entries(), before);
+        QCOMPARE(window.playlist().index(), 1);
         QVERIFY(window.current_media.isEmpty());
         QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Stopped);
     } else {
-        QCOMPARE(names_of(window.playlist), expected);
-        QCOMPARE(window.current_playlist_index, 0);
+        QCOMPARE(names_of(window.playlist().entries()), expected);
+        QCOMPARE(window.playlist().index(), 0);
         QCOMPARE(window.current_media, dir.filePath("a.webm"));
         QCOMPARE(playing_when_box_shown, window.current_media);
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));

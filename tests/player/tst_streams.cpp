@@ -475,7 +475,7 @@ void TestStreams::stream_from_a_playlist_file_the_command_line_a_drop_and_recent
         window.open_paths({list});
         QTRY_COMPARE_WITH_TIMEOUT(window.current_media, server.url("long.ogg"), 5000);
         QVERIFY(wait_for_state(window, State::Playing));
-        QCOMPARE(window.playlist, QStringList{server.url("long.ogg")});
+        QCOMPARE(window.playlist().entries(), QStringList{server.url("long.ogg")});
     }
     {
         MediaPlayer window({server.url("long.ogg")});
