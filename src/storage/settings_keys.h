@@ -75,6 +75,17 @@ inline constexpr int picture_adjustment_default = 0;
 inline constexpr char deinterlace[] = "deinterlace";
 inline constexpr char deinterlace_default[] = "auto";
 
+// Not part of the full set: where text subtitles are drawn and how large. "below" the picture
+// (the band, as ever) or "over" its lower part; raised by a share of the picture's height
+// (percent, 0 is the bottom margin) and scaled against the band's font size (percent, also the
+// scale of ASS/SSA scripts).
+inline constexpr char subtitle_placement[] = "subtitle_placement";
+inline constexpr char subtitle_placement_default[] = "below";
+inline constexpr char subtitle_position[] = "subtitle_position";
+inline constexpr int subtitle_position_default = 0;
+inline constexpr char subtitle_scale[] = "subtitle_scale";
+inline constexpr int subtitle_scale_default = 100;
+
 // Written by earlier versions only; removed at every start.
 inline constexpr char playlist_position[] = "playlist_position";
 inline constexpr char equalizer_enabled[] = "equalizer_enabled";

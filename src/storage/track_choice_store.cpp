@@ -17,6 +17,7 @@ namespace {
 const char subtitle_key[] = "subtitle";
 const char delay_key[] = "subtitle_delay_ms";
 const char audio_delay_key[] = "audio_delay_ms";
+const char secondary_key[] = "secondary_subtitle";
 // A day either way is far beyond any real shift; larger values are damage.
 constexpr qint64 max_delay_ms = 24LL * 3600 * 1000;
 
@@ -138,6 +139,8 @@ QHash<QString, TrackChoice> TrackChoiceStore::parse(const QByteArray &json, bool
             choice.subtitle = entry.value(subtitle_key).toString();
         choice.subtitle_delay_ms = delay_of(entry.value(delay_key));
         choice.audio_delay_ms = delay_of(entry.value(audio_delay_key));
+        if (entry.value(secondary_key).isString())
+            choice.secondary_subtitle = entry.value(secondary_key).toString();
         if (!choice.is_default())
             result.insert(it.key(), choice);
     }
@@ -185,6 +188,8 @@ void TrackChoiceStore::save() {
             entry.insert(delay_key, it.value().subtitle_delay_ms);
         if (it.value().audio_delay_ms != 0)
             entry.insert(audio_delay_key, it.value().audio_delay_ms);
+        if (!it.value().secondary_subtitle.isEmpty())
+            entry.insert(secondary_key, it.value().secondary_subtitle);
         object.insert(it.key(), entry);
     }
     QString error;

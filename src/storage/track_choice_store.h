@@ -7,6 +7,7 @@
 #include "storage/data_file.h"
 
 #include <optional>
+#include <utility>
 
 // What the user chose for a media file beyond its position: which subtitle shows, how far its
 // timing is shifted, and how far the sound is shifted against the picture. Kept in a small JSON
@@ -14,18 +15,29 @@
 // the same normalised path.
 //
 // The subtitle choice is a short text: "off", "file:<path>" or "track:<index>" of the embedded
-// subtitle tracks; empty means "never chosen", so the automatic rule applies.
+// subtitle tracks; empty means "never chosen", so the automatic rule applies. The secondary
+// subtitle (a second track shown at the top of the picture) is a choice of the same kind; empty
+// or "off" shows none. Entries written before it existed read back without one.
 struct TrackChoice {
+    TrackChoice() = default;
+    TrackChoice(QString subtitle, qint64 subtitle_delay_ms, qint64 audio_delay_ms = 0,
+                QString secondary_subtitle = QString())
+        : subtitle(std::move(subtitle)), subtitle_delay_ms(subtitle_delay_ms),
+          audio_delay_ms(audio_delay_ms), secondary_subtitle(std::move(secondary_subtitle)) {}
+
     QString subtitle;
     qint64 subtitle_delay_ms = 0;
     qint64 audio_delay_ms = 0; // positive: the sound comes later
+    QString secondary_subtitle;
 
     bool is_default() const {
-        return subtitle.isEmpty() && subtitle_delay_ms == 0 && audio_delay_ms == 0;
+        return subtitle.isEmpty() && subtitle_delay_ms == 0 && audio_delay_ms == 0 &&
+               secondary_subtitle.isEmpty();
     }
     bool operator==(const TrackChoice &other) const {
         return subtitle == other.subtitle && subtitle_delay_ms == other.subtitle_delay_ms &&
-               audio_delay_ms == other.audio_delay_ms;
+               audio_delay_ms == other.audio_delay_ms &&
+               secondary_subtitle == other.secondary_subtitle;
     }
 };
 

@@ -86,12 +86,34 @@ QString SubtitleChoice::start_media(const QList<SidecarSubtitle> &sidecars,
         encoding_.clear();
         emit encoding_changed(encoding_);
     }
-    chosen_ = remembered.subtitle;
     delay_ms_ = std::clamp(remembered.subtitle_delay_ms, -max_delay_ms, max_delay_ms);
-    const QString file = file_of(chosen_);
-    if (chosen_.startsWith(file_prefix) && (file.isEmpty() || !QFileInfo::exists(file)))
-        chosen_.clear();
+    const auto still_there = [](const QString &choice) {
+        const QString file = file_of(choice);
+        return !choice.startsWith(file_prefix) || (!file.isEmpty() && QFileInfo::exists(file));
+    };
+    chosen_ = still_there(remembered.subtitle) ? remembered.subtitle : QString();
+    secondary_chosen_ =
+        still_there(remembered.secondary_subtitle) ? remembered.secondary_subtitle : QString();
+    const QString secondary = secondary_chosen_.isEmpty() ? off_choice() : secondary_chosen_;
+    if (secondary != secondary_) {
+        secondary_ = secondary;
+        emit secondary_changed(secondary_);
+    }
     return chosen_;
+}
+
+QString SubtitleChoice::shown_secondary() const {
+    return secondary_ == active_ ? off_choice() : secondary_;
+}
+
+TrackChoice SubtitleChoice::choose_secondary(const QString &choice) {
+    // None is the default: nothing to remember.
+    secondary_chosen_ = choice == off_choice() ? QString() : choice;
+    if (choice != secondary_) {
+        secondary_ = choice;
+        emit secondary_changed(secondary_);
+    }
+    return remembered();
 }
 
 void SubtitleChoice::set_active(const QString &choice) {

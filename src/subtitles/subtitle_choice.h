@@ -18,6 +18,10 @@ namespace nuvra {
 //
 // A choice is a short text, as the per-file store keeps it: "off", "file:<path>" (a subtitle file
 // read by our own readers) or "track:<index>" (an embedded track, by the engine's index).
+//
+// A secondary subtitle is a second choice of the same kind, shown at the top of the picture at
+// the same time (a second language, say). It is remembered beside the first and moved by the
+// same delay: both tracks are timed to the same picture.
 class SubtitleChoice : public QObject {
     Q_OBJECT
 
@@ -68,7 +72,15 @@ public:
 
     // The user's choice for this file: what shows now. Returns what to remember for it.
     TrackChoice choose_active();
-    TrackChoice remembered() const { return {chosen_, delay_ms_}; }
+    TrackChoice remembered() const { return {chosen_, delay_ms_, 0, secondary_chosen_}; }
+
+    // The secondary subtitle: "off" unless one was chosen for this file (start_media takes the
+    // remembered one, dropped when it names a file that has gone since).
+    const QString &secondary() const { return secondary_; }
+    // What to draw as the secondary subtitle: "off" as well while it is the same as the first.
+    QString shown_secondary() const;
+    // The user's choice of a secondary subtitle for this file. Returns what to remember for it.
+    TrackChoice choose_secondary(const QString &choice);
 
     // Positive: the subtitles come later. Held within ten minutes either way; returns the value
     // kept.
@@ -87,12 +99,15 @@ public:
 
 signals:
     void active_changed(const QString &choice);
+    void secondary_changed(const QString &choice);
     void encoding_changed(const QByteArray &encoding);
 
 private:
     QList<SidecarSubtitle> sidecars_;
     QString active_ = off_choice();
     QString chosen_; // empty: never chosen for this file
+    QString secondary_ = off_choice();
+    QString secondary_chosen_; // empty: never chosen for this file
     QString loaded_file_;
     qint64 delay_ms_ = 0;
     QByteArray encoding_;

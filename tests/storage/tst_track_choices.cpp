@@ -73,8 +73,10 @@ private slots:
                               "/c": {"subtitle": "off", "subtitle_delay_ms": 1e300},
                               "/d": {"subtitle_delay_ms": -200},
                               "/e": {"audio_delay_ms": 1e300, "subtitle_delay_ms": 300},
-                              "/f": {"audio_delay_ms": "300"}})")
-            << 3;
+                              "/f": {"audio_delay_ms": "300"},
+                              "/g": {"secondary_subtitle": 4},
+                              "/h": {"secondary_subtitle": "track:1"}})")
+            << 4;
     }
 
     void forgiving_loader() {
@@ -82,10 +84,11 @@ private slots:
         QFETCH(int, entries);
         const QHash<QString, TrackChoice> parsed = TrackChoiceStore::parse(json);
         QCOMPARE(parsed.size(), entries);
-        if (entries == 3) {
+        if (entries == 4) {
             QCOMPARE(parsed.value("/c"), (TrackChoice{"off", 0, 0})); // the absurd delay dropped
             QCOMPARE(parsed.value("/d"), (TrackChoice{"", -200, 0}));
             QCOMPARE(parsed.value("/e"), (TrackChoice{"", 300, 0}));
+            QCOMPARE(parsed.value("/h"), (TrackChoice{"", 0, 0, "track:1"}));
         }
         // The store reads the same file without complaint.
         QVERIFY(nuvra::test::write_file(TrackChoiceStore::default_path(), json));
@@ -93,8 +96,8 @@ private slots:
         QVERIFY(store.choice("/c").is_default()); // no such file: pruned
     }
 
-    // Files written before the audio delay existed read with none; one written now keeps it
-    // beside the subtitle fields.
+    // Files written before the audio delay and the secondary subtitle existed read with neither;
+    // one written now keeps them beside the subtitle fields.
     void audio_delay_beside_the_subtitle_choice() {
         const QString film = media("Film.mkv");
         const QString old_entry = QStringLiteral(R"({"%1": {"subtitle": "track:0",
@@ -115,6 +118,15 @@ private slots:
             store.set_choice(film, {"", 0, 100});
         }
         QCOMPARE(TrackChoiceStore().choice(film), (TrackChoice{"", 0, 100}));
+
+        // So is a secondary subtitle alone.
+        const QString second = "file:" + media("Film.fr.srt");
+        {
+            TrackChoiceStore store;
+            store.set_choice(film, {"", 0, 0, second});
+        }
+        QCOMPARE(TrackChoiceStore().choice(film), (TrackChoice{"", 0, 0, second}));
+        QCOMPARE(stored().value(film).toObject().value("secondary_subtitle").toString(), second);
     }
 
     // Ten presses of a delay key write the file once, after the last, with the last value.

@@ -20,6 +20,7 @@ private slots:
     void encoding_rereads_only_a_shown_file();
     void a_new_media_file_keeps_nothing_of_the_one_before();
     void remembered_choice_and_delay();
+    void secondary_choice();
     void automatic_subtitle_track_data();
     void automatic_subtitle_track();
     void automatic_audio_track();
@@ -119,6 +120,37 @@ void TestSubtitleChoice::remembered_choice_and_delay() {
     QCOMPARE(choice.choose_active(), (TrackChoice{"off", 0}));
     QCOMPARE(choice.set_delay_ms(-700000), qint64(-600000));
     QCOMPARE(choice.remembered(), (TrackChoice{"off", -600000}));
+}
+
+void TestSubtitleChoice::secondary_choice() {
+    QTemporaryDir dir;
+    const QString second = dir.filePath("Film.fr.srt");
+    QVERIFY(nuvra::test::write_file(second, "1\n00:00:01,000 --> 00:00:02,000\nx\n"));
+    SubtitleChoice choice;
+    QSignalSpy changes(&choice, &SubtitleChoice::secondary_changed);
+    QCOMPARE(choice.secondary(), SubtitleChoice::off_choice());
+
+    // Chosen alone, the first subtitle stays never chosen: the automatic rule still applies to it.
+    QCOMPARE(choice.choose_secondary("file:" + second), (TrackChoice{"", 0, 0, "file:" + second}));
+    QCOMPARE(changes.size(), 1);
+    choice.set_active("track:1");
+    QCOMPARE(choice.choose_active(), (TrackChoice{"track:1", 0, 0, "file:" + second}));
+    QCOMPARE(choice.shown_secondary(), "file:" + second);
+    // The same as the first shows once.
+    QCOMPARE(choice.choose_secondary("track:1").secondary_subtitle, QString("track:1"));
+    QCOMPARE(choice.shown_secondary(), SubtitleChoice::off_choice());
+    // Off is nothing to remember.
+    QVERIFY(choice.choose_secondary(SubtitleChoice::off_choice()).secondary_subtitle.isEmpty());
+
+    // The next file starts with its own, or none; a remembered file that has gone is none.
+    changes.clear();
+    QCOMPARE(choice.start_media({}, {"", 0, 0, "track:3"}), QString());
+    QCOMPARE(choice.secondary(), QString("track:3"));
+    QCOMPARE(choice.start_media({}, {"track:0", 0, 0, "file:" + dir.filePath("gone.srt")}),
+             QString("track:0"));
+    QCOMPARE(choice.secondary(), SubtitleChoice::off_choice());
+    QCOMPARE(choice.remembered().secondary_subtitle, QString());
+    QCOMPARE(changes.size(), 2);
 }
 
 // Each track written as its language code (empty for none) and its marks: "spa forced",
