@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <exception>
 
 namespace {
@@ -247,6 +249,11 @@ QWidget *SettingsDialog::create_subtitles_tab() {
     auto *tab = new QWidget;
     auto *layout = new QVBoxLayout(tab);
 
+    subtitle_place_combo = new QComboBox(tab);
+    subtitle_place_combo->addItem(text("subtitles_below_picture"), QStringLiteral("below"));
+    subtitle_place_combo->addItem(text("subtitles_over_picture"), QStringLiteral("over"));
+    layout->addLayout(caption_row(text("subtitle_place"), tab, {subtitle_place_combo}));
+
     auto *font_group = new QGroupBox(text("subtitle_font_settings"), tab);
     auto *font_layout = new QVBoxLayout(font_group);
 
@@ -356,6 +363,12 @@ void SettingsDialog::load_settings() {
         AppSettings()
             .load_setting(settings_keys::seekbar_preview, settings_keys::seekbar_preview_default)
             .toBool());
+    const int place = subtitle_place_combo->findData(
+        AppSettings()
+            .load_setting(settings_keys::subtitle_placement,
+                          QString::fromLatin1(settings_keys::subtitle_placement_default))
+            .toString());
+    subtitle_place_combo->setCurrentIndex(std::max(place, 0));
 
     // An unlisted family or weight leaves the list as it is and stays the working value, which
     // OK writes back unchanged.
@@ -394,6 +407,7 @@ void SettingsDialog::save_settings() {
         {settings_keys::prevent_sleep, prevent_sleep_check->isChecked()},
         {settings_keys::open_in_running_window, open_in_running_window_check->isChecked()},
         {settings_keys::seekbar_preview, seekbar_preview_check->isChecked()},
+        {settings_keys::subtitle_placement, subtitle_place_combo->currentData().toString()},
     };
     AppSettings().save_all_settings(values);
     emit settings_accepted(values);

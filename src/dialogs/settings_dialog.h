@@ -88,6 +88,7 @@ public:
     QCheckBox *seekbar_preview_check = nullptr;
     QComboBox *subtitle_font_family_combo = nullptr;
     QComboBox *subtitle_font_weight_combo = nullptr;
+    QComboBox *subtitle_place_combo = nullptr; // "below" or "over" the picture
     QSpinBox *subtitle_font_size = nullptr;
     QPushButton *subtitle_text_color_btn = nullptr;
     QLabel *subtitle_text_color_preview = nullptr;

@@ -12,6 +12,7 @@
 #include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_worker.h"
 #include "widgets/styled_subtitles.h"
+#include "widgets/text_over_picture.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -8,6 +8,7 @@
 #include "media/picture_choices.h"
 #include "media/playlist.h"
 #include "media/track_info.h"
+#include "subtitles/subtitle_placement.h"
 #include "subtitles/subtitle_sources.h"
 
 #include <QElapsedTimer>
@@ -218,6 +219,13 @@ public:
     QMenu *add_subtitle_track_menu(QMenu *parent);
     void fill_audio_track_menu(QMenu *menu);
     void fill_subtitle_track_menu(QMenu *menu);
+    // The entries of the subtitle track submenu after "Off": the files beside the media (and one
+    // picked from elsewhere), then the embedded tracks; an entry without a choice is a separator.
+    struct SubtitleMenuEntry {
+        QString text;
+        QString choice;
+    };
+    QList<SubtitleMenuEntry> subtitle_menu_entries() const;
     // fields
     std::unique_ptr<class TrackChoiceStore> track_choices;
     // What shows for the current file, what was chosen, its encoding and its delay
@@ -225,6 +233,26 @@ public:
     std::unique_ptr<nuvra::SubtitleChoice> subtitle_choice;
     QMenu *audio_track_menu = nullptr;    // the Audio menu's submenu
     QMenu *subtitle_track_menu = nullptr; // the View menu's submenu
+
+    // ---- Where text subtitles are and how large, the secondary subtitle
+    // (subtitle_placement.cpp) ----
+    void setup_subtitle_placement();
+    const nuvra::SubtitlePlacement &subtitle_placement() const;
+    // Ctrl+R, Shift+R, G, F and Ctrl+Shift+R: up, down, larger, smaller, back to the defaults.
+    void move_subtitles_up();
+    void move_subtitles_down();
+    void larger_subtitles();
+    void smaller_subtitles();
+    void reset_subtitle_placement();
+    // The settings dialog's "Subtitles:" below or over the picture.
+    void set_subtitle_place(nuvra::SubtitlePlacement::Place place);
+    // The band's look for the text drawn over the picture, from the subtitle style settings.
+    void apply_subtitle_look();
+    class TextOverPicture *text_over_picture() const;
+    // View > "Secondary subtitle": "off" or a choice as for the first; remembered for the file.
+    void choose_secondary_subtitle(const QString &choice);
+    QMenu *add_secondary_subtitle_menu(QMenu *parent);
+    void fill_secondary_subtitle_menu(QMenu *menu);
 
     // ---- View > Deinterlace: Auto, On, Off, kept in the settings (deinterlace.cpp)
     QMenu *add_deinterlace_menu(QMenu *parent);
@@ -580,6 +608,21 @@ private:
     void start_embedded_ass(const QByteArray &header);
     // Whether the subtitles on show are text for the band (not ASS drawn over the video).
     bool band_in_use() const;
+    // Where text subtitles are and how large, the secondary subtitle (subtitle_placement.cpp).
+    nuvra::SubtitlePlacement placement;
+    std::unique_ptr<class TextOverPicture> over_picture;
+    std::unique_ptr<class SubtitleWorker> secondary_worker;
+    QAction *subtitles_up_action = nullptr;             // Ctrl+R
+    QAction *subtitles_down_action = nullptr;           // Shift+R
+    QAction *subtitles_larger_action = nullptr;         // G
+    QAction *subtitles_smaller_action = nullptr;        // F
+    QAction *subtitle_placement_reset_action = nullptr; // Ctrl+Shift+R
+    void change_subtitle_placement(bool (nuvra::SubtitlePlacement::*change)());
+    void apply_subtitle_placement();
+    // Over the picture, the band keeps no height and its text is drawn over the picture.
+    void follow_band_place();
+    void apply_secondary_subtitle();
+    void update_secondary_position(qint64 position);
     // The restart asked for by the settings dialog; created at the first request (settings.cpp).
     QTimer *restart_timer = nullptr;
     // Boxes that only tell something, one at a time and never over an error box (notices.cpp).

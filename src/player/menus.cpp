@@ -128,7 +128,18 @@ void MediaPlayer::update_ui_language() {
         add_checkable(view_menu, "toggle_subtitles", &MediaPlayer::toggle_subtitles_visibility,
                       true, subtitles_shortcut_action);
     subtitle_track_menu = add_subtitle_track_menu(view_menu);
+    add_secondary_subtitle_menu(view_menu);
     view_menu->addMenu(create_subtitle_encoding_menu(view_menu));
+    QMenu *placement_menu = view_menu->addMenu(ui_text("subtitle_placement_menu"));
+    add(placement_menu, "move_subtitles_up", &MediaPlayer::move_subtitles_up, subtitles_up_action);
+    add(placement_menu, "move_subtitles_down", &MediaPlayer::move_subtitles_down,
+        subtitles_down_action);
+    add(placement_menu, "larger_subtitles", &MediaPlayer::larger_subtitles,
+        subtitles_larger_action);
+    add(placement_menu, "smaller_subtitles", &MediaPlayer::smaller_subtitles,
+        subtitles_smaller_action);
+    add(placement_menu, "reset_subtitle_placement", &MediaPlayer::reset_subtitle_placement,
+        subtitle_placement_reset_action);
     view_menu->addSeparator();
     add_deinterlace_menu(view_menu);
     view_menu->addSeparator();
@@ -214,6 +225,7 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
     add(url_symbol + ui_text("open_url"), &MediaPlayer::open_url);
     add(subtitle_symbol + ui_text("open_subtitle"), &MediaPlayer::open_subtitle_dialog);
     add_subtitle_track_menu(&menu);
+    add_secondary_subtitle_menu(&menu);
     menu.addMenu(create_subtitle_encoding_menu(&menu));
     menu.addSeparator();
     add(settings_symbol + ui_text("settings"), &MediaPlayer::open_settings);

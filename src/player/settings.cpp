@@ -159,6 +159,9 @@ void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
 
     take_subtitle_style(*this, accepted);
     apply_subtitle_settings();
+    if (accepted.contains(settings_keys::subtitle_placement))
+        set_subtitle_place(nuvra::SubtitlePlacement::place_named(
+            accepted.value(settings_keys::subtitle_placement).toString()));
     apply_seekbar_preview_setting();
 
     // With the folder playlist off, the playlist is the current file alone, at once.

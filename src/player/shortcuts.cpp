@@ -74,4 +74,12 @@ void MediaPlayer::setup_shortcuts() {
         {QKeySequence(QStringLiteral("Alt++")), QKeySequence(QStringLiteral("Alt+="))});
     zoom_out_action = bind(this, "Alt+-", &MediaPlayer::zoom_out);
     zoom_reset_action = bind(this, "Alt+Backspace", &MediaPlayer::reset_zoom);
+    // Text subtitles up, down, larger and smaller: mpv's keys where ours leave them free (R, G,
+    // F); its r is our repeat key.
+    subtitles_up_action = bind(this, "Ctrl+R", &MediaPlayer::move_subtitles_up);
+    subtitles_down_action = bind(this, "Shift+R", &MediaPlayer::move_subtitles_down);
+    subtitles_larger_action = bind(this, "G", &MediaPlayer::larger_subtitles);
+    subtitles_smaller_action = bind(this, "F", &MediaPlayer::smaller_subtitles);
+    subtitle_placement_reset_action =
+        bind(this, "Ctrl+Shift+R", &MediaPlayer::reset_subtitle_placement);
 }

@@ -13,6 +13,7 @@
 #include "subtitles/subtitle_style.h"
 #include "subtitles/subtitle_worker.h"
 #include "widgets/styled_subtitles.h"
+#include "widgets/text_over_picture.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -97,7 +98,7 @@ void MediaPlayer::start_embedded_ass(const QByteArray &header) {
     if (subtitle_choice->active_track() < 0)
         return;
     subtitle_container->hide();
-    subtitle_label->clear();
+    update_subtitle_display(QString());
     styled_subtitles->set_shown(!subtitles_manually_hidden);
     styled_subtitles->show_track(header);
 }
@@ -110,6 +111,7 @@ void MediaPlayer::update_subtitle_position(qint64 position) {
         styled_subtitles->refresh();
     if (subtitle_worker)
         subtitle_worker->update_position(position - subtitle_choice->delay_ms());
+    update_secondary_position(position);
 }
 
 void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
@@ -119,7 +121,7 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
         stop_subtitle_worker();
         leave_embedded_subtitles();
         subtitle_choice->set_active(nuvra::SubtitleChoice::file_choice(subtitle_path));
-        subtitle_label->setText(QString());
+        update_subtitle_display(QString());
         has_subtitles = true;
         subtitles_manually_hidden = false;
         set_check_mark(toggle_subtitles_action, true);
@@ -136,6 +138,9 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
         auto worker = std::make_unique<SubtitleWorker>(subtitle_path, subtitle_choice->encoding());
         connect(worker.get(), &SubtitleWorker::subtitle_updated, this,
                 &MediaPlayer::update_subtitle_display);
+        // Loaded while paused, the cue of the moment shows at once.
+        connect(worker.get(), &SubtitleWorker::cues_published, this,
+                [this] { update_subtitle_position(engine->position()); });
         subtitle_worker = std::move(worker);
         subtitle_worker->start();
 
@@ -170,6 +175,11 @@ void MediaPlayer::update_subtitle_display(const QString &text) {
         subtitle_label->setText(nuvra::with_font_pixel_size(rich_text, fit.font_pixel_size));
     else
         subtitle_label->setText(rich_text);
+    // Over the picture the band keeps no height; the text is drawn there.
+    if (over_picture) {
+        over_picture->set_first(text);
+        follow_band_place();
+    }
 }
 
 // The band's width changed (a resize of the window, fullscreen entered or left, the band shown
@@ -244,7 +254,7 @@ void MediaPlayer::apply_subtitle_settings() {
         const QStringList properties = {
             QStringLiteral("color: ") + subtitle_text_color,
             QStringLiteral("font-family: \"") + subtitle_font_family + QLatin1Char('"'),
-            QStringLiteral("font-size: ") + QString::number(subtitle_font_size) +
+            QStringLiteral("font-size: ") + QString::number(placement.scaled(subtitle_font_size)) +
                 QStringLiteral("px"),
             QStringLiteral("font-style: ") + subtitle_font_style.toLower(),
             QStringLiteral("font-weight: ") + weight,
@@ -259,6 +269,7 @@ void MediaPlayer::apply_subtitle_settings() {
         const QString style = QStringLiteral("QLabel {\n    ") +
                               properties.join(QStringLiteral(";\n    ")) + QStringLiteral(";\n}");
         subtitle_label->setStyleSheet(style);
+        apply_subtitle_look();
     } catch (const std::exception &error) {
         nuvra::print_line(QStringLiteral("Error applying subtitle settings: ") +
                           QString::fromLocal8Bit(error.what()));

@@ -58,6 +58,7 @@ void MediaPlayer::setup_tracks() {
     track_choices = std::make_unique<TrackChoiceStore>();
     subtitle_choice = std::make_unique<SubtitleChoice>();
     setup_styled_subtitles();
+    setup_subtitle_placement();
     connect(engine.get(), &nuvra::MediaEngine::tracks_changed, this, &MediaPlayer::tracks_changed);
     connect(engine.get(), &nuvra::MediaEngine::subtitle_cue_changed, this,
             &MediaPlayer::engine_subtitle_changed);
@@ -132,7 +133,7 @@ void MediaPlayer::apply_subtitle_choice(const QString &choice) {
         return;
     }
     stop_subtitle_worker();
-    subtitle_label->setText(QString());
+    update_subtitle_display(QString());
     const int index = SubtitleChoice::track_of(choice);
     if (index < 0) {
         leave_embedded_subtitles();
@@ -236,14 +237,27 @@ void MediaPlayer::fill_subtitle_track_menu(QMenu *menu) {
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, choice] { choose_subtitle(choice); });
     };
-    const QLocale::Language ui_language = language_from_name(language);
     add_choice(ui_text("subtitles_off"), SubtitleChoice::off_choice());
+    for (const SubtitleMenuEntry &entry : subtitle_menu_entries()) {
+        if (entry.choice.isEmpty())
+            menu->addSeparator();
+        else
+            add_choice(entry.text, entry.choice);
+    }
+    connect(subtitle_choice.get(), &SubtitleChoice::active_changed, group,
+            [group](const QString &choice) { check_entry(group, choice); });
+}
+
+QList<MediaPlayer::SubtitleMenuEntry> MediaPlayer::subtitle_menu_entries() const {
+    QList<SubtitleMenuEntry> entries;
+    const QString &active = subtitle_choice->active();
+    const QLocale::Language ui_language = language_from_name(language);
 
     // Files beside the media, named by their language.
     const QList<SidecarSubtitle> &sidecars = subtitle_choice->sidecars();
     bool active_listed = active == SubtitleChoice::off_choice();
     if (!sidecars.isEmpty())
-        menu->addSeparator();
+        entries.append(SubtitleMenuEntry());
     for (const SidecarSubtitle &file : sidecars) {
         const QString file_name = QFileInfo(file.path).fileName();
         QString name = language_display_name(file.language, ui_language);
@@ -257,23 +271,22 @@ void MediaPlayer::fill_subtitle_track_menu(QMenu *menu) {
         if (file.forced)
             name += QLatin1Char(' ') + ui_text("forced_subtitles");
         const QString choice = SubtitleChoice::file_choice(file.path);
-        add_choice(name, choice);
+        entries.append({name, choice});
         active_listed = active_listed || active == choice;
     }
     // A file picked by hand from elsewhere.
     if (!active_listed && subtitle_choice->shows_file())
-        add_choice(QFileInfo(SubtitleChoice::file_of(active)).fileName(), active);
+        entries.append({QFileInfo(SubtitleChoice::file_of(active)).fileName(), active});
 
     // Tracks inside the media, text and image alike.
     const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
     if (!tracks.isEmpty())
-        menu->addSeparator();
+        entries.append(SubtitleMenuEntry());
     for (int i = 0; i < int(tracks.size()); ++i) {
         QString name = track_name(tracks[i], ui_language, ui_text("track_number").arg(i + 1));
         if (tracks[i].forced)
             name += QLatin1Char(' ') + ui_text("forced_subtitles");
-        add_choice(name, SubtitleChoice::track_choice(i));
+        entries.append({name, SubtitleChoice::track_choice(i)});
     }
-    connect(subtitle_choice.get(), &SubtitleChoice::active_changed, group,
-            [group](const QString &choice) { check_entry(group, choice); });
+    return entries;
 }

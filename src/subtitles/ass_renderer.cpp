@@ -107,6 +107,11 @@ void AssRenderer::add_font(const QString &name, const QByteArray &data) {
     fonts_ready = false;
 }
 
+void AssRenderer::set_font_scale(double scale) {
+    if (renderer)
+        ass_set_font_scale(renderer, scale);
+}
+
 int AssRenderer::event_count() const {
     return track ? track->n_events : 0;
 }

@@ -45,6 +45,9 @@ public:
     // A font the media carries (a Matroska attachment), used before the system's fonts.
     void add_font(const QString &name, const QByteArray &data);
 
+    // The user's size for the script's text, 1.0 as its author made it; places stay.
+    void set_font_scale(double scale);
+
     bool has_track() const { return track != nullptr; }
     int event_count() const;
     // The script's PlayResX/PlayResY (libass fills in what the script leaves out).

@@ -68,6 +68,10 @@ void AssWorker::add_font(const QString &name, const QByteArray &data) {
     post([=](AssRenderer &renderer) { renderer.add_font(name, data); });
 }
 
+void AssWorker::set_font_scale(double scale) {
+    post([scale](AssRenderer &renderer) { renderer.set_font_scale(scale); });
+}
+
 void AssWorker::request(qint64 time_ms, QSize frame, QSize video, bool force) {
     {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -34,6 +34,8 @@ public:
     void start_track(const QByteArray &header);
     void add_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms);
     void add_font(const QString &name, const QByteArray &data);
+    // The user's size for the script's text (AssRenderer::set_font_scale), kept across scripts.
+    void set_font_scale(double scale);
 
     // The picture at `time_ms` (media time, the subtitle delay taken off) for a rectangle of
     // `frame` device pixels showing a video of `video` pixels. A request still waiting is

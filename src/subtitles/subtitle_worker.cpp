@@ -72,6 +72,8 @@ bool SubtitleWorker::load_and_publish() {
 
 void SubtitleWorker::run() {
     const bool loaded = load_and_publish();
+    if (loaded)
+        emit cues_published();
     // Every way out of the thread releases the mutex last; stop() takes it after the join.
     std::unique_lock<std::mutex> lock(mutex);
     if (loaded)

@@ -52,6 +52,9 @@ public:
 
 signals:
     void subtitle_updated(const QString &text);
+    // Emitted on the worker thread once the cues are published: a position given before was
+    // answered with nothing, and is to be given again (a paused film reports none).
+    void cues_published();
 
 protected:
     void run() override;

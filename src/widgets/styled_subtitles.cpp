@@ -27,12 +27,24 @@ StyledSubtitles::~StyledSubtitles() = default;
 
 void StyledSubtitles::start_worker() {
     worker = std::make_unique<nuvra::AssWorker>();
-    connect(worker.get(), &nuvra::AssWorker::picture_ready, overlay_,
-            &SubtitleOverlay::show_picture);
+    connect(worker.get(), &nuvra::AssWorker::picture_ready, this,
+            [this](const nuvra::AssPicture &picture) {
+                // A picture drawn before the user hid the script is not shown.
+                if (shown_)
+                    overlay_->show_picture(picture);
+            });
+    if (font_scale_ != 1.0)
+        worker->set_font_scale(font_scale_);
     overlay_->clear_picture();
     follow_native_video();
-    overlay_->setVisible(shown_ && video->isVisible());
+    update_visibility();
     overlay_->raise();
+}
+
+void StyledSubtitles::update_visibility() {
+    const QWidget *window = video->window();
+    overlay_->setVisible(video->isVisible() && !window->isMinimized() &&
+                         ((worker && shown_) || overlay_->has_layers()));
 }
 
 void StyledSubtitles::follow_native_video() {
@@ -95,14 +107,42 @@ void StyledSubtitles::stop() {
     worker.reset();
     file_.clear();
     overlay_->clear_picture();
-    overlay_->hide();
+    update_visibility();
 }
 
 void StyledSubtitles::set_shown(bool shown) {
     shown_ = shown;
-    overlay_->setVisible(shown && worker);
+    if (!shown)
+        overlay_->clear_picture();
+    update_visibility();
     if (shown)
         refresh();
+}
+
+void StyledSubtitles::set_font_scale(double scale) {
+    if (scale == font_scale_)
+        return;
+    font_scale_ = scale;
+    if (worker) {
+        worker->set_font_scale(scale);
+        refresh();
+    }
+}
+
+void StyledSubtitles::set_layer(int layer, const nuvra::AssPicture &picture) {
+    follow_native_video();
+    overlay_->set_layer(layer, picture);
+    update_visibility();
+    overlay_->raise();
+}
+
+void StyledSubtitles::remove_layer(int layer) {
+    overlay_->remove_layer(layer);
+    update_visibility();
+}
+
+QSize StyledSubtitles::frame_size() const {
+    return overlay_->frame_size();
 }
 
 void StyledSubtitles::refresh() {
@@ -145,14 +185,16 @@ void StyledSubtitles::place_overlay() {
     }
     const QSize before = overlay_->frame_size();
     overlay_->set_video_rect(shown);
-    if (overlay_->frame_size() != before)
+    if (overlay_->frame_size() != before) {
         request(engine->position(), true);
+        emit frame_changed();
+    }
 }
 
 bool StyledSubtitles::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == video && event->type() == QEvent::Show && worker) {
+    if (watched == video && event->type() == QEvent::Show && (worker || overlay_->has_layers())) {
         follow_native_video();
-        overlay_->setVisible(shown_);
+        update_visibility();
     }
     if (watched == video && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         place_overlay();
@@ -161,8 +203,7 @@ bool StyledSubtitles::eventFilter(QObject *watched, QEvent *event) {
         if (event->type() == QEvent::Move)
             place_overlay();
         else if (event->type() == QEvent::Hide || event->type() == QEvent::WindowStateChange)
-            overlay_->setVisible(worker && shown_ && video->isVisible() &&
-                                 !video->window()->isMinimized());
+            update_visibility();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -57,11 +57,25 @@ public:
     // A new picture for the current position at once (the delay changed, or a seek while paused).
     void refresh();
 
+    // The user's size for the scripts' text, 1.0 as their authors made it (their places stay).
+    void set_font_scale(double scale);
+
+    // Other pictures over the video in the same rectangle (SubtitleOverlay::set_layer): the
+    // overlay stays over the video while it holds a layer, styled subtitles or none.
+    void set_layer(int layer, const nuvra::AssPicture &picture);
+    void remove_layer(int layer);
+    // The size in device pixels that pictures are drawn at for the video rectangle now.
+    QSize frame_size() const;
+
     SubtitleOverlay *overlay() const { return overlay_; }
     // The size of the last video frame shown (its storage size), empty before the first.
     QSize video_size() const { return video_size_; }
     // The worker's time for its last picture, in microseconds (for the benchmarks).
     qint64 last_render_us() const;
+
+signals:
+    // The video rectangle changed size: pictures drawn for the old one are to be drawn again.
+    void frame_changed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,6 +85,8 @@ private:
     void follow_native_video();
     void frame_shown(const QVideoFrame &frame);
     void place_overlay();
+    // The overlay shows over a shown video while it has something to draw.
+    void update_visibility();
     void request(qint64 position_ms, bool force);
 
     nuvra::MediaEngine *engine;
@@ -83,4 +99,5 @@ private:
     QList<QPair<QString, QByteArray>> fonts; // of the current media
     QSize video_size_;
     bool shown_ = true;
+    double font_scale_ = 1.0;
 };

@@ -42,18 +42,20 @@ void SubtitleOverlay::set_shaped(bool shaped) {
 void SubtitleOverlay::update_mask() {
     if (!shaped_)
         return;
-    const QRectF target = picture_rect();
-    if (target.isEmpty()) {
-        // An empty mask would show the whole window: one pixel out of sight instead.
-        setMask(QRegion(-1, -1, 1, 1));
-        return;
+    QRegion region;
+    for (const nuvra::AssPicture *picture : pictures()) {
+        const QRectF target = picture_rect(*picture);
+        if (target.isEmpty())
+            continue;
+        QImage alpha = picture->image.createAlphaMask();
+        if (picture->frame != frame_size() || devicePixelRatioF() != 1.0)
+            alpha = alpha.scaled(target.size().toSize());
+        QRegion shape(QBitmap::fromImage(alpha));
+        shape.translate(target.topLeft().toPoint());
+        region += shape;
     }
-    QImage alpha = picture_.image.createAlphaMask();
-    if (picture_.frame != frame_size() || devicePixelRatioF() != 1.0)
-        alpha = alpha.scaled(target.size().toSize());
-    QRegion region(QBitmap::fromImage(alpha));
-    region.translate(target.topLeft().toPoint());
-    setMask(region);
+    // An empty mask would show the whole window: one pixel out of sight instead.
+    setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
 }
 
 QSize SubtitleOverlay::frame_size() const {
@@ -65,35 +67,70 @@ QSize SubtitleOverlay::frame_size() const {
 void SubtitleOverlay::show_picture(const nuvra::AssPicture &picture) {
     if (picture_.is_empty() && picture.is_empty())
         return;
-    const QRect before = picture_rect().toAlignedRect();
+    const QRect before = picture_rect(picture_).toAlignedRect();
     picture_ = picture;
     update_mask();
-    update(before | picture_rect().toAlignedRect());
+    update(before | picture_rect(picture_).toAlignedRect());
 }
 
 void SubtitleOverlay::clear_picture() {
     show_picture(nuvra::AssPicture());
 }
 
-QRectF SubtitleOverlay::picture_rect() const {
-    if (picture_.is_empty() || picture_.frame.isEmpty() || video_rect_.isEmpty())
+void SubtitleOverlay::set_layer(int layer, const nuvra::AssPicture &picture) {
+    const auto old = layers_.constFind(layer);
+    const QRect before = old == layers_.constEnd() ? QRect() : picture_rect(*old).toAlignedRect();
+    layers_.insert(layer, picture);
+    update_mask();
+    update(before | picture_rect(picture).toAlignedRect());
+}
+
+void SubtitleOverlay::remove_layer(int layer) {
+    const auto old = layers_.constFind(layer);
+    if (old == layers_.constEnd())
+        return;
+    const QRect before = picture_rect(*old).toAlignedRect();
+    layers_.remove(layer);
+    update_mask();
+    update(before);
+}
+
+QList<const nuvra::AssPicture *> SubtitleOverlay::pictures() const {
+    QList<const nuvra::AssPicture *> all{&picture_};
+    for (const nuvra::AssPicture &layer : layers_)
+        all.append(&layer);
+    return all;
+}
+
+QRectF SubtitleOverlay::picture_rect(const nuvra::AssPicture &picture) const {
+    if (picture.is_empty() || picture.frame.isEmpty() || video_rect_.isEmpty())
         return QRectF();
-    const qreal sx = qreal(video_rect_.width()) / picture_.frame.width();
-    const qreal sy = qreal(video_rect_.height()) / picture_.frame.height();
-    return QRectF(video_rect_.x() + picture_.origin.x() * sx,
-                  video_rect_.y() + picture_.origin.y() * sy, picture_.image.width() * sx,
-                  picture_.image.height() * sy);
+    const qreal sx = qreal(video_rect_.width()) / picture.frame.width();
+    const qreal sy = qreal(video_rect_.height()) / picture.frame.height();
+    return QRectF(video_rect_.x() + picture.origin.x() * sx,
+                  video_rect_.y() + picture.origin.y() * sy, picture.image.width() * sx,
+                  picture.image.height() * sy);
+}
+
+void SubtitleOverlay::draw(QPainter &painter, const nuvra::AssPicture &picture,
+                           const QRect &area) const {
+    const QRectF target = picture_rect(picture);
+    if (target.isEmpty() || !target.intersects(area))
+        return;
+    // Drawn for this size, the picture lands pixel for pixel; drawn for another, it is scaled
+    // until the picture for the new size comes.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.frame != frame_size());
+    painter.drawImage(target, picture.image);
 }
 
 void SubtitleOverlay::paintEvent(QPaintEvent *event) {
-    const QRectF target = picture_rect();
-    if (target.isEmpty() || !target.intersects(event->rect()))
-        return;
     QPainter painter(this);
-    if (shaped_)
-        painter.fillRect(target, Qt::black);
-    // Drawn for this size, the picture lands pixel for pixel; drawn for another, it is scaled
-    // until the picture for the new size comes.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, picture_.frame != frame_size());
-    painter.drawImage(target, picture_.image);
+    const QList<const nuvra::AssPicture *> all = pictures();
+    // Shaped, the edges are blended over black; one picture over another keeps the one under it.
+    if (shaped_) {
+        for (const nuvra::AssPicture *picture : all)
+            painter.fillRect(picture_rect(*picture), Qt::black);
+    }
+    for (const nuvra::AssPicture *picture : all)
+        draw(painter, *picture, event->rect());
 }

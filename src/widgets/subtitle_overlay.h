@@ -2,8 +2,11 @@
 
 #include "subtitles/ass_renderer.h"
 
+#include <QMap>
 #include <QRect>
 #include <QWidget>
+
+class QPainter;
 
 // The layer over the video that styled subtitles are drawn on: it covers the video area, lets
 // every mouse event through to the video under it, and composites the picture libass drew for the
@@ -31,17 +34,30 @@ public:
     void clear_picture();
     const nuvra::AssPicture &picture() const { return picture_; }
 
+    // Pictures drawn beside the styled subtitles' one, for the same video rectangle (text
+    // subtitles over the picture, a secondary track), each under a number of its own; drawn in
+    // the order of their numbers, over the styled subtitles' picture. A layer holds its place
+    // while its picture is empty, until it is removed.
+    void set_layer(int layer, const nuvra::AssPicture &picture);
+    void remove_layer(int layer);
+    bool has_layers() const { return !layers_.isEmpty(); }
+    nuvra::AssPicture layer(int layer) const { return layers_.value(layer); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The rectangle the picture covers in this widget, scaled to the video rectangle when it was
+    // The rectangle `picture` covers in this widget, scaled to the video rectangle when it was
     // drawn for another size (until the picture for the new size comes).
-    QRectF picture_rect() const;
+    QRectF picture_rect(const nuvra::AssPicture &picture) const;
+    void draw(QPainter &painter, const nuvra::AssPicture &picture, const QRect &area) const;
+    // Every picture to draw: the styled subtitles' first, then the layers.
+    QList<const nuvra::AssPicture *> pictures() const;
 
     void update_mask();
 
     QRect video_rect_;
     nuvra::AssPicture picture_;
+    QMap<int, nuvra::AssPicture> layers_;
     bool shaped_ = false;
 };

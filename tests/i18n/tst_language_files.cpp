@@ -76,6 +76,19 @@ const QStringList translation_keys = {"app_title",
                                       "appearance_tab",
                                       "playback_tab",
                                       "subtitles_tab",
+                                      "subtitle_place",
+                                      "subtitles_below_picture",
+                                      "subtitles_over_picture",
+                                      "secondary_subtitle",
+                                      "subtitle_placement_menu",
+                                      "move_subtitles_up",
+                                      "move_subtitles_down",
+                                      "larger_subtitles",
+                                      "smaller_subtitles",
+                                      "reset_subtitle_placement",
+                                      "subtitle_position_message",
+                                      "subtitle_size_message",
+                                      "subtitle_placement_reset",
                                       "reset_tab",
                                       "language",
                                       "theme",
@@ -376,7 +389,7 @@ private slots:
     }
     void every_file_is_complete() {
         QFETCH(QString, file);
-        QCOMPARE(translation_keys.size(), 209);
+        QCOMPARE(translation_keys.size(), 222);
         QByteArray bytes;
         const QJsonObject object = read_object(QDir(languages_folder()).filePath(file), &bytes);
         QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "byte-order mark");

@@ -184,8 +184,9 @@ void TestMenus::menu_bar() {
           "rotate_left", "rotate_right", "flip_horizontal [ ]", "-", "picture_adjustments"}},
         {"tools_menu", {"settings", "take_screenshot"}},
         {"view_menu",
-         {"fullscreen", "-", "toggle_subtitles [x]", ">subtitle_track", ">subtitle_encoding", "-",
-          ">deinterlace", "-", "show_playlist"}},
+         {"fullscreen", "-", "toggle_subtitles [x]", ">subtitle_track", ">secondary_subtitle",
+          ">subtitle_encoding", ">subtitle_placement_menu", "-", ">deinterlace", "-",
+          "show_playlist"}},
         {"help_menu", {"about"}},
     };
 
@@ -365,6 +366,7 @@ void TestMenus::context_menu() {
                     "🌐 Open URL…",
                     "📝 Open Subtitles…",
                     "> Subtitle track",
+                    "> Secondary subtitle",
                     "> Subtitle encoding",
                     "-",
                     "⚙️ Settings",
@@ -384,6 +386,7 @@ void TestMenus::context_menu() {
                     "🌐 open_url",
                     "📝 open_subtitle",
                     "> subtitle_track",
+                    "> secondary_subtitle",
                     "> subtitle_encoding",
                     "-",
                     "⚙️ settings",
@@ -391,7 +394,7 @@ void TestMenus::context_menu() {
     }
     QCOMPARE(texts, expected);
     // The settings symbol is the gear with the emoji selector.
-    QCOMPARE(texts.at(16).left(3), QString::fromUtf8("\u2699\uFE0F "));
+    QCOMPARE(texts.at(17).left(3), QString::fromUtf8("\u2699\uFE0F "));
 }
 
 void TestMenus::repeat_from_the_context_menu_shows_everywhere() {

@@ -137,6 +137,11 @@ const Binding bindings[] = {
     {&MediaPlayer::zoom_in_action, "Alt++"},
     {&MediaPlayer::zoom_out_action, "Alt+-"},
     {&MediaPlayer::zoom_reset_action, "Alt+Backspace"},
+    {nullptr, "Ctrl+R"},
+    {nullptr, "Shift+R"},
+    {nullptr, "G"},
+    {nullptr, "F"},
+    {nullptr, "Ctrl+Shift+R"},
 };
 
 } // namespace

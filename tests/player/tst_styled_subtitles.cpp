@@ -4,6 +4,7 @@
 // on both engines and from a Matroska track with its attached font on the GStreamer engine.
 
 #include "test_support.h"
+#include "video_grab.h"
 
 #include "player/media_player.h"
 #include "subtitles/subtitle_choice.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QVideoWidget>
 
@@ -28,21 +28,8 @@ SubtitleOverlay *overlay_of(const MediaPlayer &window) {
     return window.video_widget->findChild<SubtitleOverlay *>();
 }
 
-// The video widget as drawn, with the overlay over it: a child widget is in the widget's own
-// grab; a window of its own over a video drawn natively is laid on it through its shape.
 QImage drawn(const MediaPlayer &window) {
-    QImage image = window.video_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const SubtitleOverlay *overlay = overlay_of(window);
-    if (overlay && overlay->isWindow() && overlay->isVisible()) {
-        QPainter painter(&image);
-        const QPoint offset =
-            overlay->geometry().topLeft() - window.video_widget->mapToGlobal(QPoint(0, 0));
-        painter.translate(offset);
-        if (!overlay->mask().isEmpty())
-            painter.setClipRegion(overlay->mask());
-        painter.drawPixmap(0, 0, const_cast<SubtitleOverlay *>(overlay)->grab());
-    }
-    return image;
+    return nuvra::test::drawn_video(window.video_widget);
 }
 
 // How many pixels of `image` inside the rectangle of the script's PlayRes coordinates (a 640x480
