@@ -606,13 +606,19 @@ void GStreamerEngine::send_seek(qint64 position_ms, SeekMode mode) {
         flags |= GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
     seeking_ = true;
     seek_target_ms_ = position_ms;
+    const int number = ++seeks_sent_;
     Pipeline *pipeline = pipeline_.get();
     const double rate = rate_;
-    pipeline->run("seeking", [pipeline, rate, flags, position_ms] {
-        if (!gst_element_seek(pipeline->playbin, rate, GST_FORMAT_TIME, GstSeekFlags(flags),
-                              GST_SEEK_TYPE_SET, position_ms * GST_MSECOND, GST_SEEK_TYPE_NONE,
-                              GST_CLOCK_TIME_NONE))
-            pipeline->post([](GStreamerEngine *owner) { owner->seeking_ = false; });
+    pipeline->run("seeking", [pipeline, rate, flags, position_ms, number] {
+        const bool made = gst_element_seek(
+            pipeline->playbin, rate, GST_FORMAT_TIME, GstSeekFlags(flags), GST_SEEK_TYPE_SET,
+            position_ms * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        pipeline->seeks_made.store(number);
+        // The answer may have been posted while the seek was being made, when it still counted
+        // as an earlier seek's: a pipeline already settled answers for it here.
+        if (!made || gst_element_get_state(pipeline->playbin, nullptr, nullptr, 0) ==
+                         GST_STATE_CHANGE_SUCCESS)
+            pipeline->post([number](GStreamerEngine *owner) { owner->handle_async_done(number); });
     });
 }
 
@@ -894,9 +900,6 @@ void GStreamerEngine::handle_message(void *data) {
         pipeline_->set_state(GST_STATE_PAUSED);
         set_status(Status::EndOfMedia);
         break;
-    case GST_MESSAGE_ASYNC_DONE:
-        handle_async_done();
-        break;
     case GST_MESSAGE_DURATION_CHANGED:
         if (prerolled_)
             query_duration_and_seeking();
@@ -1013,7 +1016,11 @@ bool GStreamerEngine::look_behind_noise(Error kind, const QString &reason) {
     return true;
 }
 
-void GStreamerEngine::handle_async_done() {
+void GStreamerEngine::handle_async_done(int seek) {
+    // The answer to an earlier seek while a later one is on its way: the later one's answer ends
+    // the seeking.
+    if (seeking_ && seek != seeks_sent_)
+        return;
     if (!prerolled_) {
         // Loaded once the duration is known too.
         if (!preroll_answer_pending_) {

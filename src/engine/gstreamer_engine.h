@@ -99,7 +99,8 @@ private:
     void handle_selected(void *message);
     void handle_toc(void *message);
     void handle_tags(void *message);
-    void handle_async_done();
+    // `seek` is the number of the last seek the pipeline had made when the answer was posted.
+    void handle_async_done(int seek);
     // The first preroll is done and the duration known: the media is loaded.
     void finish_loading();
     // A frame or sound reached its sink for the first time since the media was opened.
@@ -196,6 +197,7 @@ private:
     qint64 pending_seek_ms_ = -1;
     SeekMode pending_seek_mode_ = SeekMode::Accurate;
     bool seeking_ = false;
+    int seeks_sent_ = 0;
     qint64 seek_target_ms_ = 0;
 
     double rate_ = 1.0;

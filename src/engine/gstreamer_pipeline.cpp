@@ -612,7 +612,10 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
     default:
         break;
     }
-    if (wanted) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+        const int seek = self->seeks_made.load();
+        self->post([seek](GStreamerEngine *engine) { engine->handle_async_done(seek); });
+    } else if (wanted) {
         MessageRef kept = keep(message);
         self->post([kept](GStreamerEngine *engine) { engine->handle_message(kept.get()); });
     }

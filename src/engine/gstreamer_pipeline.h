@@ -125,6 +125,9 @@ struct GStreamerEngine::Pipeline {
     std::atomic<quint64> activity{0};
     // A buffer reached a sink (a frame or sound came) since the media was opened.
     std::atomic<bool> data_came{false};
+    // The number of the last seek the pipeline's thread has made (the engine numbers them): an
+    // answer (async-done) posted before a later seek was made belongs to an earlier one.
+    std::atomic<int> seeks_made{0};
     // The stream time of the last frame handed to the window, -1 when none since the last flush.
     std::atomic<qint64> shown_frame_ns{-1};
 

@@ -81,6 +81,8 @@ private slots:
     void pause_holds_position_and_picture();
     void seek_is_accurate_data() { add_engine_rows(); }
     void seek_is_accurate();
+    void back_to_back_seeks_end_at_the_last_data();
+    void back_to_back_seeks_end_at_the_last();
     void seek_while_loading_applies_after_load_data() { add_engine_rows(); }
     void seek_while_loading_applies_after_load();
     void end_of_media_data() { add_engine_rows(); }
@@ -191,6 +193,52 @@ void TestMediaEngine::seek_is_accurate() {
     QTRY_VERIFY_WITH_TIMEOUT(h.frames->count() > 0, load_timeout_ms);
     h.engine->play();
     QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 2700, load_timeout_ms);
+}
+
+void TestMediaEngine::back_to_back_seeks_end_at_the_last_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("playing");
+    for (const QString &name : nuvra::available_media_engines()) {
+        QTest::newRow(qPrintable(name + QLatin1String(" paused"))) << name << false;
+        QTest::newRow(qPrintable(name + QLatin1String(" playing"))) << name << true;
+    }
+}
+
+void TestMediaEngine::back_to_back_seeks_end_at_the_last() {
+    // A second seek made before the first is answered: the answer to the first must not end
+    // the second, or the position reads the first target for a moment (a chapter mark, the
+    // seek bar and a resume position jump back).
+    QFETCH(QString, engine);
+    QFETCH(bool, playing);
+    Harness h(engine);
+    QVERIFY(h.open_and_load(data_file("cues.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(h.engine->is_seekable(), load_timeout_ms);
+    if (playing) {
+        h.engine->play();
+        QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 200, load_timeout_ms);
+    }
+    // The first answer comes a few milliseconds after the first seek: the second is made
+    // at several moments around it.
+    for (int gap_ms : {0, 3, 6, 10, 15}) {
+        h.engine->seek(1000);
+        QTest::qWait(gap_ms);
+        QSignalSpy positions(h.engine.get(), &MediaEngine::position_changed);
+        h.engine->seek(4000);
+        QList<qint64> read;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) {
+            read << h.engine->position();
+            QTest::qWait(5);
+        }
+        for (const QList<QVariant> &signal : std::as_const(positions))
+            read << signal.first().toLongLong();
+        for (qint64 ms : std::as_const(read))
+            QVERIFY2(ms >= 3990,
+                     qPrintable(QStringLiteral("%1 ms read, the second seek %2 ms after the first")
+                                    .arg(ms)
+                                    .arg(gap_ms)));
+    }
 }
 
 void TestMediaEngine::seek_while_loading_applies_after_load() {
