@@ -49,7 +49,7 @@ int main(int argc, char *argv[]) {
 
     MediaPlayer window;
     window.show();
-    window.play_media(files.first());
+    window.session().open(files.first());
     if (!nuvra::test::engine_settled(window)) {
         std::fprintf(stderr, "the first file did not play\n");
         return 1;
@@ -59,7 +59,7 @@ int main(int argc, char *argv[]) {
     qint64 settled_ms = 0; // the wait for the engine to settle after 20 files, not timed
     qint64 after_20 = -1;
     for (int i = 1; i < count; ++i) {
-        window.play_media(files[i]);
+        window.session().open(files[i]);
         if (!nuvra::test::engine_took_file(window)) {
             std::fprintf(stderr, "%s was not loaded\n", qPrintable(files[i]));
             return 1;
@@ -78,14 +78,15 @@ int main(int argc, char *argv[]) {
         }
     }
     const double ms_per_file = double(elapsed.elapsed() - settled_ms) / (count - 1);
-    if (!nuvra::test::engine_settled(window) || window.current_media != files.last()) {
+    if (!nuvra::test::engine_settled(window) || window.session().current() != files.last()) {
         std::fprintf(
             stderr,
             "the last file did not play: %.1f ms a file, %lld kB after 20; engine state %d,"
             " status %d, position %lld ms, current media %s\n",
-            ms_per_file, static_cast<long long>(after_20), int(window.engine->state()),
-            int(window.engine->status()), static_cast<long long>(window.engine->position()),
-            qPrintable(window.current_media));
+            ms_per_file, static_cast<long long>(after_20), int(window.session().engine()->state()),
+            int(window.session().engine()->status()),
+            static_cast<long long>(window.session().engine()->position()),
+            qPrintable(window.session().current()));
         return 1;
     }
     const qint64 at_end = nuvra::test::process_status_value("VmRSS");

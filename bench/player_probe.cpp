@@ -190,7 +190,7 @@ int main(int argc, char *argv[]) {
         if (address.startsWith("http://") || address.startsWith("https://"))
             window.open_url_address(address);
         else
-            window.play_media(address);
+            window.session().open(address);
     };
     hooks.command = [&window, &preview](const QByteArray &command) {
         if (command.startsWith("subtitle ")) {
@@ -205,12 +205,12 @@ int main(int argc, char *argv[]) {
         return true;
     };
     bench::Probe probe(std::move(hooks));
-    QObject::connect(window.engine.get(), &nuvra::MediaEngine::position_changed, &probe,
+    QObject::connect(window.session().engine(), &nuvra::MediaEngine::position_changed, &probe,
                      [&probe](qint64 position) { probe.engine_report("position", position); });
     QObject::connect(
-        window.engine.get(), &nuvra::MediaEngine::state_changed, &probe,
+        window.session().engine(), &nuvra::MediaEngine::state_changed, &probe,
         [&probe](nuvra::MediaEngine::State state) { probe.engine_report("state", int(state)); });
-    QObject::connect(window.engine.get(), &nuvra::MediaEngine::subtitle_cue_changed, &probe,
+    QObject::connect(window.session().engine(), &nuvra::MediaEngine::subtitle_cue_changed, &probe,
                      [&probe](const nuvra::EngineCue &cue) {
                          if (!cue.text.isEmpty())
                              probe.engine_cue(cue.start_ms);

@@ -17,24 +17,25 @@ void MediaPlayer::audio_earlier() {
 
 void MediaPlayer::change_audio_delay(qint64 delay_ms) {
     const qint64 wanted = nuvra::AudioDelay::bounded(delay_ms);
-    if (!engine->set_audio_offset(wanted)) {
+    if (!session_->engine()->set_audio_offset(wanted)) {
         show_temporary_message(ui_text("audio_delay_unavailable"));
         return;
     }
     audio_delay.set(wanted);
     show_temporary_message(ui_text("audio_delay").arg(nuvra::format_delay(audio_delay.ms())));
-    if (remember_positions && !current_media.isEmpty()) {
+    if (session_->options().remember_positions && !session_->current().isEmpty()) {
         // The subtitle choice and delay stay as they are.
-        TrackChoice choice = track_choices->choice(current_media);
+        TrackChoice choice = track_choices->choice(session_->current());
         choice.audio_delay_ms = audio_delay.ms();
-        track_choices->set_choice(current_media, choice);
+        track_choices->set_choice(session_->current(), choice);
     }
 }
 
 void MediaPlayer::restore_audio_delay(const QString &file_path) {
-    audio_delay.set(remember_positions ? track_choices->choice(file_path).audio_delay_ms
-                                       : qint64(0));
+    audio_delay.set(session_->options().remember_positions
+                        ? track_choices->choice(file_path).audio_delay_ms
+                        : qint64(0));
     // An engine that cannot shift the sound plays it in step; the file keeps its delay for an
     // engine that can.
-    engine->set_audio_offset(audio_delay.ms());
+    session_->engine()->set_audio_offset(audio_delay.ms());
 }

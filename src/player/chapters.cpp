@@ -16,7 +16,7 @@ namespace {
 // Seeks to `position`, a chapter's start (or the media's start before the first chapter), and
 // names the chapter there.
 void jump_to(MediaPlayer &window, qint64 position) {
-    window.engine->seek(position, nuvra::MediaEngine::SeekMode::Accurate);
+    window.session().engine()->seek(position, nuvra::MediaEngine::SeekMode::Accurate);
     const int index = window.chapters.index_at(position);
     if (index >= 0)
         window.show_temporary_message(window.chapter_text(index));
@@ -25,7 +25,7 @@ void jump_to(MediaPlayer &window, qint64 position) {
 } // namespace
 
 void MediaPlayer::setup_chapters() {
-    connect(engine.get(), &nuvra::MediaEngine::chapters_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::chapters_changed, this,
             &MediaPlayer::chapters_changed);
     progress_slider->tip_detail = [this](qint64 position) {
         return chapters.title(chapters.index_at(position), ui_text("chapter_number"));
@@ -33,7 +33,7 @@ void MediaPlayer::setup_chapters() {
 }
 
 void MediaPlayer::chapters_changed() {
-    chapters = nuvra::ChapterList(engine->chapters());
+    chapters = nuvra::ChapterList(session_->engine()->chapters());
     progress_slider->set_marks(chapters.starts());
     if (chapters_menu)
         fill_chapters_menu(chapters_menu);
@@ -50,12 +50,12 @@ void MediaPlayer::seek_to_chapter(int index) {
 }
 
 void MediaPlayer::next_chapter() {
-    if (const auto target = chapters.next_target(engine->position()))
+    if (const auto target = chapters.next_target(session_->engine()->position()))
         jump_to(*this, *target);
 }
 
 void MediaPlayer::previous_chapter() {
-    if (const auto target = chapters.previous_target(engine->position()))
+    if (const auto target = chapters.previous_target(session_->engine()->position()))
         jump_to(*this, *target);
 }
 
@@ -71,7 +71,7 @@ void MediaPlayer::fill_chapters_menu(QMenu *menu) {
     // One check mark at a time, also before the menu is filled again.
     qDeleteAll(menu->findChildren<QActionGroup *>(QString(), Qt::FindDirectChildrenOnly));
     auto *group = new QActionGroup(menu);
-    const int current = chapters.index_at(engine->position());
+    const int current = chapters.index_at(session_->engine()->position());
     for (int i = 0; i < chapters.size(); ++i) {
         QAction *action = menu->addAction(chapter_text(i));
         action->setCheckable(true);

@@ -34,44 +34,47 @@ void MediaPlayer::setup_cover() {
     update_cover_theme();
 
     using nuvra::MediaEngine;
-    connect(engine.get(), &MediaEngine::tags_changed, this, &MediaPlayer::follow_tags);
-    connect(engine.get(), &MediaEngine::has_video_changed, this, &MediaPlayer::update_cover_view);
-    connect(engine.get(), &MediaEngine::status_changed, this, &MediaPlayer::update_cover_view);
+    connect(session_->engine(), &MediaEngine::tags_changed, this, &MediaPlayer::follow_tags);
+    connect(session_->engine(), &MediaEngine::has_video_changed, this,
+            &MediaPlayer::update_cover_view);
+    connect(session_->engine(), &MediaEngine::status_changed, this,
+            &MediaPlayer::update_cover_view);
     connect(cover_art, &nuvra::CoverArt::changed, this, [this] {
-        cover_view_widget->set_cover(cover_art->media_path() == current_media ? cover_art->image()
-                                                                              : QImage());
+        cover_view_widget->set_cover(
+            cover_art->media_path() == session_->current() ? cover_art->image() : QImage());
         if (mpris_service)
             mpris_service->schedule_refresh();
     });
 }
 
 nuvra::TrackInfo MediaPlayer::now_playing() const {
-    return nuvra::track_info(engine->tags(), current_media);
+    return nuvra::track_info(session_->engine()->tags(), session_->current());
 }
 
 QUrl MediaPlayer::cover_art_url() const {
-    if (!cover_art || current_media.isEmpty() || cover_art->media_path() != current_media)
+    if (!cover_art || session_->current().isEmpty() ||
+        cover_art->media_path() != session_->current())
         return {};
     return cover_art->art_url();
 }
 
 void MediaPlayer::follow_tags() {
-    if (current_media.isEmpty())
+    if (session_->current().isEmpty())
         return;
     update_window_title();
     const nuvra::TrackInfo info = now_playing();
     cover_view_widget->set_text(info.title, info.artist);
     // A new media, or a picture in its tags: the cover is looked for again.
-    const QVariant embedded = engine->tags().value(QStringLiteral("image"));
-    if (cover_media != current_media || (embedded.isValid() && embedded != cover_embedded)) {
-        if (cover_media != current_media)
+    const QVariant embedded = session_->engine()->tags().value(QStringLiteral("image"));
+    if (cover_media != session_->current() || (embedded.isValid() && embedded != cover_embedded)) {
+        if (cover_media != session_->current())
             cover_view_widget->set_cover(QImage());
-        cover_media = current_media;
+        cover_media = session_->current();
         cover_embedded = embedded;
-        if (nuvra::is_stream_url(current_media) && !embedded.isValid())
+        if (nuvra::is_stream_url(session_->current()) && !embedded.isValid())
             cover_art->clear();
         else
-            cover_art->look_up(current_media, embedded);
+            cover_art->look_up(session_->current(), embedded);
     }
     if (mpris_service)
         mpris_service->schedule_refresh();
@@ -79,20 +82,20 @@ void MediaPlayer::follow_tags() {
 }
 
 void MediaPlayer::update_window_title() {
-    if (current_media.isEmpty())
+    if (session_->current().isEmpty())
         return;
     setWindowTitle(now_playing().heading() + app_name_suffix);
 }
 
 void MediaPlayer::update_cover_view() {
     using Status = nuvra::MediaEngine::Status;
-    const Status status = engine->status();
+    const Status status = session_->engine()->status();
     const bool loaded = status == Status::Loaded || status == Status::Buffered ||
                         status == Status::Buffering || status == Status::Stalled ||
                         status == Status::EndOfMedia;
-    const bool audio = !current_media.isEmpty() && !engine->has_video() &&
+    const bool audio = !session_->current().isEmpty() && !session_->engine()->has_video() &&
                        status != Status::Invalid && status != Status::NoMedia &&
-                       (loaded || is_audio_file(current_media));
+                       (loaded || is_audio_file(session_->current()));
     if (audio == cover_view_widget->isVisibleTo(video_widget))
         return;
     if (audio) {

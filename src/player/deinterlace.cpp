@@ -52,12 +52,12 @@ QMenu *MediaPlayer::add_deinterlace_menu(QMenu *parent) {
                 [this, name = QString::fromLatin1(mode.name)] { choose_deinterlace(name); });
     }
     // An engine without a deinterlacer shows the entry, disabled.
-    menu->menuAction()->setEnabled(engine->set_deinterlace(stored.mode));
+    menu->menuAction()->setEnabled(session_->engine()->set_deinterlace(stored.mode));
     return menu;
 }
 
 void MediaPlayer::choose_deinterlace(const QString &name) {
     const Mode &mode = mode_named(name);
     app_settings->save_setting(settings_keys::deinterlace, QLatin1String(mode.name));
-    engine->set_deinterlace(mode.mode);
+    session_->engine()->set_deinterlace(mode.mode);
 }

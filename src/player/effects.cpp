@@ -17,7 +17,7 @@
 void MediaPlayer::setup_effects() {
     namespace keys = settings_keys;
     // Above 100 % where the engine amplifies.
-    volume_slider->setMaximum(int(std::lround(engine->max_volume() * 100.0f)));
+    volume_slider->setMaximum(int(std::lround(session_->engine()->max_volume() * 100.0f)));
 
     equalizer_settings.enabled =
         app_settings->load_setting(keys::equalizer_on, keys::equalizer_on_default).toBool();
@@ -27,11 +27,11 @@ void MediaPlayer::setup_effects() {
         app_settings->load_setting(keys::equalizer_preamp, keys::equalizer_preamp_default)
             .toDouble();
     equalizer_settings.preamp_db = std::isfinite(preamp) ? std::clamp(preamp, -12.0, 12.0) : 0.0;
-    engine->set_equalizer(equalizer_settings);
+    session_->engine()->set_equalizer(equalizer_settings);
 
     level_volume_on =
         app_settings->load_setting(keys::level_volume, keys::level_volume_default).toBool();
-    engine->set_volume_levelling(level_volume_on);
+    session_->engine()->set_volume_levelling(level_volume_on);
 
     const auto stored = [this](const char *key) {
         return app_settings->load_setting(key, keys::picture_adjustment_default).toInt();
@@ -40,7 +40,7 @@ void MediaPlayer::setup_effects() {
         nuvra::PictureAdjustments{stored(keys::picture_brightness), stored(keys::picture_contrast),
                                   stored(keys::picture_saturation), stored(keys::picture_hue)}
             .clamped();
-    engine->set_picture_adjustments(picture_adjustments);
+    session_->engine()->set_picture_adjustments(picture_adjustments);
 }
 
 void MediaPlayer::open_equalizer_dialog() {
@@ -58,7 +58,7 @@ void MediaPlayer::open_equalizer_dialog() {
 void MediaPlayer::set_equalizer(const nuvra::Equalizer &equalizer) {
     namespace keys = settings_keys;
     equalizer_settings = equalizer;
-    if (!engine->set_equalizer(equalizer))
+    if (!session_->engine()->set_equalizer(equalizer))
         show_temporary_message(ui_text("effect_unavailable"));
     app_settings->save_setting(keys::equalizer_on, equalizer.enabled);
     app_settings->save_setting(keys::equalizer_gains, equalizer.gains_text());
@@ -70,7 +70,7 @@ void MediaPlayer::toggle_level_volume() {
     app_settings->save_setting(settings_keys::level_volume, level_volume_on);
     if (level_volume_action)
         level_volume_action->setChecked(level_volume_on);
-    if (!engine->set_volume_levelling(level_volume_on))
+    if (!session_->engine()->set_volume_levelling(level_volume_on))
         show_temporary_message(ui_text("effect_unavailable"));
     else
         show_temporary_message(ui_text(level_volume_on ? "level_volume_on" : "level_volume_off"));
@@ -92,7 +92,7 @@ void MediaPlayer::open_picture_dialog() {
 void MediaPlayer::set_picture_adjustments(const nuvra::PictureAdjustments &adjustments) {
     namespace keys = settings_keys;
     picture_adjustments = adjustments.clamped();
-    if (!engine->set_picture_adjustments(picture_adjustments))
+    if (!session_->engine()->set_picture_adjustments(picture_adjustments))
         show_temporary_message(ui_text("effect_unavailable"));
     app_settings->save_setting(keys::picture_brightness, picture_adjustments.brightness);
     app_settings->save_setting(keys::picture_contrast, picture_adjustments.contrast);
@@ -101,6 +101,6 @@ void MediaPlayer::set_picture_adjustments(const nuvra::PictureAdjustments &adjus
 }
 
 void MediaPlayer::show_volume_boost(int value) {
-    if (value > 100 && !is_muted)
+    if (value > 100 && !session_->is_muted())
         show_temporary_message(ui_text("volume_boost_message").arg(value));
 }

@@ -13,10 +13,10 @@ void MediaPlayer::previous_frame() {
 }
 
 void MediaPlayer::step_frame(bool forward) {
-    if (current_media.isEmpty())
+    if (session_->current().isEmpty())
         return;
-    if (engine->state() == nuvra::MediaEngine::State::Playing)
-        toggle_play();
-    if (!engine->step_frame(forward))
+    if (session_->engine()->state() == nuvra::MediaEngine::State::Playing)
+        session_->toggle_play();
+    if (!session_->engine()->step_frame(forward))
         show_temporary_message(ui_text("frame_step_unavailable"));
 }

@@ -22,7 +22,7 @@ QPoint pointer_position(const MediaPlayer &window) {
 
 // The auto-hide counts down only in fullscreen, while playing, with the pointer off the bar.
 bool auto_hide_armed(const MediaPlayer &window) {
-    return window.isFullScreen() && window.is_playing && !window.is_mouse_in_controls;
+    return window.isFullScreen() && window.session().is_playing() && !window.is_mouse_in_controls;
 }
 
 } // namespace
@@ -57,7 +57,7 @@ void MediaPlayer::enter_fullscreen() {
     subtitle_container->setVisible(band_in_use() && !subtitles_manually_hidden);
     show_mouse_cursor();
 
-    if (is_playing) {
+    if (session_->is_playing()) {
         // Not cancelled by leaving fullscreen or pausing: both timeouts test those themselves.
         QTimer::singleShot(auto_hide_start_delay_ms, this,
                            [this] { mouse_timer->start(controls_hide_delay_ms); });
@@ -106,7 +106,7 @@ void MediaPlayer::show_controls() {
 }
 
 void MediaPlayer::hide_controls() {
-    if (!isFullScreen() || !is_playing || is_mouse_in_controls || !controls_visible ||
+    if (!isFullScreen() || !session_->is_playing() || is_mouse_in_controls || !controls_visible ||
         controls_hidden)
         return;
     controls_container->hide();
@@ -149,7 +149,7 @@ void MediaPlayer::controls_enter_event(QEvent *) {
 
 void MediaPlayer::controls_leave_event(QEvent *) {
     is_mouse_in_controls = false;
-    if (isFullScreen() && is_playing && !controls_hidden) {
+    if (isFullScreen() && session_->is_playing() && !controls_hidden) {
         mouse_timer->start(controls_hide_after_leaving_ms);
         start_mouse_hide_timer();
     }
@@ -161,7 +161,7 @@ void MediaPlayer::enterEvent(QEnterEvent *event) {
 }
 
 void MediaPlayer::leaveEvent(QEvent *event) {
-    if (isFullScreen() && is_playing)
+    if (isFullScreen() && session_->is_playing())
         mouse_timer->start(controls_hide_after_leaving_ms);
     QMainWindow::leaveEvent(event);
 }
@@ -195,7 +195,7 @@ void MediaPlayer::stop_mouse_hide_timer() {
 }
 
 void MediaPlayer::hide_mouse_cursor() {
-    if (!isFullScreen() || !is_playing || !cursor_visible)
+    if (!isFullScreen() || !session_->is_playing() || !cursor_visible)
         return;
     setCursor(Qt::BlankCursor);
     cursor_visible = false;

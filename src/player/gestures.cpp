@@ -63,10 +63,11 @@ bool MediaPlayer::video_mouse_release(QMouseEvent *event) {
     try {
         if (is_dragging && drag_start_pos) {
             const double dx = event->position().x() - drag_start_pos->x();
-            const std::optional<qint64> target = nuvra::drag_seek_target(
-                dx, drag_threshold, engine->position(), engine->duration(), seek_amount);
+            const std::optional<qint64> target =
+                nuvra::drag_seek_target(dx, drag_threshold, session_->engine()->position(),
+                                        session_->engine()->duration(), seek_amount);
             if (target) {
-                engine->seek(*target);
+                session_->engine()->seek(*target);
                 show_seek_message(dx > 0 ? QStringLiteral("forward") : QStringLiteral("backward"));
                 // A drag never counts as a click.
                 single_click_timer->stop();
@@ -89,7 +90,7 @@ bool MediaPlayer::video_mouse_release(QMouseEvent *event) {
 void MediaPlayer::execute_single_click() {
     // A press still held, or one that became a double click, takes the pending click over.
     if (!is_dragging && !is_double_click && !drag_start_pos) {
-        toggle_play();
+        session_->toggle_play();
         show_controls_temporarily();
     }
     is_double_click = false;

@@ -143,7 +143,7 @@ void MediaPlayer::setup_ui() {
     QWidget *seek_row = row_widget(seek_layout);
     time_label = new QLabel("00:00");
     progress_slider = new ClickableSlider(Qt::Horizontal, this);
-    progress_slider->duration_source = [this] { return engine->duration(); };
+    progress_slider->duration_source = [this] { return session_->engine()->duration(); };
     progress_slider->setFixedHeight(15);
     duration_label = new QLabel("00:00");
     seek_layout->addWidget(time_label);
@@ -168,27 +168,31 @@ void MediaPlayer::setup_ui() {
     make_button(fullscreen_btn, 28, 14, fullscreen_icon);
     play_btn->setStyleSheet(play_button_style);
 
-    connect(prev_btn, &QPushButton::clicked, this, &MediaPlayer::play_previous);
-    connect(play_btn, &QPushButton::clicked, this, &MediaPlayer::toggle_play);
-    connect(next_btn, &QPushButton::clicked, this, &MediaPlayer::play_next);
-    connect(stop_btn, &QPushButton::clicked, this, &MediaPlayer::stop_playback);
-    connect(repeat_btn, &QPushButton::clicked, this, &MediaPlayer::toggle_repeat);
-    connect(volume_btn, &QPushButton::clicked, this, &MediaPlayer::toggle_mute);
+    nuvra::PlaybackSession *session = session_.get();
+    using nuvra::PlaybackSession;
+    connect(prev_btn, &QPushButton::clicked, session, &PlaybackSession::previous);
+    connect(play_btn, &QPushButton::clicked, session, &PlaybackSession::toggle_play);
+    connect(next_btn, &QPushButton::clicked, session, &PlaybackSession::next);
+    connect(stop_btn, &QPushButton::clicked, session, &PlaybackSession::stop);
+    connect(repeat_btn, &QPushButton::clicked, session,
+            [session] { session->set_repeat(!session->repeat()); });
+    connect(volume_btn, &QPushButton::clicked, session,
+            [session] { session->set_muted(!session->is_muted()); });
     connect(settings_btn, &QPushButton::clicked, this, &MediaPlayer::open_settings);
     connect(fullscreen_btn, &QPushButton::clicked, this, &MediaPlayer::toggle_fullscreen);
     connect(progress_slider, &QSlider::sliderMoved, this, &MediaPlayer::seek_position);
 
     volume_slider = new VolumeSlider(Qt::Horizontal, this);
     volume_slider->setRange(0, 100);
-    volume_slider->setValue(volume);
-    // Connected after the value is set: the engine does not exist yet.
-    connect(volume_slider, &QSlider::valueChanged, this, &MediaPlayer::set_volume);
-    volume_label = new QLabel(QString::number(volume) + "%");
+    volume_slider->setValue(session_->volume());
+    connect(volume_slider, &QSlider::valueChanged, session, &PlaybackSession::set_volume);
+    volume_label = new QLabel(QString::number(session_->volume()) + "%");
     volume_label->setAlignment(Qt::AlignCenter);
 
     speed_combo = new QComboBox(this);
-    speed_combo->addItems({"0.25x", "0.5x", "0.75x", "1.0x", "1.25x", "1.5x", "2.0x", "5.0x"});
-    speed_combo->setCurrentText("1.0x");
+    for (const double rate : PlaybackSession::rates())
+        speed_combo->addItem(nuvra::rate_text(rate));
+    speed_combo->setCurrentText(nuvra::rate_text(1.0));
     speed_combo->setFixedSize(55, 24);
     connect(speed_combo, &QComboBox::currentTextChanged, this, &MediaPlayer::change_playback_speed);
 

@@ -18,10 +18,10 @@ constexpr qint64 end_margin_ms = 250;
 void MediaPlayer::setup_ab_loop() {
     ab_loop = std::make_unique<nuvra::AbLoop>();
     loop_marks = new SeekBarMarks(progress_slider);
-    connect(engine.get(), &nuvra::MediaEngine::position_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::position_changed, this,
             &MediaPlayer::follow_ab_loop);
     // A new media file (or none) ends the loop.
-    connect(engine.get(), &nuvra::MediaEngine::status_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::status_changed, this,
             [this](nuvra::MediaEngine::Status status) {
                 if (status == nuvra::MediaEngine::Status::Loading ||
                     status == nuvra::MediaEngine::Status::NoMedia)
@@ -30,10 +30,10 @@ void MediaPlayer::setup_ab_loop() {
 }
 
 void MediaPlayer::press_ab_loop() {
-    const qint64 duration = engine->duration();
-    if (current_media.isEmpty() || duration <= 0)
+    const qint64 duration = session_->engine()->duration();
+    if (session_->current().isEmpty() || duration <= 0)
         return; // nothing to loop in, or a live stream
-    qint64 position = engine->position();
+    qint64 position = session_->engine()->position();
     if (ab_loop->has_a())
         position = qMin(position, qMax<qint64>(0, duration - end_margin_ms));
     switch (ab_loop->press(position)) {
@@ -43,7 +43,7 @@ void MediaPlayer::press_ab_loop() {
     case nuvra::AbLoop::Step::Running:
         show_temporary_message(
             ui_text("ab_loop_b").arg(format_time(ab_loop->a()), format_time(ab_loop->b())));
-        follow_ab_loop(engine->position());
+        follow_ab_loop(session_->engine()->position());
         break;
     case nuvra::AbLoop::Step::Cleared:
         show_temporary_message(ui_text("ab_loop_off"));
@@ -64,7 +64,7 @@ void MediaPlayer::clear_ab_loop() {
 void MediaPlayer::follow_ab_loop(qint64 position) {
     const qint64 target = ab_loop->jump_target(position);
     if (target >= 0)
-        engine->seek(target, nuvra::MediaEngine::SeekMode::Accurate);
+        session_->engine()->seek(target, nuvra::MediaEngine::SeekMode::Accurate);
 }
 
 void MediaPlayer::update_ab_loop_marks() {

@@ -9,20 +9,20 @@
 #include <QMessageBox>
 
 void MediaPlayer::show_media_info() {
-    if (current_media.isEmpty()) {
+    if (session_->current().isEmpty()) {
         QMessageBox::information(this, ui_text("no_media_title"), ui_text("no_active_media"));
         return;
     }
 
     nuvra::MediaDetails details;
-    details.file = MediaUtils::get_media_info(current_media);
-    const QFileInfo file(current_media);
+    details.file = MediaUtils::get_media_info(session_->current());
+    const QFileInfo file(session_->current());
     if (file.isFile())
         details.size_bytes = file.size();
     // What the engine knows holds for the media it has open, which is the current one.
-    details.duration_ms = engine->duration();
-    details.streams = engine->stream_info();
-    details.tags = engine->tags();
+    details.duration_ms = session_->engine()->duration();
+    details.streams = session_->engine()->stream_info();
+    details.tags = session_->engine()->tags();
 
     QStringList lines = {ui_text("media_info_heading"), QString()};
     lines << nuvra::media_detail_lines(

@@ -92,15 +92,19 @@ MediaPlayer::MediaPlayer(const QString &file_to_open_arg, const QString &base_pa
                   base_path_arg) {}
 
 MediaPlayer::MediaPlayer(const QStringList &files_to_open_arg, const QString &base_path_arg)
+    : MediaPlayer(nuvra::create_media_engine(), files_to_open_arg, base_path_arg) {}
+
+MediaPlayer::MediaPlayer(std::unique_ptr<nuvra::MediaEngine> engine,
+                         const QStringList &files_to_open_arg, const QString &base_path_arg)
     : QMainWindow(nullptr) {
     base_path = base_path_arg.isEmpty() ? get_app_base_path() : base_path_arg;
-
-    power_manager = std::make_unique<SystemPowerManager>();
-    prevent_sleep_during_playback = true;
 
     app_settings = std::make_unique<AppSettings>();
     position_manager = std::make_unique<PlaybackPositionManager>();
     translation_manager = std::make_unique<TranslationManager>(base_path);
+    session_ = std::make_unique<nuvra::PlaybackSession>(std::move(engine), position_manager.get(),
+                                                        std::make_unique<SystemPowerManager>(),
+                                                        app_settings.get());
 
     files_to_open = files_to_open_arg;
     file_to_open = files_to_open.value(0);
@@ -168,7 +172,7 @@ void MediaPlayer::schedule_startup_actions() {
             finish_deferred_startup(*this);
             open_external_paths(files_to_open);
         });
-    } else if (remember_last_file) {
+    } else if (setting_on(settings_keys::remember_last_file)) {
         QTimer::singleShot(2000, this, &MediaPlayer::load_last_media);
     }
     QTimer::singleShot(500, this, &MediaPlayer::auto_enter_fullscreen);
@@ -187,7 +191,7 @@ bool MediaPlayer::dialog_dark_theme() const {
 }
 
 void MediaPlayer::auto_enter_fullscreen() {
-    if (auto_fullscreen && !isFullScreen())
+    if (setting_on(settings_keys::auto_fullscreen) && !isFullScreen())
         enter_fullscreen();
 }
 
@@ -199,18 +203,18 @@ void MediaPlayer::closeEvent(QCloseEvent *event) {
     update_timer->stop();
     stop_mouse_hide_timer();
 
-    power_manager->allow_sleep();
+    session_->power().allow_sleep();
 
     // After a reset nothing is written back: the restarted program starts from the defaults.
     if (!skip_saving_on_close) {
-        if (remember_last_file)
+        if (setting_on(settings_keys::remember_last_file))
             save_last_media();
 
-        app_settings->save_setting(settings_keys::volume, volume);
-        app_settings->save_setting(settings_keys::playback_speed, playback_rate);
-        app_settings->save_setting(settings_keys::auto_repeat, auto_repeat);
+        app_settings->save_setting(settings_keys::volume, session_->volume());
+        app_settings->save_setting(settings_keys::playback_speed, session_->rate());
+        app_settings->save_setting(settings_keys::auto_repeat, session_->repeat());
 
-        store_outgoing_position();
+        session_->store_position();
         app_settings->save_window_state(saveGeometry(), saveState());
     }
 

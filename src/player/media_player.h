@@ -6,7 +6,7 @@
 #include "media/audio_delay.h"
 #include "media/chapter_list.h"
 #include "media/picture_choices.h"
-#include "media/playlist.h"
+#include "media/playback_session.h"
 #include "media/track_info.h"
 #include "subtitles/subtitle_placement.h"
 #include "subtitles/subtitle_sources.h"
@@ -35,7 +35,6 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class QVideoWidget;
-class SystemPowerManager;
 class TranslationManager;
 class VolumeSlider;
 
@@ -50,6 +49,10 @@ public:
                          const QString &base_path = QString());
     // Every path given on the command line, in order (files, folders, playlist files).
     explicit MediaPlayer(const QStringList &files_to_open, const QString &base_path = QString());
+    // Playing with `engine` rather than the platform's (a test's engine).
+    explicit MediaPlayer(std::unique_ptr<nuvra::MediaEngine> engine,
+                         const QStringList &files_to_open = QStringList(),
+                         const QString &base_path = QString());
     ~MediaPlayer() override;
 
     // ---- Life cycle: construction, start-up actions, close (media_player.cpp) ----
@@ -62,23 +65,12 @@ public:
 
     // ---- Media engine and playback control (playback.cpp) ----
     void setup_media_player();
-    // Both take the path by value: callers may pass an entry of `playlist`, which they rebuild.
-    void play_media(QString file_path);
-    void play_media_without_adding_to_recent(QString file_path);
     void open_file();
     void open_external_file(const QString &file_path);
-    void stop_playback();
-    void toggle_play();
     void update_play_button();
-    void playback_state_changed(nuvra::MediaEngine::State state);
-    void media_status_changed(nuvra::MediaEngine::Status status);
-    void handle_media_error(nuvra::MediaEngine::Error error, const QString &error_string);
-    // True while the box of a file that failed is open: nothing plays, whatever the engine says.
-    bool showing_media_error() const { return media_error_box_open; }
-    // fields
-    // The media engine (engine/media_engine.h): the platform's default or the one NUVRA_ENGINE
-    // names; its video goes to video_widget's sink.
-    std::unique_ptr<nuvra::MediaEngine> engine;
+    // What plays, in what order and from where (media/playback_session.h). Its engine is the
+    // platform's default or the one NUVRA_ENGINE names; its video goes to video_widget's sink.
+    nuvra::PlaybackSession &session() const { return *session_; }
 
     // ---- Timeline and volume (timeline.cpp) ----
     void seek_position(int position);
@@ -86,15 +78,12 @@ public:
     void duration_changed(qint64 duration);
     void update_progress();
     static QString format_time(qint64 milliseconds);
-    void set_volume(int value);
-    void toggle_mute();
     void volume_up();
     void volume_down();
     void seek_forward();
     void seek_backward();
 
     // ---- Playback modes and jump to time (modes.cpp) ----
-    void toggle_repeat();
     void update_repeat_button();
     void update_menu_repeat_action();
     void change_playback_speed(const QString &speed_text);
@@ -146,9 +135,6 @@ public:
     // The Ctrl+H action until the menu bar puts the View menu's subtitles item here.
     QAction *toggle_subtitles_action = nullptr;
     QAction *subtitles_shortcut_action = nullptr; // Ctrl+H, kept by the window
-
-    // ---- Resume positions (positions.cpp) ----
-    void auto_save_position();
 
     // ---- Recent files and last media (recent_files.cpp) ----
     void save_last_media();
@@ -297,11 +283,7 @@ public:
     void show_media_info();
 
     // ---- Folder playlist (playlist.cpp) ----
-    void create_playlist_from_folder(const QString &file_path);
     void update_playlist_display();
-    void play_from_playlist(const QString &file_path);
-    void play_next();
-    void play_previous();
     void show_playlist_dialog();
     void sort_playlist(const QString &sort_type);
     void shuffle_playlist();
@@ -312,9 +294,6 @@ public:
     void close_playlist_dialog();
     // A playlist dialog whose requests reach this window, owned by the window.
     class PlaylistDialog *create_playlist_dialog();
-    // What plays in what order (media/playlist.h).
-    nuvra::Playlist &playlist() { return playlist_; }
-    const nuvra::Playlist &playlist() const { return playlist_; }
     class PlaylistDialog *playlist_dialog = nullptr; // created once, owned by the window
 
     // ---- Several files, folders, playlist files, hand-over from a second start (open_paths.cpp)
@@ -467,7 +446,6 @@ public:
     void open_url();
     // Plays the http, https or HLS stream `address` names; false when it names none.
     bool open_url_address(const QString &address);
-    bool is_stream_playing() const;
     // How long a stream may send nothing before it ends in the error box.
     void set_stream_stall_timeout(int milliseconds);
     void show_buffering(int percent);
@@ -475,9 +453,6 @@ public:
     void follow_stream_status(nuvra::MediaEngine::Status status);
     void stream_stalled();
     void check_stream_progress();
-    // A stream that is stopped, stalled or failed lets its connection go; Play opens it again.
-    void unload_stream();
-    bool reload_stream();
 
     // ---- Seek-bar preview (preview.cpp) ----
     void setup_seekbar_preview();
@@ -504,27 +479,16 @@ public:
 
     // ---- State (types and starting values set by the constructor) ----
     QString base_path;
-    std::unique_ptr<SystemPowerManager> power_manager;
-    bool prevent_sleep_during_playback = true;
     std::unique_ptr<AppSettings> app_settings;
     std::unique_ptr<PlaybackPositionManager> position_manager;
     std::unique_ptr<TranslationManager> translation_manager;
 
-    QString current_media;
-    bool is_playing = false;
-    bool is_muted = false;
-    int volume = 50;
-    double playback_rate = 1.0;
-    bool remember_last_file = false;
     QString file_to_open;
     bool controls_visible = true;
     bool controls_hidden = false;
-    bool auto_repeat = false;
-    bool remember_positions = true;
     bool has_subtitles = false;
     QString language = QStringLiteral("English");
     bool is_mouse_in_controls = false;
-    qint64 last_saved_position = 0;
     bool is_dark_theme = true;
     QString subtitle_font_family = QStringLiteral("Arial");
     QString subtitle_font_style = QStringLiteral("Normal");
@@ -533,8 +497,6 @@ public:
     QString subtitle_text_color = QStringLiteral("#FFFFFF");
     QString subtitle_bg_color = QStringLiteral("#000000");
     int subtitle_bg_opacity = 100;
-    bool auto_playlist = true;
-    bool auto_play_next = true;
     bool cursor_visible = true;
     bool is_double_click = false;
     std::optional<QPoint> last_mouse_pos;
@@ -546,7 +508,6 @@ public:
     bool is_dragging = false;
     int drag_threshold = 50;
     int seek_amount = 10000;
-    bool auto_fullscreen = false;
 
     // Timers
     QTimer *mouse_timer = nullptr;
@@ -592,13 +553,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override; // layout.cpp
 
 private:
-    nuvra::Playlist playlist_;
-    // The engine can report one failure several times; one box per start of a file is enough.
-    bool media_error_box_open = false;
-    bool media_error_reported = false;
-    // Whether the engine has loaded the file last handed to it: an end reported before that
-    // belongs to the file before it.
-    bool engine_loaded_current = false;
+    std::unique_ptr<nuvra::PlaybackSession> session_;
+    // The session's reports (playback.cpp).
+    void media_opened(const QString &path);
+    void media_started(const QString &path, nuvra::PlaybackSession::Origin origin);
+    void follow_playing(bool playing);
+    void follow_volume(int percent);
+    void follow_mute(bool muted);
+    void follow_repeat();
+    void follow_rate(double rate);
     // The cue the subtitle band shows, as received; refitted when the band's width changes.
     QString band_text;
     // ASS/SSA subtitles drawn over the video (subtitles.cpp, widgets/styled_subtitles.h).
@@ -640,16 +603,13 @@ private:
     // Shows the fixed-form "could not play" box of the two ways of starting a file.
     void show_play_failure(const QString &description);
     void show_failure_box(nuvra::MediaEngine::Error error, const QString &engine_text);
-    void start_resume_seek(const QString &file_path);
-    // The steps that both ways of starting a file share, in the order each takes them.
-    void store_outgoing_position();
-    void load_into_engine(const QString &file_path);
-    void start_loaded_media(const QString &file_path);
-    void make_playlist_for(const QString &file_path);
     // Named pipes, devices and sockets are never opened: reading one can block for ever. True
     // when `path` is one, after telling the user (open_paths.cpp).
     bool refuse_special_file(const QString &path);
     void warn_special_files(const QStringList &paths);
+    // A boolean setting as the store holds it now (its default when it holds none): read where
+    // it is used (settings.cpp).
+    bool setting_on(const char *key) const;
     // The interface text of `key` in the window's language.
     QString ui_text(const QString &key) const;
 

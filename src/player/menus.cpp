@@ -74,6 +74,13 @@ void MediaPlayer::update_ui_language() {
         return action;
     };
 
+    nuvra::PlaybackSession *session = session_.get();
+    const auto stop = [session] { session->stop(); };
+    const auto previous = [session] { session->previous(); };
+    const auto next = [session] { session->next(); };
+    const auto toggle_repeat = [session] { session->set_repeat(!session->repeat()); };
+    const auto toggle_mute = [session] { session->set_muted(!session->is_muted()); };
+
     file_menu = bar->addMenu(ui_text("file_menu"));
     add(file_menu, "open_file", &MediaPlayer::open_file, open_action);
     add(file_menu, "open_folder", &MediaPlayer::open_folder);
@@ -87,15 +94,14 @@ void MediaPlayer::update_ui_language() {
     add(file_menu, "exit", &QWidget::close, quit_action);
 
     playback_menu = bar->addMenu(ui_text("playback_menu"));
-    add(playback_menu, "stop", &MediaPlayer::stop_playback, stop_shortcut_action);
+    add(playback_menu, "stop", stop, stop_shortcut_action);
     playback_menu->addSeparator();
-    add_checkable(playback_menu, "auto_repeat", &MediaPlayer::toggle_repeat, auto_repeat,
-                  repeat_action);
+    add_checkable(playback_menu, "auto_repeat", toggle_repeat, session_->repeat(), repeat_action);
     playback_menu->addSeparator();
     add(playback_menu, "jump_to_time", &MediaPlayer::jump_to_specific_time, jump_to_time_action);
     add(playback_menu, "ab_loop", &MediaPlayer::press_ab_loop, ab_loop_action);
-    add(playback_menu, "previous_track", &MediaPlayer::play_previous, prev_action);
-    add(playback_menu, "next_track", &MediaPlayer::play_next, next_action);
+    add(playback_menu, "previous_track", previous, prev_action);
+    add(playback_menu, "next_track", next, next_action);
     playback_menu->addSeparator();
     chapters_menu = add_chapters_menu(playback_menu);
 
@@ -103,7 +109,7 @@ void MediaPlayer::update_ui_language() {
     add(audio_menu, "increase_volume", &MediaPlayer::volume_up, volume_up_action);
     add(audio_menu, "decrease_volume", &MediaPlayer::volume_down, volume_down_action);
     audio_menu->addSeparator();
-    add_checkable(audio_menu, "toggle_mute", &MediaPlayer::toggle_mute, is_muted, mute_action);
+    add_checkable(audio_menu, "toggle_mute", toggle_mute, session_->is_muted(), mute_action);
     audio_menu->addSeparator();
     audio_track_menu = add_audio_track_menu(audio_menu);
     audio_menu->addSeparator();
@@ -177,7 +183,7 @@ void MediaPlayer::update_tooltips() {
     describe(prev_btn, ui_text("previous"), "(Ctrl+Left)");
     describe(stop_btn, ui_text("stop"), "(S)");
     // The state goes in the description: a name that changes with each press confuses readers.
-    const QString repeat_state = ui_text(auto_repeat ? "repeat_enabled" : "repeat_disabled");
+    const QString repeat_state = ui_text(session_->repeat() ? "repeat_enabled" : "repeat_disabled");
     repeat_btn->setToolTip(ui_text("auto_repeat") + " (R) - " + repeat_state);
     repeat_btn->setAccessibleName(ui_text("auto_repeat"));
     repeat_btn->setAccessibleDescription(repeat_state);
@@ -200,21 +206,22 @@ void MediaPlayer::setup_context_menu() {
 void MediaPlayer::show_context_menu(const QPoint &position) {
     QMenu menu(this);
     menu.setStyleSheet(popup_menu_style_sheet(is_dark_theme, false));
+    nuvra::PlaybackSession *session = session_.get();
 
     const auto add = [this, &menu](const QString &text, auto operation) {
         connect(menu.addAction(text), &QAction::triggered, this, operation);
     };
-    add(is_playing ? pause_symbol + ui_text("pause")
-                   : play_symbol + ui_text("play") + "/" + ui_text("pause"),
-        &MediaPlayer::toggle_play);
-    add(stop_symbol + ui_text("stop"), &MediaPlayer::stop_playback);
-    add(is_muted ? sound_symbol + ui_text("unmute") : muted_symbol + ui_text("mute"),
-        &MediaPlayer::toggle_mute);
+    add(session_->is_playing() ? pause_symbol + ui_text("pause")
+                               : play_symbol + ui_text("play") + "/" + ui_text("pause"),
+        [session] { session->toggle_play(); });
+    add(stop_symbol + ui_text("stop"), [session] { session->stop(); });
+    add(session_->is_muted() ? sound_symbol + ui_text("unmute") : muted_symbol + ui_text("mute"),
+        [session] { session->set_muted(!session->is_muted()); });
     menu.addSeparator();
     add(fullscreen_symbol + ui_text("fullscreen"), &MediaPlayer::toggle_fullscreen);
     add(repeat_symbol + ui_text("auto_repeat") + ": " +
-            ui_text(auto_repeat ? "repeat_on" : "repeat_off"),
-        &MediaPlayer::toggle_repeat);
+            ui_text(session_->repeat() ? "repeat_on" : "repeat_off"),
+        [session] { session->set_repeat(!session->repeat()); });
     add_chapters_menu(&menu);
     fill_video_menu(menu.addMenu(ui_text("video_menu")));
     QAction *screenshot_entry = menu.addAction(camera_symbol + ui_text("take_screenshot"));

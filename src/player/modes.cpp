@@ -4,14 +4,15 @@
 #include "player/media_player.h"
 
 #include "dialogs/jump_to_time_dialog.h"
+#include "media/playback_session.h"
 #include "media/time_input.h"
-#include "storage/app_settings.h"
-#include "storage/settings_keys.h"
 
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -66,49 +67,46 @@ void check_item(QMenu *menu, const QStringList &texts, bool checked) {
 
 } // namespace
 
-void MediaPlayer::toggle_repeat() {
-    auto_repeat = !auto_repeat;
-    app_settings->save_setting(settings_keys::auto_repeat, auto_repeat);
+void MediaPlayer::follow_repeat() {
     update_repeat_button();
     update_tooltips();
     update_menu_repeat_action();
 }
 
 void MediaPlayer::update_repeat_button() {
-    repeat_btn->setIcon(auto_repeat ? repeat_active_icon : repeat_icon);
-    repeat_btn->setStyleSheet(auto_repeat ? repeat_on_style : repeat_off_style);
+    const bool on = session_->repeat();
+    repeat_btn->setIcon(on ? repeat_active_icon : repeat_icon);
+    repeat_btn->setStyleSheet(on ? repeat_on_style : repeat_off_style);
 }
 
 void MediaPlayer::update_menu_repeat_action() {
     if (QMenu *menu = find_menu(qobject_cast<QMenuBar *>(menuWidget()),
                                 {ui_text("playback_menu"), "Playback"}))
-        check_item(menu, {ui_text("auto_repeat"), "Auto Repeat"}, auto_repeat);
+        check_item(menu, {ui_text("auto_repeat"), "Auto Repeat"}, session_->repeat());
 }
 
 void MediaPlayer::update_audio_menu_state() {
     if (QMenu *menu = find_menu(qobject_cast<QMenuBar *>(menuWidget()), {ui_text("audio_menu")}))
-        check_item(menu, {ui_text("toggle_mute"), "Toggle Mute"}, is_muted);
+        check_item(menu, {ui_text("toggle_mute"), "Toggle Mute"}, session_->is_muted());
 }
 
 void MediaPlayer::change_playback_speed(const QString &speed_text) {
-    QString number = speed_text;
-    number.remove('x');
-    bool ok = false;
-    const double rate = number.toDouble(&ok);
-    if (!ok || rate <= 0)
-        return;
-    engine->set_rate(rate);
-    playback_rate = rate;
-    app_settings->save_setting(settings_keys::playback_speed, rate);
+    session_->set_rate(nuvra::rate_of_text(speed_text));
+}
+
+// The speed menu shows the speed however it was chosen (the menu, the desktop's controls).
+void MediaPlayer::follow_rate(double rate) {
+    const QSignalBlocker quiet(speed_combo);
+    speed_combo->setCurrentText(nuvra::rate_text(rate));
 }
 
 void MediaPlayer::jump_to_specific_time() {
-    if (current_media.isEmpty()) {
+    if (session_->current().isEmpty()) {
         QMessageBox::information(this, ui_text("info_title"), ui_text("no_media_playing"));
         return;
     }
     // The playlist can move on while the dialog is open: the typed time belongs to this file.
-    const QString media_at_opening = current_media;
+    const QString media_at_opening = session_->current();
     QString text;
     {
         JumpToTimeDialog dialog(this, ui_text("time_dialog_title"), ui_text("enter_time"));
@@ -116,7 +114,7 @@ void MediaPlayer::jump_to_specific_time() {
             return;
         text = dialog.time_text();
     }
-    if (text.isEmpty() || current_media != media_at_opening)
+    if (text.isEmpty() || session_->current() != media_at_opening)
         return;
 
     const std::optional<qint64> target = nuvra::parse_time_input(text);
@@ -124,9 +122,9 @@ void MediaPlayer::jump_to_specific_time() {
         QMessageBox::warning(this, ui_text("error_title"), ui_text("invalid_time"));
         return;
     }
-    if (*target < 0 || *target > engine->duration()) {
+    if (*target < 0 || *target > session_->engine()->duration()) {
         QMessageBox::warning(this, ui_text("error_title"), ui_text("time_out_of_range"));
         return;
     }
-    engine->seek(*target);
+    session_->engine()->seek(*target);
 }

@@ -34,17 +34,8 @@ constexpr qint64 seek_jump_ms = 1500;
 // How long "Playing" waits for the length of a file that has just started.
 constexpr int length_wait_ms = 1000;
 
-// The rate of a speed menu entry such as "1.5x", or 0 for none.
-double rate_of(const QString &entry) {
-    QString number = entry;
-    number.remove('x');
-    bool ok = false;
-    const double rate = number.toDouble(&ok);
-    return ok ? rate : 0.0;
-}
-
 bool has_media(const MediaPlayer &window) {
-    return !window.current_media.isEmpty();
+    return window.session().has_media();
 }
 
 } // namespace
@@ -55,19 +46,21 @@ MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(windo
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
 
-    nuvra::MediaEngine *engine = window_->engine.get();
+    nuvra::MediaEngine *engine = window_->session().engine();
+    const nuvra::PlaybackSession *session = &window_->session();
     connect(engine, &nuvra::MediaEngine::state_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::status_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::duration_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::seekable_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::tags_changed, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::position_changed, this, &MprisService::position_moved);
-    // A new file and a new speed are the window's doing.
-    connect(window_->speed_combo, &QComboBox::currentIndexChanged, this,
-            &MprisService::schedule_refresh);
-    connect(window_->volume_slider, &QSlider::valueChanged, this, &MprisService::schedule_refresh);
-    // The repeat button is restyled whenever the repeat mode changes, whichever way it changed.
-    window_->repeat_btn->installEventFilter(this);
+    using nuvra::PlaybackSession;
+    connect(session, &PlaybackSession::media_started, this, &MprisService::schedule_refresh);
+    connect(session, &PlaybackSession::playing_changed, this, &MprisService::schedule_refresh);
+    connect(session, &PlaybackSession::playlist_changed, this, &MprisService::schedule_refresh);
+    connect(session, &PlaybackSession::rate_changed, this, &MprisService::schedule_refresh);
+    connect(session, &PlaybackSession::volume_changed, this, &MprisService::schedule_refresh);
+    connect(session, &PlaybackSession::repeat_changed, this, &MprisService::schedule_refresh);
 
     // "Playing" is told once the media's length is known too (or after a second without it), so
     // that a desktop widget reading the media at that moment finds it complete.
@@ -77,7 +70,8 @@ MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(windo
     connect(length_wait_, &QTimer::timeout, this, &MprisService::schedule_refresh);
     connect(engine, &nuvra::MediaEngine::state_changed, this,
             [this](nuvra::MediaEngine::State state) {
-                if (state == nuvra::MediaEngine::State::Playing && window_->engine->duration() <= 0)
+                if (state == nuvra::MediaEngine::State::Playing &&
+                    window_->session().engine()->duration() <= 0)
                     length_wait_->start();
             });
 
@@ -130,14 +124,14 @@ void MprisService::take_plain_name() {
 }
 
 bool MprisService::waiting_for_length() const {
-    return length_wait_->isActive() && window_->engine->duration() <= 0 &&
-           !nuvra::is_stream_url(window_->current_media);
+    return length_wait_->isActive() && window_->session().engine()->duration() <= 0 &&
+           !nuvra::is_stream_url(window_->session().current());
 }
 
 QDBusObjectPath MprisService::track_id() const {
     if (!has_media(*window_))
         return QDBusObjectPath(no_track);
-    const int index = std::max(window_->playlist().index(), 0);
+    const int index = std::max(window_->session().playlist().index(), 0);
     return QDBusObjectPath(QStringLiteral("/org/nuvra/MediaPlayer/Track/") +
                            QString::number(index));
 }
@@ -147,7 +141,7 @@ QVariantMap MprisService::metadata() const {
     data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(track_id()));
     if (!has_media(*window_))
         return data;
-    const qint64 duration = window_->engine->duration();
+    const qint64 duration = window_->session().engine()->duration();
     if (duration > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(duration) * 1000);
     const nuvra::TrackInfo info = window_->now_playing();
@@ -161,9 +155,10 @@ QVariantMap MprisService::metadata() const {
         data.insert(QStringLiteral("mpris:artUrl"), art.toString());
     data.insert(
         QStringLiteral("xesam:url"),
-        nuvra::is_stream_url(window_->current_media)
-            ? nuvra::without_credentials(window_->current_media)
-            : QUrl::fromLocalFile(QFileInfo(window_->current_media).absoluteFilePath()).toString());
+        nuvra::is_stream_url(window_->session().current())
+            ? nuvra::without_credentials(window_->session().current())
+            : QUrl::fromLocalFile(QFileInfo(window_->session().current()).absoluteFilePath())
+                  .toString());
     return data;
 }
 
@@ -218,15 +213,9 @@ void MprisService::position_moved(qint64 position) {
 }
 
 void MprisService::announce_seek() {
-    last_position_ = window_->engine->position();
+    last_position_ = window_->session().engine()->position();
     if (auto *player = findChild<MprisPlayerAdaptor *>())
         emit player->Seeked(qlonglong(last_position_) * 1000);
-}
-
-bool MprisService::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::StyleChange)
-        schedule_refresh();
-    return QObject::eventFilter(watched, event);
 }
 
 // ---- org.mpris.MediaPlayer2 ----
@@ -281,9 +270,9 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
 
 QString MprisPlayerAdaptor::playback_status() const {
     const MediaPlayer &window = *service_->window();
-    if (!has_media(window) || window.showing_media_error())
+    if (!has_media(window) || window.session().showing_error())
         return QStringLiteral("Stopped");
-    switch (window.engine->state()) {
+    switch (window.session().engine()->state()) {
     case nuvra::MediaEngine::State::Playing:
         // Just started, with its length still to come: not told yet.
         if (service_->waiting_for_length())
@@ -298,72 +287,62 @@ QString MprisPlayerAdaptor::playback_status() const {
 }
 
 QString MprisPlayerAdaptor::loop_status() const {
-    return service_->window()->auto_repeat ? QStringLiteral("Track") : QStringLiteral("None");
+    return service_->window()->session().repeat() ? QStringLiteral("Track")
+                                                  : QStringLiteral("None");
 }
 
 void MprisPlayerAdaptor::set_loop_status(const QString &status) {
     // The window repeats the current media or nothing: a whole-list loop is not one of its modes.
     if (status != QLatin1String("Track") && status != QLatin1String("None"))
         return;
-    MediaPlayer *window = service_->window();
-    if ((status == QLatin1String("Track")) != window->auto_repeat)
-        window->toggle_repeat();
+    service_->window()->session().set_repeat(status == QLatin1String("Track"));
 }
 
 double MprisPlayerAdaptor::rate() const {
-    return service_->window()->playback_rate;
+    return service_->window()->session().rate();
 }
 
 void MprisPlayerAdaptor::set_rate(double rate) {
-    // Only the speeds of the window's speed menu, chosen there as a click would.
-    QComboBox *speeds = service_->window()->speed_combo;
-    for (int i = 0; i < speeds->count(); ++i) {
-        if (std::abs(rate_of(speeds->itemText(i)) - rate) < 1e-6) {
-            speeds->setCurrentIndex(i);
+    // Only the speeds the player offers.
+    for (const double offered : nuvra::PlaybackSession::rates()) {
+        if (std::abs(offered - rate) < 1e-6) {
+            service_->window()->session().set_rate(offered);
             return;
         }
     }
 }
 
 double MprisPlayerAdaptor::minimum_rate() const {
-    QComboBox *speeds = service_->window()->speed_combo;
-    double lowest = 1.0;
-    for (int i = 0; i < speeds->count(); ++i)
-        lowest = std::min(lowest, rate_of(speeds->itemText(i)));
-    return lowest;
+    return nuvra::PlaybackSession::rates().first();
 }
 
 double MprisPlayerAdaptor::maximum_rate() const {
-    QComboBox *speeds = service_->window()->speed_combo;
-    double highest = 1.0;
-    for (int i = 0; i < speeds->count(); ++i)
-        highest = std::max(highest, rate_of(speeds->itemText(i)));
-    return highest;
+    return nuvra::PlaybackSession::rates().last();
 }
 
 double MprisPlayerAdaptor::volume() const {
-    return service_->window()->volume / 100.0;
+    return service_->window()->session().volume() / 100.0;
 }
 
 void MprisPlayerAdaptor::set_volume(double volume) {
     if (std::isnan(volume))
         return;
     const int value = int(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0));
-    service_->window()->volume_slider->setValue(value);
+    service_->window()->session().set_volume(value);
 }
 
 qlonglong MprisPlayerAdaptor::position() const {
     const MediaPlayer &window = *service_->window();
-    return has_media(window) ? qlonglong(window.engine->position()) * 1000 : 0;
+    return has_media(window) ? qlonglong(window.session().engine()->position()) * 1000 : 0;
 }
 
 bool MprisPlayerAdaptor::can_go_next() const {
-    const nuvra::Playlist &playlist = service_->window()->playlist();
+    const nuvra::Playlist &playlist = service_->window()->session().playlist();
     return playlist.size() == 1 || playlist.next_index() >= 0;
 }
 
 bool MprisPlayerAdaptor::can_go_previous() const {
-    const nuvra::Playlist &playlist = service_->window()->playlist();
+    const nuvra::Playlist &playlist = service_->window()->session().playlist();
     return playlist.size() == 1 || playlist.previous_index() >= 0;
 }
 
@@ -377,45 +356,41 @@ bool MprisPlayerAdaptor::can_pause() const {
 
 bool MprisPlayerAdaptor::can_seek() const {
     const MediaPlayer &window = *service_->window();
-    return has_media(window) && window.engine->is_seekable();
+    return has_media(window) && window.session().engine()->is_seekable();
 }
 
 void MprisPlayerAdaptor::PlayPause() {
-    service_->window()->toggle_play();
+    service_->window()->session().toggle_play();
 }
 
 void MprisPlayerAdaptor::Play() {
-    MediaPlayer *window = service_->window();
-    if (window->engine->state() != nuvra::MediaEngine::State::Playing)
-        window->toggle_play();
+    service_->window()->session().play();
 }
 
 void MprisPlayerAdaptor::Pause() {
-    MediaPlayer *window = service_->window();
-    if (window->engine->state() == nuvra::MediaEngine::State::Playing)
-        window->toggle_play();
+    service_->window()->session().pause();
 }
 
 void MprisPlayerAdaptor::Stop() {
-    service_->window()->stop_playback();
+    service_->window()->session().stop();
 }
 
 void MprisPlayerAdaptor::Next() {
-    service_->window()->play_next();
+    service_->window()->session().next();
 }
 
 void MprisPlayerAdaptor::Previous() {
-    service_->window()->play_previous();
+    service_->window()->session().previous();
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong offset) {
     MediaPlayer *window = service_->window();
     if (!can_seek())
         return;
-    const qint64 duration = window->engine->duration();
-    const qint64 target = window->engine->position() + offset / 1000;
+    const qint64 duration = window->session().engine()->duration();
+    const qint64 target = window->session().engine()->position() + offset / 1000;
     if (duration > 0 && target > duration) {
-        window->play_next(); // past the end: as the protocol asks, on to the next media
+        window->session().next(); // past the end: as the protocol asks, on to the next media
         return;
     }
     window->seek_position(int(std::max<qint64>(target, 0)));
@@ -427,7 +402,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &track_id, qlonglong 
     if (!can_seek() || track_id != service_->track_id() || position < 0)
         return;
     const qint64 target = position / 1000;
-    const qint64 duration = window->engine->duration();
+    const qint64 duration = window->session().engine()->duration();
     if (duration > 0 && target > duration)
         return;
     window->seek_position(int(target));
@@ -440,5 +415,5 @@ void MprisPlayerAdaptor::OpenUri(const QString &uri) {
         return;
     const QString path = url.toLocalFile();
     if (QFileInfo(path).isFile())
-        service_->window()->play_media(path);
+        service_->window()->session().open(path);
 }

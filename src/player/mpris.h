@@ -39,9 +39,6 @@ public:
     // Announces the state once the current event is done (gathering the changes of that event).
     void schedule_refresh();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     // Changes are gathered and announced once the current event is done, so that a window half
     // way through building or destroying itself is never read.

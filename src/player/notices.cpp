@@ -21,7 +21,7 @@ void MediaPlayer::setup_notices() {
                     ui_text("data_not_saved").arg(folder));
     };
     // A file that plays has passed the point where it could fail at once.
-    connect(engine.get(), &nuvra::MediaEngine::position_changed, notice_boxes,
+    connect(session_->engine(), &nuvra::MediaEngine::position_changed, notice_boxes,
             [this](qint64 position) {
                 if (position > 0)
                     notice_boxes->release();

@@ -46,7 +46,7 @@ void MediaPlayer::open_paths(const QStringList &paths) {
     if (paths.size() == 1) {
         const QString &path = paths.first();
         if (nuvra::is_stream_url(path))
-            play_media(path);
+            session_->open(path);
         else if (QFileInfo(path).isDir())
             open_folder_path(path);
         else if (nuvra::is_playlist_file_name(path))
@@ -54,7 +54,7 @@ void MediaPlayer::open_paths(const QStringList &paths) {
         else if (is_subtitle_file(path))
             open_subtitle_file(path);
         else
-            play_media(path);
+            session_->open(path);
         return;
     }
 
@@ -107,7 +107,7 @@ void MediaPlayer::open_external_paths(const QStringList &paths) {
     if (existing.isEmpty())
         return;
     QTimer::singleShot(500, this, [this, existing] { open_paths(existing); });
-    if (auto_fullscreen)
+    if (setting_on(settings_keys::auto_fullscreen))
         QTimer::singleShot(1500, this, &MediaPlayer::enter_fullscreen);
 }
 
@@ -137,13 +137,13 @@ void MediaPlayer::open_subtitle_file(const QString &path) {
     if (refuse_special_file(path))
         return;
     const QString media = find_media_for_subtitle(path);
-    if (media.isEmpty() && current_media.isEmpty()) {
+    if (media.isEmpty() && session_->current().isEmpty()) {
         QMessageBox::information(this, ui_text("subtitles"),
                                  ui_text("no_media_for_subtitle").arg(QFileInfo(path).fileName()));
         return;
     }
-    if (!media.isEmpty() && QFileInfo(media) != QFileInfo(current_media))
-        play_media(media);
+    if (!media.isEmpty() && QFileInfo(media) != QFileInfo(session_->current()))
+        session_->open(media);
     load_subtitle_file(path);
 }
 
@@ -166,8 +166,8 @@ void MediaPlayer::play_list(const QStringList &paths, const QString &subtitle_pa
     if (paths.isEmpty())
         return;
     const QString first = paths.first();
-    playlist_.set_entries(paths, 0, true);
-    play_media(first);
+    session_->playlist().set_entries(paths, 0, true);
+    session_->open(first);
     update_playlist_display();
     if (!subtitle_path.isEmpty())
         load_subtitle_file(subtitle_path);

@@ -12,81 +12,21 @@
 
 #include <algorithm>
 
-void MediaPlayer::create_playlist_from_folder(const QString &file_path) {
-    if (!auto_playlist)
-        return;
-    // A folder that is missing or cannot be listed leaves the playlist as it was.
-    if (playlist_.fill_from_folder(file_path))
-        update_playlist_display();
-}
-
 // Refills a visible playlist dialog; a hidden one is refilled when it is shown next.
 void MediaPlayer::update_playlist_display() {
     if (!playlist_dialog || !playlist_dialog->isVisible())
         return;
     // update_playlist also makes the playing row current when it is in range.
-    playlist_dialog->update_playlist(playlist_.entries(), playlist_.index());
-}
-
-void MediaPlayer::play_from_playlist(const QString &file_path) {
-    // A copy: `file_path` may be an entry of the playlist, which playing the file rebuilds.
-    const QString path = file_path;
-    if (!playlist_.select(path))
-        return;
-    play_media(path);
-    update_playlist_display();
-}
-
-namespace {
-
-// What next and previous do with a playlist of one entry: start it again with repeat on,
-// otherwise pause it.
-void restart_or_pause_single(MediaPlayer &window) {
-    if (window.auto_repeat) {
-        window.engine->seek(0);
-        window.engine->play();
-        window.is_playing = true;
-    } else {
-        window.engine->pause();
-        window.is_playing = false;
-    }
-    window.update_play_button();
-}
-
-} // namespace
-
-// At the last entry of a longer list nothing happens: only the end of a media wraps around.
-void MediaPlayer::play_next() {
-    switch (playlist_.next()) {
-    case nuvra::Playlist::Step::Moved:
-        play_from_playlist(playlist_.current());
-        break;
-    case nuvra::Playlist::Step::OneEntry:
-        restart_or_pause_single(*this);
-        break;
-    case nuvra::Playlist::Step::None:
-        break;
-    }
-}
-
-void MediaPlayer::play_previous() {
-    switch (playlist_.previous()) {
-    case nuvra::Playlist::Step::Moved:
-        play_from_playlist(playlist_.current());
-        break;
-    case nuvra::Playlist::Step::OneEntry:
-        restart_or_pause_single(*this);
-        break;
-    case nuvra::Playlist::Step::None:
-        break;
-    }
+    const nuvra::Playlist &playlist = session_->playlist();
+    playlist_dialog->update_playlist(playlist.entries(), playlist.index());
 }
 
 // The dialog is made once and kept; closing it only hides it.
 void MediaPlayer::show_playlist_dialog() {
     if (!playlist_dialog)
         playlist_dialog = create_playlist_dialog();
-    playlist_dialog->update_playlist(playlist_.entries(), playlist_.index());
+    const nuvra::Playlist &playlist = session_->playlist();
+    playlist_dialog->update_playlist(playlist.entries(), playlist.index());
     playlist_dialog->show();
     playlist_dialog->raise();
     playlist_dialog->activateWindow();
@@ -94,7 +34,8 @@ void MediaPlayer::show_playlist_dialog() {
 
 PlaylistDialog *MediaPlayer::create_playlist_dialog() {
     auto *dialog = new PlaylistDialog(this);
-    connect(dialog, &PlaylistDialog::play_requested, this, &MediaPlayer::play_from_playlist);
+    connect(dialog, &PlaylistDialog::play_requested, session_.get(),
+            &nuvra::PlaybackSession::play_entry);
     connect(dialog, &PlaylistDialog::clear_requested, this, &MediaPlayer::clear_playlist);
     connect(dialog, &PlaylistDialog::sort_requested, this, &MediaPlayer::sort_playlist);
     connect(dialog, &PlaylistDialog::shuffle_requested, this, &MediaPlayer::shuffle_playlist);
@@ -108,22 +49,22 @@ void MediaPlayer::close_playlist_dialog() {
 
 void MediaPlayer::sort_playlist(const QString &sort_type) {
     // A file that has gone while sorting by date abandons the sort.
-    if (playlist_.sort(nuvra::playlist_order_from_text(sort_type), current_media))
+    if (session_->playlist().sort(nuvra::playlist_order_from_text(sort_type), session_->current()))
         update_playlist_display();
 }
 
 void MediaPlayer::shuffle_playlist() {
-    if (playlist_.shuffle())
+    if (session_->playlist().shuffle())
         update_playlist_display();
 }
 
 void MediaPlayer::clear_playlist() {
-    playlist_.clear();
+    session_->playlist().clear();
     update_playlist_display();
 }
 
 void MediaPlayer::save_playlist_to_file() {
-    if (playlist_.is_empty()) {
+    if (session_->playlist().is_empty()) {
         QMessageBox::information(this, ui_text("info_title"), ui_text("no_playlist"));
         return;
     }
@@ -135,7 +76,7 @@ void MediaPlayer::save_playlist_to_file() {
     if (path.isEmpty())
         return;
     QString error;
-    if (nuvra::save_playlist_file(path, playlist_.entries(), &error))
+    if (nuvra::save_playlist_file(path, session_->playlist().entries(), &error))
         QMessageBox::information(this, ui_text("success_title"), ui_text("playlist_saved"));
     else
         QMessageBox::critical(this, ui_text("error_title"),
@@ -165,14 +106,16 @@ void MediaPlayer::open_folder_path(const QString &folder) {
     }
 
     // Whether the list counts as the user's stays as it was.
-    playlist_.set_entries(auto_playlist ? paths : QStringList{paths.first()}, 0,
-                          playlist_.is_user_list());
+    session_->playlist().set_entries(
+        session_->options().folder_playlist ? paths : QStringList{paths.first()}, 0,
+        session_->playlist().is_user_list());
     hold_notices_for_first_file();
-    play_media(paths.first());
+    session_->open(paths.first());
     update_playlist_display();
 
-    const QString text = ui_text(auto_playlist ? QStringLiteral("folder_files_added")
-                                               : QStringLiteral("folder_first_file_only"));
+    const QString text =
+        ui_text(session_->options().folder_playlist ? QStringLiteral("folder_files_added")
+                                                    : QStringLiteral("folder_first_file_only"));
     // Not over the first file's error box, should it fail: after it.
     show_notice(QMessageBox::Information, ui_text("success_title"), text.arg(paths.size()));
 }

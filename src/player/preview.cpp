@@ -14,10 +14,10 @@ void MediaPlayer::setup_seekbar_preview() {
     seekbar_preview->set_dark(is_dark_theme);
     apply_seekbar_preview_setting();
     const auto follow_media = [this] {
-        seekbar_preview->set_source(engine->source(), engine->has_video());
+        seekbar_preview->set_source(session_->engine()->source(), session_->engine()->has_video());
     };
-    connect(engine.get(), &nuvra::MediaEngine::status_changed, this, follow_media);
-    connect(engine.get(), &nuvra::MediaEngine::has_video_changed, this, follow_media);
+    connect(session_->engine(), &nuvra::MediaEngine::status_changed, this, follow_media);
+    connect(session_->engine(), &nuvra::MediaEngine::has_video_changed, this, follow_media);
 }
 
 void MediaPlayer::apply_seekbar_preview_setting() {

@@ -15,25 +15,25 @@
 #include <QTimer>
 
 void MediaPlayer::save_last_media() {
-    if (remember_last_file) {
+    if (setting_on(settings_keys::remember_last_file)) {
         // Never a folder or a playlist file: the next start would try to play it.
         // A stream without its credentials: the settings file never holds a password.
-        if (nuvra::is_rememberable_media(current_media))
+        if (nuvra::is_rememberable_media(session_->current()))
             app_settings->save_setting(settings_keys::last_media_file,
-                                       nuvra::without_credentials(current_media));
+                                       nuvra::without_credentials(session_->current()));
     } else {
         app_settings->save_setting(settings_keys::last_media_file, QString());
     }
 }
 
 void MediaPlayer::load_last_media() {
-    if (!remember_last_file)
+    if (!setting_on(settings_keys::remember_last_file))
         return;
     const QString path =
         app_settings->load_setting(settings_keys::last_media_file, QString()).toString();
     if (!nuvra::is_rememberable_media(path))
         return;
-    QTimer::singleShot(500, this, [this, path] { play_media(path); });
+    QTimer::singleShot(500, this, [this, path] { session_->open(path); });
 }
 
 void MediaPlayer::add_to_recent_files(const QString &file_path) {
@@ -70,7 +70,7 @@ void MediaPlayer::update_recent_files_menu() {
         QAction *entry = recent_files_menu->addAction(recent_files::menu_text(path));
         entry->setData(path);
         connect(entry, &QAction::triggered, this,
-                [this, path] { play_media_without_adding_to_recent(path); });
+                [this, path] { session_->open(path, nuvra::PlaybackSession::Origin::Recent); });
     }
     recent_files_menu->addSeparator();
     QAction *clear = recent_files_menu->addAction(ui_text("clear_recent_files"));

@@ -19,15 +19,15 @@
 #include <memory>
 
 void MediaPlayer::setup_screenshot() {
-    connect(engine.get(), &nuvra::MediaEngine::has_video_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::has_video_changed, this,
             &MediaPlayer::update_screenshot_actions);
-    connect(engine.get(), &nuvra::MediaEngine::status_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::status_changed, this,
             &MediaPlayer::update_screenshot_actions);
     update_screenshot_actions();
 }
 
 bool MediaPlayer::can_take_screenshot() const {
-    return !current_media.isEmpty() && engine->has_video();
+    return !session_->current().isEmpty() && session_->engine()->has_video();
 }
 
 void MediaPlayer::take_screenshot() {
@@ -57,11 +57,11 @@ void MediaPlayer::take_screenshot() {
     auto promise = std::make_shared<QPromise<nuvra::SavedScreenshot>>();
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, image, folder, media = current_media, position = engine->position()] {
-            promise->addResult(nuvra::save_screenshot(image, folder, media, position));
-            promise->finish();
-        });
+    QThreadPool::globalInstance()->start([promise, image, folder, media = session_->current(),
+                                          position = session_->engine()->position()] {
+        promise->addResult(nuvra::save_screenshot(image, folder, media, position));
+        promise->finish();
+    });
 }
 
 void MediaPlayer::update_screenshot_actions() {

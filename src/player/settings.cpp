@@ -3,7 +3,7 @@
 #include "player/media_player.h"
 
 #include "dialogs/settings_dialog.h"
-#include "media/system_power_manager.h"
+#include "media/playback_session.h"
 #include "platform/app_environment.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
@@ -33,30 +33,17 @@ void take_subtitle_style(MediaPlayer &window, const SettingsMap &values) {
     window.subtitle_bg_opacity = values.value(settings_keys::subtitle_bg_opacity).toInt();
 }
 
-// The options that both the start and the settings dialog's OK copy into the window.
-void take_options(MediaPlayer &window, const SettingsMap &values) {
-    const auto flag = [&](const char *key) { return values.value(key).toBool(); };
-    window.auto_repeat = flag(settings_keys::auto_repeat);
-    window.remember_positions = flag(settings_keys::remember_positions);
-    window.auto_playlist = flag(settings_keys::auto_playlist);
-    window.auto_play_next = flag(settings_keys::auto_play_next);
-    window.auto_fullscreen = flag(settings_keys::auto_fullscreen);
-    window.prevent_sleep_during_playback = flag(settings_keys::prevent_sleep);
-    window.remember_last_file = flag(settings_keys::remember_last_file);
-}
-
 } // namespace
 
 void MediaPlayer::load_settings() {
     const SettingsMap stored = app_settings->get_all_settings();
 
-    // The slider holds the volume inside 0 to 100; when that moves it, set_volume stores the
+    // The slider holds the volume inside 0 to 100; when that moves it, the session stores the
     // held value again.
-    volume = stored.value(settings_keys::volume).toInt();
-    volume_slider->setValue(volume);
-    engine->set_volume(float(volume) / 100.0f);
+    volume_slider->setValue(stored.value(settings_keys::volume).toInt());
+    session_->restore_volume(volume_slider->value());
 
-    take_options(*this, stored);
+    session_->set_options(nuvra::PlaybackOptions::from_settings(stored));
     language = stored.value(settings_keys::language).toString();
     update_repeat_button();
     update_menu_repeat_action();
@@ -81,6 +68,10 @@ void MediaPlayer::load_settings() {
     }
     if (!state.isEmpty())
         restoreState(state);
+}
+
+bool MediaPlayer::setting_on(const char *key) const {
+    return app_settings->get_all_settings().value(key).toBool();
 }
 
 void MediaPlayer::open_settings() {
@@ -109,7 +100,7 @@ SettingsDialog *MediaPlayer::create_settings_dialog() {
             // Neither the periodic position while the message is open nor the close step may
             // write anything back before the restart.
             skip_saving_on_close = true;
-            remember_positions = false;
+            session_->set_remember_positions(false);
             if (track_choices)
                 track_choices->cancel_pending_write();
         });
@@ -152,7 +143,9 @@ void MediaPlayer::restart_application() {
 }
 
 void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
-    take_options(*this, accepted);
+    // Without the folder playlist, the playlist becomes the current file alone, at once; the
+    // keep-awake request follows the option.
+    session_->set_options(nuvra::PlaybackOptions::from_settings(accepted));
     update_repeat_button();
     update_menu_repeat_action();
     update_tooltips();
@@ -163,17 +156,6 @@ void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
         set_subtitle_place(nuvra::SubtitlePlacement::place_named(
             accepted.value(settings_keys::subtitle_placement).toString()));
     apply_seekbar_preview_setting();
-
-    // With the folder playlist off, the playlist is the current file alone, at once.
-    if (!auto_playlist && !current_media.isEmpty()) {
-        playlist_.keep_only(current_media);
-        update_playlist_display();
-    }
-
-    if (is_playing && prevent_sleep_during_playback)
-        power_manager->prevent_sleep();
-    else
-        power_manager->allow_sleep();
 
     update_hand_over_server();
 }

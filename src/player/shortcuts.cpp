@@ -22,17 +22,19 @@ QAction *bind(MediaPlayer *window, const char *keys, Operation operation) {
 } // namespace
 
 void MediaPlayer::setup_shortcuts() {
-    play_action = bind(this, "Space", &MediaPlayer::toggle_play);
-    mute_action = bind(this, "M", &MediaPlayer::toggle_mute);
-    repeat_action = bind(this, "R", &MediaPlayer::toggle_repeat);
+    nuvra::PlaybackSession *session = session_.get();
+    const auto toggle_play = [session] { session->toggle_play(); };
+    play_action = bind(this, "Space", toggle_play);
+    mute_action = bind(this, "M", [session] { session->set_muted(!session->is_muted()); });
+    repeat_action = bind(this, "R", [session] { session->set_repeat(!session->repeat()); });
     volume_up_action = bind(this, "Up", &MediaPlayer::volume_up);
     volume_down_action = bind(this, "Down", &MediaPlayer::volume_down);
     seek_forward_action = bind(this, "Right", &MediaPlayer::seek_forward);
     seek_backward_action = bind(this, "Left", &MediaPlayer::seek_backward);
-    next_action = bind(this, "Ctrl+Right", &MediaPlayer::play_next);
-    prev_action = bind(this, "Ctrl+Left", &MediaPlayer::play_previous);
+    next_action = bind(this, "Ctrl+Right", [session] { session->next(); });
+    prev_action = bind(this, "Ctrl+Left", [session] { session->previous(); });
     setting_action = bind(this, "Ctrl+S", &MediaPlayer::open_settings);
-    stop_shortcut_action = bind(this, "S", &MediaPlayer::stop_playback);
+    stop_shortcut_action = bind(this, "S", [session] { session->stop(); });
     open_action = bind(this, "Ctrl+O", &MediaPlayer::open_file);
     subtitle_action = bind(this, "Ctrl+Shift+T", &MediaPlayer::open_subtitle_dialog);
     esc_action = bind(this, "Esc", &MediaPlayer::exit_fullscreen);
@@ -41,7 +43,7 @@ void MediaPlayer::setup_shortcuts() {
     // Both close the window through its ordinary close step.
     quit_action = bind(this, "Ctrl+Q", &QWidget::close);
     close_action = bind(this, "Ctrl+W", &QWidget::close);
-    play_pause_action = bind(this, "Ctrl+P", &MediaPlayer::toggle_play);
+    play_pause_action = bind(this, "Ctrl+P", toggle_play);
     volume_up_ctrl_action = bind(this, "Ctrl+Up", &MediaPlayer::volume_up);
     volume_down_ctrl_action = bind(this, "Ctrl+Down", &MediaPlayer::volume_down);
     playlist_shortcut_action = bind(this, "Ctrl+Shift+P", &MediaPlayer::show_playlist_dialog);

@@ -17,20 +17,21 @@ void MediaPlayer::setup_streams() {
     stream_stall_timer->setSingleShot(true);
     stream_stall_timer->setInterval(stream_stall_timeout_ms);
     connect(stream_stall_timer, &QTimer::timeout, this, &MediaPlayer::stream_stalled);
-    connect(engine.get(), &nuvra::MediaEngine::buffer_progress_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::buffer_progress_changed, this,
             &MediaPlayer::show_buffering);
-    connect(engine.get(), &nuvra::MediaEngine::status_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::status_changed, this,
             &MediaPlayer::follow_stream_status);
     // While it plays, a stream whose position stands still has stopped sending too.
     connect(update_timer, &QTimer::timeout, this, &MediaPlayer::check_stream_progress);
 }
 
 void MediaPlayer::check_stream_progress() {
-    if (!is_stream_playing() || engine->state() != nuvra::MediaEngine::State::Playing) {
+    if (!session_->is_stream() ||
+        session_->engine()->state() != nuvra::MediaEngine::State::Playing) {
         stream_position_since.invalidate();
         return;
     }
-    const qint64 position = engine->position();
+    const qint64 position = session_->engine()->position();
     if (!stream_position_since.isValid() || position != stream_position) {
         stream_position = position;
         stream_position_since.start();
@@ -50,12 +51,8 @@ bool MediaPlayer::open_url_address(const QString &address) {
     const QUrl url = nuvra::stream_url(address);
     if (!url.isValid())
         return false;
-    play_media(url.toString(QUrl::FullyEncoded));
+    session_->open(url.toString(QUrl::FullyEncoded));
     return true;
-}
-
-bool MediaPlayer::is_stream_playing() const {
-    return nuvra::is_stream_url(current_media);
 }
 
 void MediaPlayer::set_stream_stall_timeout(int milliseconds) {
@@ -65,7 +62,7 @@ void MediaPlayer::set_stream_stall_timeout(int milliseconds) {
 }
 
 void MediaPlayer::show_buffering(int percent) {
-    if (!is_stream_playing())
+    if (!session_->is_stream())
         return;
     // Data arrives: the stream has not stalled.
     if (stream_stall_timer->isActive())
@@ -84,12 +81,12 @@ void MediaPlayer::end_buffering_text() {
     if (buffering_percent < 0)
         return;
     buffering_percent = -1;
-    duration_label->setText(format_time(engine->duration()));
+    duration_label->setText(format_time(session_->engine()->duration()));
 }
 
 void MediaPlayer::follow_stream_status(nuvra::MediaEngine::Status status) {
     using Status = nuvra::MediaEngine::Status;
-    if (!is_stream_playing()) {
+    if (!session_->is_stream()) {
         stream_stall_timer->stop();
         end_buffering_text();
         return;
@@ -111,22 +108,9 @@ void MediaPlayer::follow_stream_status(nuvra::MediaEngine::Status status) {
 }
 
 void MediaPlayer::stream_stalled() {
-    if (!is_stream_playing())
+    if (!session_->is_stream())
         return;
     end_buffering_text();
-    unload_stream();
-    handle_media_error(nuvra::MediaEngine::Error::Network, ui_text("stream_stalled"));
-}
-
-void MediaPlayer::unload_stream() {
-    if (!engine->source().isEmpty())
-        engine->open(QUrl());
-}
-
-bool MediaPlayer::reload_stream() {
-    if (!is_stream_playing() || !engine->source().isEmpty())
-        return false;
-    engine_loaded_current = false;
-    engine->open(nuvra::stream_url(current_media));
-    return true;
+    session_->unload_stream();
+    session_->fail(nuvra::MediaEngine::Error::Network, ui_text("stream_stalled"));
 }

@@ -165,10 +165,10 @@ void MediaPlayer::apply_subtitle_look() {
 
 void MediaPlayer::choose_secondary_subtitle(const QString &choice) {
     const TrackChoice chosen = subtitle_choice->choose_secondary(choice);
-    if (remember_positions && !current_media.isEmpty()) {
+    if (session_->options().remember_positions && !session_->current().isEmpty()) {
         TrackChoice kept = chosen;
         kept.audio_delay_ms = audio_delay.ms();
-        track_choices->set_choice(current_media, kept);
+        track_choices->set_choice(session_->current(), kept);
     }
 }
 
@@ -189,10 +189,10 @@ void MediaPlayer::apply_secondary_subtitle() {
     connect(worker.get(), &SubtitleWorker::subtitle_updated, over_picture.get(),
             &TextOverPicture::set_secondary);
     connect(worker.get(), &SubtitleWorker::cues_published, this,
-            [this] { update_secondary_position(engine->position()); });
+            [this] { update_secondary_position(session_->engine()->position()); });
     secondary_worker = std::move(worker);
     secondary_worker->start();
-    update_secondary_position(engine->position());
+    update_secondary_position(session_->engine()->position());
 }
 
 void MediaPlayer::update_secondary_position(qint64 position) {

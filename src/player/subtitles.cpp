@@ -83,14 +83,14 @@ bool MediaPlayer::band_in_use() const {
 
 void MediaPlayer::setup_styled_subtitles() {
     styled_subtitles = std::make_unique<StyledSubtitles>(
-        engine.get(), video_widget->videoSink(), video_widget,
+        session_->engine(), video_widget->videoSink(), video_widget,
         [this] { return subtitle_choice ? subtitle_choice->delay_ms() : 0; });
     // An embedded ASS track comes raw from an engine that can hand it over so.
-    connect(engine.get(), &nuvra::MediaEngine::ass_track_started, this,
+    connect(session_->engine(), &nuvra::MediaEngine::ass_track_started, this,
             &MediaPlayer::start_embedded_ass);
-    connect(engine.get(), &nuvra::MediaEngine::ass_event, styled_subtitles.get(),
+    connect(session_->engine(), &nuvra::MediaEngine::ass_event, styled_subtitles.get(),
             &StyledSubtitles::add_event);
-    connect(engine.get(), &nuvra::MediaEngine::ass_font, styled_subtitles.get(),
+    connect(session_->engine(), &nuvra::MediaEngine::ass_font, styled_subtitles.get(),
             &StyledSubtitles::add_font);
 }
 
@@ -140,7 +140,7 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
                 &MediaPlayer::update_subtitle_display);
         // Loaded while paused, the cue of the moment shows at once.
         connect(worker.get(), &SubtitleWorker::cues_published, this,
-                [this] { update_subtitle_position(engine->position()); });
+                [this] { update_subtitle_position(session_->engine()->position()); });
         subtitle_worker = std::move(worker);
         subtitle_worker->start();
 

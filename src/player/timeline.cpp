@@ -2,20 +2,19 @@
 
 #include "player/media_player.h"
 
+#include "media/playback_session.h"
 #include "media/time_format.h"
-#include "storage/app_settings.h"
-#include "storage/playback_position_manager.h"
-#include "storage/settings_keys.h"
 #include "widgets/clickable_slider.h"
 #include "widgets/volume_slider.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
 void MediaPlayer::seek_position(int position) {
-    engine->seek(position);
+    session_->engine()->seek(position);
 }
 
 void MediaPlayer::position_changed(qint64 position) {
@@ -27,16 +26,16 @@ void MediaPlayer::position_changed(qint64 position) {
 void MediaPlayer::duration_changed(qint64 duration) {
     progress_slider->setRange(0, int(duration));
     duration_label->setText(format_time(duration));
-    position_manager->current_duration = duration;
 }
 
 void MediaPlayer::update_progress() {
     // Unless it plays, the engine's position moves only by seeks and stops, which the engine
     // reports itself (position_changed): asking it 10 times a second would cost a pipeline query
     // and a new text each time for nothing.
-    if (engine->state() != nuvra::MediaEngine::State::Playing || engine->duration() <= 0)
+    if (session_->engine()->state() != nuvra::MediaEngine::State::Playing ||
+        session_->engine()->duration() <= 0)
         return;
-    const qint64 position = engine->position();
+    const qint64 position = session_->engine()->position();
     progress_slider->setValue(int(position));
     time_label->setText(format_time(position));
 }
@@ -45,45 +44,35 @@ QString MediaPlayer::format_time(qint64 milliseconds) {
     return nuvra::format_time(milliseconds);
 }
 
-void MediaPlayer::set_volume(int value) {
-    volume = value;
-    engine->set_volume(float(value) / 100.0f);
-    app_settings->save_setting(settings_keys::volume, value);
-    volume_label->setText(QString::number(value) + "%");
-    if (is_muted && value > 0) {
-        is_muted = false;
-        volume_btn->setIcon(volume_icon);
-        update_audio_menu_state();
+void MediaPlayer::follow_volume(int percent) {
+    if (volume_slider->value() != percent) {
+        const QSignalBlocker quiet(volume_slider);
+        volume_slider->setValue(percent);
     }
-    show_volume_boost(value);
+    if (!session_->is_muted())
+        volume_label->setText(QString::number(percent) + "%");
+    show_volume_boost(percent);
 }
 
-void MediaPlayer::toggle_mute() {
-    is_muted = !is_muted;
-    if (is_muted) {
-        engine->set_volume(0.0f);
-        volume_btn->setIcon(volume_mute_icon);
-        volume_label->setText("0%");
-    } else {
-        engine->set_volume(float(volume) / 100.0f);
-        volume_btn->setIcon(volume_icon);
-        volume_label->setText(QString::number(volume) + "%");
-    }
+void MediaPlayer::follow_mute(bool muted) {
+    volume_btn->setIcon(muted ? volume_mute_icon : volume_icon);
+    volume_label->setText(muted ? QStringLiteral("0%") : QString::number(session_->volume()) + "%");
     update_audio_menu_state();
 }
 
 void MediaPlayer::volume_up() {
-    volume_slider->setValue(std::min(volume + 10, volume_slider->maximum()));
+    volume_slider->setValue(std::min(session_->volume() + 10, volume_slider->maximum()));
 }
 
 void MediaPlayer::volume_down() {
-    volume_slider->setValue(std::max(volume - 10, 0));
+    volume_slider->setValue(std::max(session_->volume() - 10, 0));
 }
 
 void MediaPlayer::seek_forward() {
-    engine->seek(std::min(engine->position() + 10000, engine->duration()));
+    session_->engine()->seek(
+        std::min(session_->engine()->position() + 10000, session_->engine()->duration()));
 }
 
 void MediaPlayer::seek_backward() {
-    engine->seek(std::max(engine->position() - 10000, qint64(0)));
+    session_->engine()->seek(std::max(session_->engine()->position() - 10000, qint64(0)));
 }

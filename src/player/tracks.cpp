@@ -59,17 +59,18 @@ void MediaPlayer::setup_tracks() {
     subtitle_choice = std::make_unique<SubtitleChoice>();
     setup_styled_subtitles();
     setup_subtitle_placement();
-    connect(engine.get(), &nuvra::MediaEngine::tracks_changed, this, &MediaPlayer::tracks_changed);
-    connect(engine.get(), &nuvra::MediaEngine::subtitle_cue_changed, this,
+    connect(session_->engine(), &nuvra::MediaEngine::tracks_changed, this,
+            &MediaPlayer::tracks_changed);
+    connect(session_->engine(), &nuvra::MediaEngine::subtitle_cue_changed, this,
             &MediaPlayer::engine_subtitle_changed);
 }
 
 bool MediaPlayer::restore_track_choice(const QString &file_path) {
     const QString remembered = subtitle_choice->start_media(
         find_sidecar_subtitles(file_path),
-        remember_positions ? track_choices->choice(file_path) : TrackChoice());
+        session_->options().remember_positions ? track_choices->choice(file_path) : TrackChoice());
     // Embedded text cues are moved by the engine; a file's cues by update_subtitle_position.
-    engine->set_subtitle_offset(subtitle_choice->delay_ms());
+    session_->engine()->set_subtitle_offset(subtitle_choice->delay_ms());
     if (remembered.isEmpty())
         return false;
     apply_subtitle_choice(remembered);
@@ -79,10 +80,10 @@ bool MediaPlayer::restore_track_choice(const QString &file_path) {
 void MediaPlayer::start_automatic_embedded_track() {
     // The engine may list the tracks, their flags and languages only once it has read the file:
     // asked again then.
-    const QList<nuvra::EngineTrack> audio = engine->audio_tracks();
-    const int playing = engine->active_audio_track();
+    const QList<nuvra::EngineTrack> audio = session_->engine()->audio_tracks();
+    const int playing = session_->engine()->active_audio_track();
     const int index = SubtitleChoice::automatic_subtitle_track(
-        engine->subtitle_tracks(),
+        session_->engine()->subtitle_tracks(),
         playing >= 0 && playing < audio.size() ? audio[playing].language : QString(),
         language_from_name(language));
     subtitle_choice->set_wants_automatic_track(index < 0);
@@ -105,7 +106,7 @@ void MediaPlayer::show_band_for_embedded_track() {
     const int index = subtitle_choice->active_track();
     if (index < 0)
         return;
-    const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
+    const QList<nuvra::EngineTrack> tracks = session_->engine()->subtitle_tracks();
     const bool image = index < tracks.size() && tracks[index].image;
     has_subtitles = !image;
     if (image || !band_in_use()) {
@@ -116,14 +117,14 @@ void MediaPlayer::show_band_for_embedded_track() {
 }
 
 void MediaPlayer::choose_audio_track(int index) {
-    engine->set_active_audio_track(index);
+    session_->engine()->set_active_audio_track(index);
 }
 
 void MediaPlayer::choose_subtitle(const QString &choice) {
     apply_subtitle_choice(choice);
     const TrackChoice chosen = subtitle_choice->choose_active();
-    if (remember_positions && !current_media.isEmpty())
-        track_choices->set_choice(current_media, with_audio_delay(chosen, audio_delay.ms()));
+    if (session_->options().remember_positions && !session_->current().isEmpty())
+        track_choices->set_choice(session_->current(), with_audio_delay(chosen, audio_delay.ms()));
 }
 
 void MediaPlayer::apply_subtitle_choice(const QString &choice) {
@@ -144,7 +145,7 @@ void MediaPlayer::apply_subtitle_choice(const QString &choice) {
         return;
     }
     subtitle_choice->set_active(choice);
-    engine->set_active_subtitle_track(index);
+    session_->engine()->set_active_subtitle_track(index);
     // Like a loaded file: the band shows at once, empty until the first text comes.
     subtitles_manually_hidden = false;
     has_subtitles = true;
@@ -154,8 +155,8 @@ void MediaPlayer::apply_subtitle_choice(const QString &choice) {
 }
 
 void MediaPlayer::leave_embedded_subtitles() {
-    if (engine->active_subtitle_track() >= 0)
-        engine->set_active_subtitle_track(-1);
+    if (session_->engine()->active_subtitle_track() >= 0)
+        session_->engine()->set_active_subtitle_track(-1);
 }
 
 void MediaPlayer::engine_subtitle_changed(const nuvra::EngineCue &cue) {
@@ -182,13 +183,13 @@ void MediaPlayer::change_subtitle_delay(qint64 delay_ms) {
     if (delay > 0)
         amount.prepend(QLatin1Char('+'));
     show_temporary_message(ui_text("subtitle_delay").arg(amount));
-    if (remember_positions && !current_media.isEmpty())
+    if (session_->options().remember_positions && !session_->current().isEmpty())
         track_choices->set_choice(
-            current_media, with_audio_delay(subtitle_choice->remembered(), audio_delay.ms()));
+            session_->current(), with_audio_delay(subtitle_choice->remembered(), audio_delay.ms()));
     // An embedded track's cues come from the engine, which moves them itself.
-    engine->set_subtitle_offset(delay);
+    session_->engine()->set_subtitle_offset(delay);
     // Shown at once, also while paused.
-    update_subtitle_position(engine->position());
+    update_subtitle_position(session_->engine()->position());
 }
 
 QMenu *MediaPlayer::add_audio_track_menu(QMenu *parent) {
@@ -208,8 +209,8 @@ QMenu *MediaPlayer::add_subtitle_track_menu(QMenu *parent) {
 void MediaPlayer::fill_audio_track_menu(QMenu *menu) {
     menu->clear();
     QActionGroup *group = new_entry_group(menu);
-    const QList<nuvra::EngineTrack> tracks = engine->audio_tracks();
-    const int active = engine->active_audio_track();
+    const QList<nuvra::EngineTrack> tracks = session_->engine()->audio_tracks();
+    const int active = session_->engine()->active_audio_track();
     for (int i = 0; i < int(tracks.size()); ++i) {
         QAction *action = menu->addAction(track_name(tracks[i], language_from_name(language),
                                                      ui_text("track_number").arg(i + 1)));
@@ -219,8 +220,8 @@ void MediaPlayer::fill_audio_track_menu(QMenu *menu) {
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { choose_audio_track(i); });
     }
-    connect(engine.get(), &nuvra::MediaEngine::active_tracks_changed, group,
-            [this, group] { check_entry(group, engine->active_audio_track()); });
+    connect(session_->engine(), &nuvra::MediaEngine::active_tracks_changed, group,
+            [this, group] { check_entry(group, session_->engine()->active_audio_track()); });
     menu->menuAction()->setEnabled(tracks.size() >= 2);
 }
 
@@ -279,7 +280,7 @@ QList<MediaPlayer::SubtitleMenuEntry> MediaPlayer::subtitle_menu_entries() const
         entries.append({QFileInfo(SubtitleChoice::file_of(active)).fileName(), active});
 
     // Tracks inside the media, text and image alike.
-    const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
+    const QList<nuvra::EngineTrack> tracks = session_->engine()->subtitle_tracks();
     if (!tracks.isEmpty())
         entries.append(SubtitleMenuEntry());
     for (int i = 0; i < int(tracks.size()); ++i) {

@@ -118,16 +118,16 @@ void TestPlaylistDialog::refilling_replaces_the_rows() {
 
 void TestPlaylistDialog::clear_empties_the_window_playlist_and_keeps_playing() {
     MediaPlayer window;
-    window.play_media(nuvra::test::data_file("tone.ogg"));
-    QTRY_COMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
-    window.playlist().set_entries(QStringList{"/x/a.ogg", "/x/b.ogg"}, 1);
+    window.session().open(nuvra::test::data_file("tone.ogg"));
+    QTRY_COMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Playing);
+    window.session().playlist().set_entries(QStringList{"/x/a.ogg", "/x/b.ogg"}, 1);
     PlaylistDialog &dialog = *window.create_playlist_dialog();
-    dialog.update_playlist(window.playlist().entries(), 1);
+    dialog.update_playlist(window.session().playlist().entries(), 1);
 
     dialog.clear_btn->click();
-    QVERIFY(window.playlist().entries().isEmpty());
-    QCOMPARE(window.playlist().index(), -1);
-    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
+    QVERIFY(window.session().playlist().entries().isEmpty());
+    QCOMPARE(window.session().playlist().index(), -1);
+    QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Playing);
 }
 
 void TestPlaylistDialog::double_click_plays_the_row() {
@@ -138,7 +138,7 @@ void TestPlaylistDialog::double_click_plays_the_row() {
         QVERIFY(QFile::copy(nuvra::test::data_file("clip.webm"), paths.last()));
     }
     MediaPlayer window;
-    window.playlist().set_entries(paths, 0);
+    window.session().playlist().set_entries(paths, 0);
     PlaylistDialog &dialog = *window.create_playlist_dialog();
     dialog.update_playlist(paths, 0);
     dialog.show();
@@ -149,9 +149,9 @@ void TestPlaylistDialog::double_click_plays_the_row() {
     // The view takes a double click on the row that the first click pressed.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
-    QCOMPARE(window.current_media, paths.at(1));
-    QCOMPARE(window.playlist().index(), 1);
-    QTRY_COMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
+    QCOMPARE(window.session().current(), paths.at(1));
+    QCOMPARE(window.session().playlist().index(), 1);
+    QTRY_COMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Playing);
 }
 
 void TestPlaylistDialog::showing_takes_the_window_theme() {

@@ -290,11 +290,9 @@ void TestSettingsDialog::ok_writes_the_dialog_values_and_applies_them() {
     QVERIFY(!file.contains(settings_keys::volume));
     QVERIFY(!file.contains(settings_keys::window_geometry));
 
-    QVERIFY(window.auto_fullscreen);
-    QVERIFY(window.auto_repeat);
-    QVERIFY(!window.remember_positions);
-    QVERIFY(!window.auto_play_next);
-    QVERIFY(window.remember_last_file);
+    QVERIFY(window.session().repeat());
+    QVERIFY(!window.session().options().remember_positions);
+    QVERIFY(!window.session().options().play_next);
     QCOMPARE(window.subtitle_font_family, QString("Impact"));
     QCOMPARE(window.subtitle_font_size, 33);
     QVERIFY(window.subtitle_label->styleSheet().contains("font-family: \"Impact\""));
@@ -594,7 +592,7 @@ void TestSettingsDialog::ok_after_a_reset_stores_nothing() {
 
     QVERIFY(!dialog_open_after_reset);
     QVERIFY(!QFile::exists(FileManager::get_settings_path()));
-    QVERIFY(!window.remember_positions);
+    QVERIFY(!window.session().options().remember_positions);
     QTRY_COMPARE_WITH_TIMEOUT(restarts.programs.size(), 1, 3000);
     QVERIFY(!QFile::exists(FileManager::get_settings_path()));
 }

@@ -19,7 +19,7 @@ int main(int argc, char *argv[]) {
 
     MediaPlayer window;
     window.show();
-    window.play_media(media);
+    window.session().open(media);
 
     int step = 0;
     QTimer writes;
@@ -27,7 +27,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&writes, &QTimer::timeout, &window, [&] {
         ++step;
         window.position_manager->set_position(media, 3000 + step % 7000);
-        window.set_volume(step % 101);
+        window.session().set_volume(step % 101);
         if (step == 1) {
             std::puts("ready");
             std::fflush(stdout);

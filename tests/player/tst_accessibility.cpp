@@ -92,7 +92,7 @@ void TestAccessibility::controls_are_named_without_the_key_hint() {
     const bool arabic = language == "Arabic";
     QCOMPARE(window.repeat_btn->accessibleDescription(),
              arabic ? QString::fromUtf8("معطّل") : QString("Disabled"));
-    window.toggle_repeat();
+    window.session().set_repeat(!window.session().repeat());
     QCOMPARE(window.repeat_btn->accessibleName(), repeat);
     QCOMPARE(window.repeat_btn->accessibleDescription(),
              arabic ? QString::fromUtf8("مفعّل") : QString("Enabled"));
@@ -203,9 +203,10 @@ void TestAccessibility::dropped_subtitle_file_shows_its_cues() {
 
     MediaPlayer window;
     window.show();
-    window.play_media(data_file("clip.webm"));
+    window.session().open(data_file("clip.webm"));
     QVERIFY(QTest::qWaitFor(
-        [&] { return window.engine->state() == nuvra::MediaEngine::State::Playing; }, 10000));
+        [&] { return window.session().engine()->state() == nuvra::MediaEngine::State::Playing; },
+        10000));
 
     QMimeData data;
     data.setUrls({QUrl("https://example.org/other.srt"), QUrl::fromLocalFile(subtitle_path)});
@@ -216,12 +217,12 @@ void TestAccessibility::dropped_subtitle_file_shows_its_cues() {
     QApplication::sendEvent(&window, &drop);
 
     // The clip keeps playing; the file went to the subtitle band, not to the engine.
-    QCOMPARE(window.current_media, data_file("clip.webm"));
+    QCOMPARE(window.session().current(), data_file("clip.webm"));
     QCOMPARE(window.subtitle_choice->loaded_file(), subtitle_path);
     QVERIFY(window.has_subtitles);
     QVERIFY(window.subtitle_container->isVisibleTo(&window));
     QTRY_VERIFY_WITH_TIMEOUT(window.subtitle_label->text().contains("Dropped cue"), 5000);
-    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
+    QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Playing);
 }
 
 NUVRA_TEST_MAIN(TestAccessibility)

@@ -25,12 +25,12 @@ QString open_film(MediaPlayer &window, const QTemporaryDir &dir, const QString &
     const QString film = dir.filePath(fixture);
     if (!QFile::exists(film))
         QFile::copy(data_file(fixture), film);
-    window.auto_play_next = false;
+    window.session().set_play_next(false);
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))
         return QString();
-    window.play_media(film);
+    window.session().open(film);
     return film;
 }
 
@@ -60,13 +60,13 @@ void TestAudioDelay::keys_shift_the_sound_with_a_message() {
     QTemporaryDir dir;
     MediaPlayer window;
     open_film(window, dir, "clip.webm");
-    if (!window.engine->set_audio_offset(0)) {
+    if (!window.session().engine()->set_audio_offset(0)) {
         // This engine cannot: the key says so and changes nothing.
         QTest::keySequence(&window, QKeySequence("Ctrl++"));
         QCOMPARE(message(window), QString("Audio delay not available"));
         QCOMPARE(window.audio_delay.ms(), qint64(0));
         QVERIFY(!window.track_choices->write_pending());
-        QSKIP(qPrintable(window.engine->name() + " cannot shift the sound"));
+        QSKIP(qPrintable(window.session().engine()->name() + " cannot shift the sound"));
     }
 
     struct Step {
@@ -100,8 +100,8 @@ void TestAudioDelay::kept_per_file_beside_the_subtitle_choice() {
     {
         MediaPlayer window;
         film = open_film(window, dir, "clip.webm");
-        if (!window.engine->set_audio_offset(0))
-            QSKIP(qPrintable(window.engine->name() + " cannot shift the sound"));
+        if (!window.session().engine()->set_audio_offset(0))
+            QSKIP(qPrintable(window.session().engine()->name() + " cannot shift the sound"));
         for (int press = 0; press < 3; ++press)
             window.audio_later();
         // Choosing a subtitle and moving it keep the audio delay.
@@ -109,9 +109,9 @@ void TestAudioDelay::kept_per_file_beside_the_subtitle_choice() {
         window.subtitles_later();
 
         // Another file starts with none.
-        window.play_media(data_file("tone.ogg"));
+        window.session().open(data_file("tone.ogg"));
         QCOMPARE(window.audio_delay.ms(), qint64(0));
-        window.play_media(film);
+        window.session().open(film);
         QCOMPARE(window.audio_delay.ms(), qint64(300));
     }
     MediaPlayer window; // a new run

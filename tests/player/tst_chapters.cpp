@@ -46,27 +46,29 @@ bool open_paused(MediaPlayer &window, const QTemporaryDir &dir) {
     const QString film = dir.filePath("film_chapters.mkv");
     if (!QFile::exists(film) && !QFile::copy(data_file("film_chapters.mkv"), film))
         return false;
-    window.auto_play_next = false;
+    window.session().set_play_next(false);
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))
         return false;
-    window.play_media(film);
+    window.session().open(film);
     if (!QTest::qWaitFor([&] { return window.chapters.size() == 3; }, 10000))
         return false;
-    if (!QTest::qWaitFor([&] { return window.engine->duration() > 0; }, 10000))
+    if (!QTest::qWaitFor([&] { return window.session().engine()->duration() > 0; }, 10000))
         return false;
     // Paused once the pause has reached the pipeline, and brought back to the start only when it
     // had moved: the engine seeks on a thread of its own, and a seek that nothing waits for ends
     // under the test's next one.
-    if (!QTest::qWaitFor([&] { return window.engine->state() == State::Playing; }, 10000))
+    if (!QTest::qWaitFor([&] { return window.session().engine()->state() == State::Playing; },
+                         10000))
         return false;
-    window.toggle_play();
-    if (!QTest::qWaitFor([&] { return window.engine->state() == State::Paused; }, 10000))
+    window.session().toggle_play();
+    if (!QTest::qWaitFor([&] { return window.session().engine()->state() == State::Paused; },
+                         10000))
         return false;
-    if (!near(window.engine->position(), 0))
-        window.engine->seek(0);
-    return QTest::qWaitFor([&] { return near(window.engine->position(), 0); }, 10000);
+    if (!near(window.session().engine()->position(), 0))
+        window.session().engine()->seek(0);
+    return QTest::qWaitFor([&] { return near(window.session().engine()->position(), 0); }, 10000);
 }
 
 } // namespace
@@ -87,7 +89,8 @@ void TestChapters::submenus_list_check_and_seek() {
     MediaPlayer window;
     QVERIFY(!window.chapters_menu->menuAction()->isEnabled()); // nothing playing
     if (!open_paused(window, dir))
-        QSKIP(qPrintable(window.engine->name() + " reads no chapters from the fixture"));
+        QSKIP(
+            qPrintable(window.session().engine()->name() + " reads no chapters from the fixture"));
 
     QVERIFY(window.chapters_menu->menuAction()->isEnabled());
     const QString dash = QString::fromUtf8(" \u2014 ");
@@ -99,7 +102,7 @@ void TestChapters::submenus_list_check_and_seek() {
 
     // Choosing one seeks to its start, names it, and the check mark follows at once.
     entry(window.chapters_menu, "Credits" + dash + "00:08")->trigger();
-    QTRY_VERIFY(near(window.engine->position(), 8000));
+    QTRY_VERIFY(near(window.session().engine()->position(), 8000));
     QVERIFY(window.temp_seek_label);
     QCOMPARE(window.temp_seek_label->text(), "Credits" + dash + "00:08");
     const QList<QAction *> actions = window.chapters_menu->actions();
@@ -122,7 +125,7 @@ void TestChapters::submenus_list_check_and_seek() {
     QCOMPARE(context_entries.at(0), "Opening" + dash + "00:00");
 
     // A file without chapters: no marks, the submenu greyed out.
-    window.play_media(data_file("tone.ogg"));
+    window.session().open(data_file("tone.ogg"));
     QTRY_VERIFY(window.chapters.isEmpty());
     QVERIFY(window.progress_slider->marks().isEmpty());
     QVERIFY(!window.chapters_menu->menuAction()->isEnabled());
@@ -157,14 +160,16 @@ void TestChapters::page_keys() {
     QTemporaryDir dir;
     MediaPlayer window;
     if (!open_paused(window, dir))
-        QSKIP(qPrintable(window.engine->name() + " reads no chapters from the fixture"));
-    window.engine->seek(from);
-    QVERIFY(QTest::qWaitFor([&] { return near(window.engine->position(), from); }, 10000));
+        QSKIP(
+            qPrintable(window.session().engine()->name() + " reads no chapters from the fixture"));
+    window.session().engine()->seek(from);
+    QVERIFY(
+        QTest::qWaitFor([&] { return near(window.session().engine()->position(), from); }, 10000));
     window.hide_seek_message();
 
     QTest::keySequence(&window, QKeySequence(keys));
-    QTRY_VERIFY2(near(window.engine->position(), to),
-                 qPrintable(QString::number(window.engine->position())));
+    QTRY_VERIFY2(near(window.session().engine()->position(), to),
+                 qPrintable(QString::number(window.session().engine()->position())));
     if (message.isEmpty()) {
         QVERIFY(!window.temp_seek_label);
     } else {

@@ -81,8 +81,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(window.mpris_service);
-        window.toggle_repeat(); // the short file plays on while it is looked at
-        window.play_media(data_file(file));
+        window.session().set_repeat(
+            !window.session().repeat()); // the short file plays on while it is looked at
+        window.session().open(data_file(file));
 
         CoverView *view = window.cover_view();
         QVERIFY(view);
@@ -134,8 +135,8 @@ private slots:
         window.resize(600, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.toggle_repeat();
-        window.play_media(data_file("music/tagged.mp3"));
+        window.session().set_repeat(!window.session().repeat());
+        window.session().open(data_file("music/tagged.mp3"));
         CoverView *view = window.cover_view();
         QTRY_VERIFY_WITH_TIMEOUT(!view->cover().isNull(), 10000);
         window.apply_theme("Light");
@@ -154,10 +155,10 @@ private slots:
         MediaPlayer window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.play_media(data_file("music/tagged.flac"));
+        window.session().open(data_file("music/tagged.flac"));
         QTRY_VERIFY(window.cover_view()->isVisible());
-        window.play_media(data_file("clip.webm"));
-        QTRY_VERIFY(window.engine->has_video());
+        window.session().open(data_file("clip.webm"));
+        QTRY_VERIFY(window.session().engine()->has_video());
         QVERIFY(!window.cover_view()->isVisible());
         QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
     }

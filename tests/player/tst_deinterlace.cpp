@@ -45,8 +45,8 @@ double combing(const QImage &image) {
 }
 
 double combing_while_playing(MediaPlayer &window) {
-    window.play_media(data_file("interlaced.mkv"));
-    if (!QTest::qWaitFor([&] { return window.engine->position() > 500; }, 10000))
+    window.session().open(data_file("interlaced.mkv"));
+    if (!QTest::qWaitFor([&] { return window.session().engine()->position() > 500; }, 10000))
         return -1;
     return combing(window.video_widget->videoSink()->videoFrame().toImage());
 }
@@ -68,7 +68,7 @@ void TestDeinterlace::choice_kept_and_applied() {
         QVERIFY(menu);
         QCOMPARE(checked_entry(menu), QString("Auto"));
         if (!menu->menuAction()->isEnabled()) {
-            QCOMPARE(window.engine->name(), QString("qt"));
+            QCOMPARE(window.session().engine()->name(), QString("qt"));
             QSKIP("Qt Multimedia 6.4 has no deinterlacer: the entry is disabled");
         }
         const double automatic = combing_while_playing(window);

@@ -5,6 +5,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "dialogs/playlist_dialog.h"
 #include "i18n/translation_manager.h"
 #include "player/media_player.h"
@@ -171,7 +173,7 @@ private slots:
         nuvra::test::home().wipe();
         AppSettings().save_setting("language", language);
         AppSettings().save_setting("theme", theme);
-        MediaPlayer window;
+        MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
         QCOMPARE(window.language, language);
         QCOMPARE(window.is_dark_theme, theme == "Dark");
         window.show();
@@ -192,7 +194,7 @@ private slots:
         check("open URL", [&] { window.open_url(); });
         check("about", [&] { window.show_about(); });
         check("no media", [&] { window.show_media_info(); });
-        window.current_media = nuvra::test::data_file("clip.webm");
+        window.session().open(nuvra::test::data_file("clip.webm"));
         check("media information", [&] { window.show_media_info(); });
         check("jump to time", [&] { window.jump_to_specific_time(); });
 

@@ -35,12 +35,12 @@ double level() {
 }
 
 bool plays_on(MediaPlayer &window, const QString &file) {
-    window.auto_repeat = true; // the short file plays on while it is listened to
-    window.play_media(data_file(file));
+    window.session().set_repeat(true); // the short file plays on while it is listened to
+    window.session().open(data_file(file));
     return QTest::qWaitFor(
         [&] {
-            return window.engine->state() == nuvra::MediaEngine::State::Playing &&
-                   window.engine->position() > 200;
+            return window.session().engine()->state() == nuvra::MediaEngine::State::Playing &&
+                   window.session().engine()->position() > 200;
         },
         10000);
 }
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(window.volume_slider->maximum(), 150);
         for (int i = 0; i < 6; ++i)
             window.volume_up();
-        QCOMPARE(window.volume, 150);
+        QCOMPARE(window.session().volume(), 150);
         QCOMPARE(message(window), QString("Volume boost: 150%"));
         const double boosted = level();
         QVERIFY2(std::abs(boosted / plain - 1.5) < 0.12,

@@ -69,7 +69,7 @@ void TestEndurance::five_hundred_files_in_a_row() {
 
     MediaPlayer window;
     window.show();
-    window.play_media(files.first());
+    window.session().open(files.first());
     QVERIFY(nuvra::test::engine_settled(window));
     const Threads threads_at_start = threads_now();
     const qint64 rss_at_start = nuvra::test::process_status_value("VmRSS");
@@ -78,7 +78,7 @@ void TestEndurance::five_hundred_files_in_a_row() {
     elapsed.start();
     qint64 rss_at_100 = 0;
     for (int i = 1; i < kFiles; ++i) {
-        window.play_media(files[i]);
+        window.session().open(files[i]);
         QVERIFY2(nuvra::test::engine_took_file(window), qPrintable(files[i]));
         if (i == 100) {
             QVERIFY(nuvra::test::engine_settled(window));
@@ -88,7 +88,7 @@ void TestEndurance::five_hundred_files_in_a_row() {
     const qint64 loop_ms = elapsed.elapsed();
     // Checked before the settling wait: the 1.5 s clip may end during it, and the folder's first
     // file comes after its last.
-    QCOMPARE(window.current_media, files.last());
+    QCOMPARE(window.session().current(), files.last());
     QVERIFY(nuvra::test::engine_settled(window));
     // Threads that the engine ends asynchronously may take a moment longer to go: each file's
     // pipeline stops on its own thread, all at once now that a new one no longer waits for the

@@ -26,35 +26,35 @@ void TestFrameStep::steps_while_paused() {
     const QString film = dir.filePath("clip.webm");
     QVERIFY(QFile::copy(data_file("clip.webm"), film));
     MediaPlayer window;
-    window.auto_play_next = false;
+    window.session().set_play_next(false);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.play_media(film);
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 400, 10000);
-    QCOMPARE(window.engine->state(), State::Playing);
+    window.session().open(film);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 400, 10000);
+    QCOMPARE(window.session().engine()->state(), State::Playing);
 
     // While playing, "." pauses first.
     QTest::keySequence(&window, QKeySequence("."));
-    QCOMPARE(window.engine->state(), State::Paused);
-    QVERIFY(!window.is_playing);
+    QCOMPARE(window.session().engine()->state(), State::Paused);
+    QVERIFY(!window.session().is_playing());
     if (window.temp_seek_label) {
         QCOMPARE(window.temp_seek_label->text(), QString("Frame step not available"));
-        QSKIP(qPrintable(window.engine->name() + " cannot step frames"));
+        QSKIP(qPrintable(window.session().engine()->name() + " cannot step frames"));
     }
 
     // Once paused where it is, each key moves one frame (the clip has 15 a second).
     QTest::qWait(300);
-    const qint64 paused_at = window.engine->position();
+    const qint64 paused_at = window.session().engine()->position();
     QTest::keySequence(&window, QKeySequence("."));
-    QTRY_VERIFY2(window.engine->position() > paused_at,
-                 qPrintable(QString::number(window.engine->position())));
-    const qint64 stepped = window.engine->position();
+    QTRY_VERIFY2(window.session().engine()->position() > paused_at,
+                 qPrintable(QString::number(window.session().engine()->position())));
+    const qint64 stepped = window.session().engine()->position();
     QVERIFY2(stepped - paused_at <= 200, qPrintable(QString::number(stepped - paused_at)));
     QTest::keySequence(&window, QKeySequence(","));
-    QTRY_VERIFY2(window.engine->position() < stepped,
-                 qPrintable(QString::number(window.engine->position())));
-    QCOMPARE(window.engine->state(), State::Paused);
+    QTRY_VERIFY2(window.session().engine()->position() < stepped,
+                 qPrintable(QString::number(window.session().engine()->position())));
+    QCOMPARE(window.session().engine()->state(), State::Paused);
     QVERIFY(!window.temp_seek_label);
 }
 

@@ -42,24 +42,26 @@ QString film() {
 
 // Plays `path` and pauses once a frame has reached the video widget.
 bool start_paused(MediaPlayer &window, const QString &path) {
-    window.play_media(path);
-    if (!QTest::qWaitFor([&] { return window.engine->state() == State::Playing; }, 15000))
+    window.session().open(path);
+    if (!QTest::qWaitFor([&] { return window.session().engine()->state() == State::Playing; },
+                         15000))
         return false;
     if (!QTest::qWaitFor([&] { return window.video_widget->videoSink()->videoFrame().isValid(); },
                          15000))
         return false;
-    window.engine->pause();
-    return QTest::qWaitFor([&] { return window.engine->state() == State::Paused; }, 10000);
+    window.session().engine()->pause();
+    return QTest::qWaitFor([&] { return window.session().engine()->state() == State::Paused; },
+                           10000);
 }
 
 // Seeks while playing; true once playback runs on from there. A seek made while the engine is
 // still taking up play may be dropped: asked again until it holds.
 bool seek_to(MediaPlayer &window, qint64 position) {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        window.engine->seek(position);
+        window.session().engine()->seek(position);
         if (QTest::qWaitFor(
                 [&] {
-                    const qint64 now = window.engine->position();
+                    const qint64 now = window.session().engine()->position();
                     return now >= position - 100 && now < position + 400;
                 },
                 1000))
@@ -100,10 +102,10 @@ void TestFrameTools::screenshot_of_the_frame_in_the_pictures_folder() {
     window.resize(900, 700); // the window's size is not the picture's
     window.show();
     QVERIFY(start_paused(window, film()));
-    window.engine->play();
+    window.session().engine()->play();
     QVERIFY(seek_to(window, 2300));
-    window.engine->pause();
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->state() == State::Paused, 10000);
+    window.session().engine()->pause();
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->state() == State::Paused, 10000);
     QTest::qWait(300); // the paused frame reaches the sink
     QVERIFY(window.can_take_screenshot());
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -139,9 +141,9 @@ void TestFrameTools::screenshot_of_the_frame_in_the_pictures_folder() {
 void TestFrameTools::no_screenshot_of_audio() {
     QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).removeRecursively();
     MediaPlayer window;
-    window.play_media(data_file("long.ogg"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->state() == State::Playing, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 0, 10000);
+    window.session().open(data_file("long.ogg"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->state() == State::Playing, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->duration() > 0, 10000);
     QVERIFY(!window.can_take_screenshot());
     QAction *item = nullptr;
     for (QAction *action : window.tools_menu->actions())
@@ -157,7 +159,7 @@ void TestFrameTools::ab_loop_runs_between_its_marks_and_ends_with_the_file() {
     MediaPlayer window;
     window.show();
     QVERIFY(start_paused(window, film()));
-    window.engine->play();
+    window.session().engine()->play();
     QVERIFY(seek_to(window, 1100));
     window.press_ab_loop();
     QCOMPARE(message(window), QString("Loop: 00:01 – …"));
@@ -170,22 +172,22 @@ void TestFrameTools::ab_loop_runs_between_its_marks_and_ends_with_the_file() {
     QVERIFY(window.ab_loop_marks()->isVisible());
 
     // Playing on from B goes back to A, again and again.
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() < 2000, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 2000, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() < 2000, 10000);
-    QCOMPARE(window.engine->state(), State::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() < 2000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 2000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() < 2000, 10000);
+    QCOMPARE(window.session().engine()->state(), State::Playing);
 
     // The third press ends it: playback passes B.
     window.press_ab_loop();
     QCOMPARE(message(window), QString("Loop off"));
     QVERIFY(window.ab_loop_marks()->marks().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 3500, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 3500, 10000);
 
     // A loop does not outlive its file.
     QVERIFY(seek_to(window, 1000));
     window.press_ab_loop();
     QVERIFY(window.ab_loop_state().has_a());
-    window.play_media(data_file("clip.webm"));
+    window.session().open(data_file("clip.webm"));
     QVERIFY(!window.ab_loop_state().has_a());
     QVERIFY(window.ab_loop_marks()->marks().isEmpty());
 }
@@ -198,7 +200,7 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     QTRY_VERIFY_WITH_TIMEOUT(window.progress_slider->maximum() > 5000, 10000);
     SeekBarPreview *preview = window.seek_bar_preview();
     QSignalSpy shown(preview, &SeekBarPreview::shown);
-    const qint64 position = window.engine->position();
+    const qint64 position = window.session().engine()->position();
 
     ClickableSlider *bar = window.progress_slider;
     // The pointer coming onto the bar opens the film for the pictures, showing none yet.
@@ -234,12 +236,12 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     }
     // Playback was left alone (the pause, handed to the pipeline's thread, may land a
     // millisecond or two after the position was read).
-    QCOMPARE(window.engine->state(), State::Paused);
-    QVERIFY2(qAbs(window.engine->position() - position) < 50,
-             qPrintable(QString::number(window.engine->position() - position)));
+    QCOMPARE(window.session().engine()->state(), State::Paused);
+    QVERIFY2(qAbs(window.session().engine()->position() - position) < 50,
+             qPrintable(QString::number(window.session().engine()->position() - position)));
 
     // Another film: the picture of the one before goes with it.
-    window.play_media(data_file("clip.webm"));
+    window.session().open(data_file("clip.webm"));
     QTRY_VERIFY_WITH_TIMEOUT(!preview->popup()->isVisible(), 5000);
 
     QEvent leave(QEvent::Leave);
@@ -247,7 +249,7 @@ void TestFrameTools::preview_shows_the_frame_under_the_pointer() {
     QVERIFY(!preview->popup()->isVisible());
 
     // Audio alone: nothing.
-    window.play_media(data_file("long.ogg"));
+    window.session().open(data_file("long.ogg"));
     QTRY_VERIFY_WITH_TIMEOUT(window.progress_slider->maximum() > 5000, 10000);
     hover(bar, bar->width() / 2);
     QVERIFY(!shown.wait(1000));

@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
 #include "player/media_player.h"
 
 #include <QElapsedTimer>
@@ -39,9 +40,16 @@ bool timer_runs(const QTimer *timer, int interval) {
     return timer->isActive() && timer->interval() == interval;
 }
 
+void set_playing(MediaPlayer &window, bool playing) {
+    using State = nuvra::MediaEngine::State;
+    nuvra::test::fake(window.session().engine())
+        .report_state(playing ? State::Playing : State::Paused);
+}
+
 // A shown window whose poll reads the fake pointer, with a menu bar to hide and show.
 std::unique_ptr<MediaPlayer> make_window() {
-    auto window = std::make_unique<MediaPlayer>();
+    // Playing is what the engine says: a fake one lets the test say it.
+    auto window = std::make_unique<MediaPlayer>(std::make_unique<nuvra::test::FakeEngine>());
     window->global_pointer_pos = &read_fake_pointer;
     if (!window->menuWidget())
         window->setMenuBar(new QMenuBar);
@@ -51,7 +59,7 @@ std::unique_ptr<MediaPlayer> make_window() {
 
 // Fullscreen while playing with the bar hidden by the auto-hide and the cursor blank.
 void hide_everything(MediaPlayer &window) {
-    window.is_playing = true;
+    set_playing(window, true);
     window.enter_fullscreen();
     window.hide_controls();
     window.hide_mouse_cursor();
@@ -142,7 +150,7 @@ void TestFullscreen::enter_and_exit_while_paused() {
 
 void TestFullscreen::auto_hide_timeline_while_playing() {
     auto window = make_window();
-    window->is_playing = true;
+    set_playing(*window, true);
     QElapsedTimer clock;
     clock.start();
     window->enter_fullscreen();
@@ -242,7 +250,7 @@ void TestFullscreen::hide_controls_conditions() {
     auto window = make_window();
     if (fullscreen)
         window->enter_fullscreen();
-    window->is_playing = playing;
+    set_playing(*window, playing);
     window->is_mouse_in_controls = over_bar;
     window->mouse_timer->start(3000);
 
@@ -258,7 +266,7 @@ void TestFullscreen::hide_controls_conditions() {
 
 void TestFullscreen::c_key_toggles_only_in_fullscreen_while_playing() {
     auto window = make_window();
-    window->is_playing = true;
+    set_playing(*window, true);
     window->toggle_controls();
     QVERIFY(controls_shown(*window));
 
@@ -295,7 +303,7 @@ void TestFullscreen::control_bar_enter_and_leave() {
     QTRY_VERIFY_WITH_TIMEOUT(controls_auto_hidden(*window), 2500);
 
     // Entering while paused still stops both; leaving while paused starts nothing.
-    window->is_playing = false;
+    set_playing(*window, false);
     send_enter(window->controls_container);
     QVERIFY(controls_shown(*window));
     send_leave(window->controls_container);
@@ -376,17 +384,17 @@ void TestFullscreen::playback_state_drives_the_cursor_data() {
 void TestFullscreen::playback_state_drives_the_cursor() {
     QFETCH(bool, keep_awake);
     auto window = make_window();
-    window->prevent_sleep_during_playback = keep_awake;
+    window->session().set_keep_awake(keep_awake);
     hide_everything(*window);
     window->mouse_hide_timer->stop();
 
     // A pause brings the cursor back only when the display is kept awake; the bar stays hidden.
-    window->playback_state_changed(nuvra::MediaEngine::State::Paused);
+    set_playing(*window, false);
     QCOMPARE(window->cursor_visible, keep_awake);
     QVERIFY(controls_auto_hidden(*window));
     QVERIFY(!window->mouse_hide_timer->isActive());
 
-    window->playback_state_changed(nuvra::MediaEngine::State::Playing);
+    set_playing(*window, true);
     QCOMPARE(window->mouse_hide_timer->isActive(), keep_awake);
     QVERIFY(controls_auto_hidden(*window));
 }

@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "player/media_player.h"
 
 #include <QLabel>
@@ -19,8 +21,9 @@ namespace {
 
 const QPoint press_point(300, 150);
 
-std::unique_ptr<MediaPlayer> make_window() {
-    auto window = std::make_unique<MediaPlayer>();
+std::unique_ptr<MediaPlayer> make_window(std::unique_ptr<nuvra::MediaEngine> engine = nullptr) {
+    auto window =
+        engine ? std::make_unique<MediaPlayer>(std::move(engine)) : std::make_unique<MediaPlayer>();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
@@ -29,8 +32,8 @@ std::unique_ptr<MediaPlayer> make_window() {
 
 // Loads the clip into the engine without starting it, so seeks have a duration to work with.
 bool load_clip(MediaPlayer &window) {
-    window.engine->open(QUrl::fromLocalFile(data_file("clip.webm")));
-    return QTest::qWaitFor([&] { return window.engine->duration() > 0; }, 10000);
+    window.session().engine()->open(QUrl::fromLocalFile(data_file("clip.webm")));
+    return QTest::qWaitFor([&] { return window.session().engine()->duration() > 0; }, 10000);
 }
 
 void drag(MediaPlayer &window, QPoint from, QPoint to) {
@@ -82,9 +85,9 @@ void TestGestures::release_is_a_click_or_a_seek() {
     auto window = make_window();
     QVERIFY(window);
     QVERIFY(load_clip(*window));
-    window->engine->seek(700);
-    QTRY_COMPARE(window->engine->position(), qint64(700));
-    const bool was_playing = window->is_playing;
+    window->session().engine()->seek(700);
+    QTRY_COMPARE(window->session().engine()->position(), qint64(700));
+    const bool was_playing = window->session().is_playing();
 
     drag(*window, press_point, press_point + offset);
     QVERIFY(!window->is_dragging);
@@ -94,18 +97,18 @@ void TestGestures::release_is_a_click_or_a_seek() {
         QVERIFY(window->single_click_timer->isActive());
         QCOMPARE(window->single_click_timer->interval(), 300);
         QVERIFY(!window->temp_seek_label);
-        QCOMPARE(window->is_playing, was_playing);
-        QTRY_COMPARE_WITH_TIMEOUT(window->is_playing, !was_playing, 1000);
+        QCOMPARE(window->session().is_playing(), was_playing);
+        QTRY_COMPARE_WITH_TIMEOUT(window->session().is_playing(), !was_playing, 1000);
         return;
     }
     QVERIFY(!window->single_click_timer->isActive());
-    const qint64 expected = seek > 0 ? window->engine->duration() : 0;
-    QTRY_COMPARE(window->engine->position(), expected);
+    const qint64 expected = seek > 0 ? window->session().engine()->duration() : 0;
+    QTRY_COMPARE(window->session().engine()->position(), expected);
     QCOMPARE(message_text(*window),
              QString::fromUtf8(seek > 0 ? "\u27A1\uFE0F \u23E9 Forward 10s"
                                         : "\u2B05\uFE0F \u23EA Backward 10s"));
     QTest::qWait(400);
-    QCOMPARE(window->is_playing, was_playing);
+    QCOMPARE(window->session().is_playing(), was_playing);
 }
 
 void TestGestures::drag_seeks_within_the_media() {
@@ -115,36 +118,38 @@ void TestGestures::drag_seeks_within_the_media() {
     window->seek_amount = 400;
 
     drag(*window, press_point, press_point + QPoint(80, 0));
-    QTRY_COMPARE(window->engine->position(), qint64(400));
+    QTRY_COMPARE(window->session().engine()->position(), qint64(400));
     drag(*window, press_point, press_point + QPoint(80, 0));
-    QTRY_COMPARE(window->engine->position(), qint64(800));
+    QTRY_COMPARE(window->session().engine()->position(), qint64(800));
     drag(*window, press_point, press_point - QPoint(80, 0));
-    QTRY_COMPARE(window->engine->position(), qint64(400));
+    QTRY_COMPARE(window->session().engine()->position(), qint64(400));
 }
 
 void TestGestures::double_click_toggles_fullscreen_without_playing() {
     auto window = make_window();
     QVERIFY(window);
-    const bool was_playing = window->is_playing;
+    const bool was_playing = window->session().is_playing();
 
     QTest::mouseDClick(window->video_widget, Qt::LeftButton, {}, press_point);
     QTRY_VERIFY(window->isFullScreen());
     QVERIFY(!window->single_click_timer->isActive());
     QVERIFY(!window->is_double_click);
     QTest::qWait(400);
-    QCOMPARE(window->is_playing, was_playing);
+    QCOMPARE(window->session().is_playing(), was_playing);
 
     QTest::mouseDClick(window->video_widget, Qt::LeftButton, {}, press_point);
     QTRY_VERIFY(!window->isFullScreen());
     QTest::qWait(400);
-    QCOMPARE(window->is_playing, was_playing);
+    QCOMPARE(window->session().is_playing(), was_playing);
 }
 
 void TestGestures::press_brings_back_bar_and_cursor() {
-    auto window = make_window();
+    auto window = make_window(std::make_unique<nuvra::test::FakeEngine>());
     QVERIFY(window);
     window->mouse_move_timer->stop();
-    window->is_playing = true;
+    nuvra::test::fake(window->session().engine())
+        .report_state(true ? nuvra::MediaEngine::State::Playing
+                           : nuvra::MediaEngine::State::Paused);
     window->enter_fullscreen();
     window->hide_controls();
     window->hide_mouse_cursor();
@@ -172,34 +177,34 @@ void TestGestures::press_brings_back_bar_and_cursor() {
 }
 
 void TestGestures::held_press_takes_over_the_pending_click() {
-    auto window = make_window();
+    auto window = make_window(std::make_unique<nuvra::test::FakeEngine>());
     QVERIFY(window);
-    const bool was_playing = window->is_playing;
+    const bool was_playing = window->session().is_playing();
 
     drag(*window, press_point, press_point);
     QTest::mousePress(window->video_widget, Qt::LeftButton, {}, press_point);
     QTest::qWait(450);
-    QCOMPARE(window->is_playing, was_playing);
+    QCOMPARE(window->session().is_playing(), was_playing);
 
     // Its own release starts a fresh 300 ms and the click acts once.
     QTest::mouseRelease(window->video_widget, Qt::LeftButton, {}, press_point);
     QVERIFY(window->single_click_timer->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(window->is_playing, !was_playing, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->session().is_playing(), !was_playing, 1000);
     QTest::qWait(400);
-    QCOMPARE(window->is_playing, !was_playing);
+    QCOMPARE(window->session().is_playing(), !was_playing);
 }
 
 void TestGestures::resize_cancels_a_pending_click() {
-    auto window = make_window();
+    auto window = make_window(std::make_unique<nuvra::test::FakeEngine>());
     QVERIFY(window);
-    const bool was_playing = window->is_playing;
+    const bool was_playing = window->session().is_playing();
 
     drag(*window, press_point, press_point);
     QVERIFY(window->single_click_timer->isActive());
     window->resize(window->width() + 40, window->height() + 20);
     QTRY_VERIFY(!window->single_click_timer->isActive());
     QTest::qWait(400);
-    QCOMPARE(window->is_playing, was_playing);
+    QCOMPARE(window->session().is_playing(), was_playing);
 }
 
 void TestGestures::seek_message_texts_data() {

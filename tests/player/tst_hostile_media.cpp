@@ -46,8 +46,8 @@ bool same_icon(const QIcon &a, const QIcon &b) {
 bool plays(MediaPlayer &window) {
     return QTest::qWaitFor(
         [&] {
-            return window.engine->state() == nuvra::MediaEngine::State::Playing &&
-                   window.engine->position() > 0;
+            return window.session().engine()->state() == nuvra::MediaEngine::State::Playing &&
+                   window.session().engine()->position() > 0;
         },
         15000);
 }
@@ -56,9 +56,9 @@ bool plays(MediaPlayer &window) {
 // while the test looks) plays and names the window.
 void check_next_good_file_plays(MediaPlayer &window) {
     nuvra::test::ModalWatcher box(15000);
-    window.play_media(data_file("long.ogg"));
+    window.session().open(data_file("long.ogg"));
     QVERIFY(plays(window));
-    QVERIFY(window.is_playing);
+    QVERIFY(window.session().is_playing());
     QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
     QCOMPARE(window.windowTitle(), QString("long.ogg - Nuvra Media Player"));
     QCOMPARE(box.count(), 0);
@@ -151,8 +151,8 @@ void TestHostileMedia::hostile_file() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     {
         nuvra::test::ModalWatcher box(20000);
-        window.play_media(path);
-        QCOMPARE(window.current_media, path);
+        window.session().open(path);
+        QCOMPARE(window.session().current(), path);
         QCOMPARE(window.windowTitle(), QFileInfo(path).fileName() + " - Nuvra Media Player");
         switch (Outcome(outcome)) {
         case Outcome::ErrorBox:
@@ -162,17 +162,17 @@ void TestHostileMedia::hostile_file() {
                      qPrintable(box.text()));
             // Nothing plays: neither the play button, the desktop's media controls nor the
             // keep-awake request says otherwise.
-            QTRY_VERIFY_WITH_TIMEOUT(!window.is_playing, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!window.session().is_playing(), 5000);
             QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
             QTRY_COMPARE_WITH_TIMEOUT(
                 window.mpris_service->findChild<MprisPlayerAdaptor *>()->playback_status(),
                 QString("Stopped"), 5000);
-            QVERIFY(!window.power_manager->preventing_sleep);
+            QVERIFY(!window.session().power().preventing_sleep);
             QCOMPARE(box.count(), 1);
             break;
         case Outcome::Plays:
             QVERIFY2(plays(window), "does not play");
-            QVERIFY(window.is_playing);
+            QVERIFY(window.session().is_playing());
             QCOMPARE(box.count(), 0);
             break;
         case Outcome::EngineDecides:
@@ -195,17 +195,18 @@ void TestHostileMedia::file_deleted_while_it_plays() {
     MediaPlayer window;
     {
         nuvra::test::ModalWatcher box(30000);
-        window.play_media(path);
+        window.session().open(path);
         QVERIFY(plays(window));
         QVERIFY(QFile::remove(path));
-        const qint64 at_removal = window.engine->position();
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > at_removal + 500, 5000);
-        window.engine->seek(15000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 15100, 5000);
-        QVERIFY(window.is_playing);
-        window.toggle_play();
-        QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Paused, 5000);
-        window.toggle_play();
+        const qint64 at_removal = window.session().engine()->position();
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > at_removal + 500, 5000);
+        window.session().engine()->seek(15000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 15100, 5000);
+        QVERIFY(window.session().is_playing());
+        window.session().toggle_play();
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->state(),
+                                  nuvra::MediaEngine::State::Paused, 5000);
+        window.session().toggle_play();
         QVERIFY(plays(window));
         QCOMPARE(box.count(), 0);
     }
@@ -214,10 +215,10 @@ void TestHostileMedia::file_deleted_while_it_plays() {
     // Opened again, the deleted file is one the engine cannot open.
     {
         nuvra::test::ModalWatcher box(20000);
-        window.play_media(path);
+        window.session().open(path);
         QVERIFY2(box.wait(20000), "no error box");
         QCOMPARE(box.title(), QString("Playback Error"));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.is_playing, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.session().is_playing(), 5000);
         // GStreamer goes on posting errors of the failed start for a moment, with nothing to
         // wait for; one that comes after the next file was handed over is taken for that file's.
         QTest::qWait(1000);
@@ -259,7 +260,7 @@ void TestHostileMedia::damaged_subtitle_beside_the_media() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     nuvra::test::ModalWatcher box(15000);
     nuvra::test::StdoutCapture quiet; // the readers' one-line messages
-    window.play_media(media);
+    window.session().open(media);
     QVERIFY(plays(window));
     QVERIFY(window.has_subtitles);
     QVERIFY(window.subtitle_container->isVisible());

@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "dialogs/settings_dialog.h"
 #include "i18n/translation_manager.h"
 #include "media/system_power_manager.h"
@@ -94,10 +96,10 @@ void TestLoadSettings::volume_is_held_by_the_slider() {
     MediaPlayer window;
     if (expected < 0)
         expected = window.volume_slider->maximum();
-    QCOMPARE(window.volume, expected);
+    QCOMPARE(window.session().volume(), expected);
     QCOMPARE(window.volume_slider->value(), expected);
     QCOMPARE(window.volume_label->text(), QString::number(expected) + "%");
-    QCOMPARE(window.engine->volume(), float(expected) / 100.0f);
+    QCOMPARE(window.session().engine()->volume(), float(expected) / 100.0f);
     QCOMPARE(stored(settings_keys::volume).toInt(), expected);
 }
 
@@ -138,14 +140,12 @@ void TestLoadSettings::options_language_and_subtitle_style_reach_the_window() {
            {settings_keys::subtitle_bg_opacity, 50}});
     MediaPlayer window;
 
-    QVERIFY(window.auto_repeat);
-    QVERIFY(!window.remember_positions);
+    QVERIFY(window.session().repeat());
+    QVERIFY(!window.session().options().remember_positions);
     QCOMPARE(window.language, QString("German"));
-    QVERIFY(!window.auto_playlist);
-    QVERIFY(!window.auto_play_next);
-    QVERIFY(window.auto_fullscreen);
-    QVERIFY(!window.prevent_sleep_during_playback);
-    QVERIFY(window.remember_last_file);
+    QVERIFY(!window.session().options().folder_playlist);
+    QVERIFY(!window.session().options().play_next);
+    QVERIFY(!window.session().options().keep_awake);
     QCOMPARE(window.repeat_btn->icon().cacheKey(), window.repeat_active_icon.cacheKey());
 
     // The menu bar is rebuilt in the stored language.
@@ -178,27 +178,28 @@ void TestLoadSettings::window_geometry_is_restored() {
 }
 
 void TestLoadSettings::ok_with_auto_playlist_off_keeps_only_the_current_file() {
-    MediaPlayer window;
-    window.current_media = "/media/b.mp4";
-    window.playlist().set_entries(QStringList{"/media/a.mp4", "/media/b.mp4", "/media/c.mp4"}, 1);
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
+    window.session().open("/media/b.mp4");
+    window.session().playlist().set_entries(
+        QStringList{"/media/a.mp4", "/media/b.mp4", "/media/c.mp4"}, 1);
 
     // Already off before the dialog opens: every OK with the option off reduces the playlist.
     store({{settings_keys::auto_playlist, false}});
-    window.auto_playlist = false;
+    window.session().set_folder_playlist(false);
     with_open_settings(window, [](SettingsDialog &dialog) { dialog.accept(); });
 
-    QCOMPARE(window.playlist().entries(), QStringList{"/media/b.mp4"});
-    QCOMPARE(window.playlist().index(), 0);
+    QCOMPARE(window.session().playlist().entries(), QStringList{"/media/b.mp4"});
+    QCOMPARE(window.session().playlist().index(), 0);
 
     // With the option on, OK leaves the playlist to the next file started.
-    window.playlist().set_entries(QStringList{"/media/a.mp4", "/media/b.mp4"}, 1);
+    window.session().playlist().set_entries(QStringList{"/media/a.mp4", "/media/b.mp4"}, 1);
     with_open_settings(window, [](SettingsDialog &dialog) {
         dialog.auto_playlist_check->setChecked(true);
         dialog.accept();
     });
-    QVERIFY(window.auto_playlist);
-    QCOMPARE(window.playlist().entries().size(), 2);
-    QCOMPARE(window.playlist().index(), 1);
+    QVERIFY(window.session().options().folder_playlist);
+    QCOMPARE(window.session().playlist().entries().size(), 2);
+    QCOMPARE(window.session().playlist().index(), 1);
 }
 
 void TestLoadSettings::ok_sets_the_keep_awake_request_data() {
@@ -214,19 +215,24 @@ void TestLoadSettings::ok_sets_the_keep_awake_request() {
     QFETCH(bool, playing);
     QFETCH(bool, keep_awake);
     QFETCH(bool, requested);
-    MediaPlayer window;
-    window.power_manager = std::make_unique<SystemPowerManager>(std::make_unique<FakeKeepAwake>());
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
+    window.session().set_power(
+        std::make_unique<SystemPowerManager>(std::make_unique<FakeKeepAwake>()));
+    using State = nuvra::MediaEngine::State;
+    nuvra::test::fake(window.session().engine())
+        .report_state(playing ? State::Playing : State::Paused);
     // The opposite state beforehand, so that OK has to change it.
-    if (!requested)
-        window.power_manager->prevent_sleep();
-    window.is_playing = playing;
+    if (requested)
+        window.session().power().allow_sleep();
+    else
+        window.session().power().prevent_sleep();
 
     with_open_settings(window, [&](SettingsDialog &dialog) {
         dialog.prevent_sleep_check->setChecked(keep_awake);
         dialog.accept();
     });
-    QCOMPARE(window.prevent_sleep_during_playback, keep_awake);
-    QCOMPARE(window.power_manager->preventing_sleep, requested);
+    QCOMPARE(window.session().options().keep_awake, keep_awake);
+    QCOMPARE(window.session().power().preventing_sleep, requested);
     QCOMPARE(stored(settings_keys::prevent_sleep).toBool(), keep_awake);
 }
 
@@ -248,10 +254,10 @@ void TestLoadSettings::cancel_changes_nothing() {
     QCOMPARE(AppSettings().get_all_settings(), before);
     QFile file(AppSettings().settings_file());
     QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), file_before);
-    QVERIFY(!window.auto_repeat);
-    QVERIFY(window.remember_positions);
-    QVERIFY(window.auto_playlist);
-    QVERIFY(window.prevent_sleep_during_playback);
+    QVERIFY(!window.session().repeat());
+    QVERIFY(window.session().options().remember_positions);
+    QVERIFY(window.session().options().folder_playlist);
+    QVERIFY(window.session().options().keep_awake);
     QCOMPARE(window.subtitle_font_size, 20);
 }
 
@@ -268,7 +274,7 @@ void TestLoadSettings::each_opening_builds_a_new_dialog() {
     // Opened in the window's look, kept in the window, and applied on OK.
     QCOMPARE(first_sheet, ModernDialog::dark_style_sheet());
     QCOMPARE(window.settings_dialog, first.data());
-    QVERIFY(window.auto_repeat);
+    QVERIFY(window.session().repeat());
     QVERIFY(stored(settings_keys::auto_repeat).toBool());
 
     SettingsDialog *second = nullptr;

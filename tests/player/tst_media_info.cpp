@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "i18n/translation_manager.h"
 #include "player/media_player.h"
 #include "storage/app_settings.h"
@@ -61,10 +63,10 @@ private slots:
         file.write(QByteArray(1536, '\0'));
         file.close();
 
-        MediaPlayer window;
+        MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
         window.language = language;
         if (with_media)
-            window.current_media = path;
+            window.session().open(path);
         nuvra::test::ModalWatcher box;
         window.show_media_info();
         QVERIFY(box.wait());
@@ -78,8 +80,8 @@ private slots:
     }
 
     void unreadable_file_says_so() {
-        MediaPlayer window;
-        window.current_media = "/no/such/folder/gone.mkv";
+        MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
+        window.session().open("/no/such/folder/gone.mkv");
         nuvra::test::ModalWatcher box;
         window.show_media_info();
         QVERIFY(box.wait());
@@ -92,13 +94,13 @@ private slots:
     // Arabic line, not with the path's slash and the size's unit thrown to the other end.
     void values_read_left_to_right_in_arabic() {
         AppSettings().save_setting("language", "Arabic");
-        MediaPlayer window;
+        MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
         QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
-        window.current_media = nuvra::test::data_file("tone.ogg");
+        window.session().open(nuvra::test::data_file("tone.ogg"));
         nuvra::test::ModalWatcher box;
         window.show_media_info();
         QVERIFY(box.wait());
-        const QString isolated = QChar(0x2066) + window.current_media + QChar(0x2069);
+        const QString isolated = QChar(0x2066) + window.session().current() + QChar(0x2069);
         QVERIFY2(box.text().contains("المسار: " + isolated), qPrintable(box.text()));
         QVERIFY(
             box.text().contains("الحجم: " + QString(QChar(0x2066)) + "5.40 KB" + QChar(0x2069)));
@@ -120,10 +122,10 @@ private slots:
         qputenv("NUVRA_ENGINE", engine.toUtf8());
         MediaPlayer window;
         qunsetenv("NUVRA_ENGINE");
-        QCOMPARE(window.engine->name(), engine);
+        QCOMPARE(window.session().engine()->name(), engine);
         window.show();
-        window.play_media(nuvra::test::data_file("media_info.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 0, 10000);
+        window.session().open(nuvra::test::data_file("media_info.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->duration() > 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(window.duration_label->text(), QString("01:01"), 5000);
         // The streams' tags reach GStreamer's collection a moment after the duration.
         QTest::qWait(300);

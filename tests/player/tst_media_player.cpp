@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include <cmath>
 
 #include "player/media_player.h"
@@ -36,7 +38,7 @@ bool same_icon(const QIcon &a, const QIcon &b) {
 }
 
 bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state, int timeout = 10000) {
-    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
+    return QTest::qWaitFor([&] { return window.session().engine()->state() == state; }, timeout);
 }
 
 } // namespace
@@ -114,7 +116,7 @@ void TestMediaPlayer::builds_the_widget_tree() {
     QCOMPARE(window.volume_slider->minimum(), 0);
     // Above 100 % the engine amplifies; Qt Multimedia's engine does not.
     QCOMPARE(window.volume_slider->maximum(),
-             int(std::lround(window.engine->max_volume() * 100.0f)));
+             int(std::lround(window.session().engine()->max_volume() * 100.0f)));
     QCOMPARE(window.volume_slider->value(), 50);
     QCOMPARE(window.volume_label->text(), QString("50%"));
 
@@ -128,7 +130,7 @@ void TestMediaPlayer::builds_the_widget_tree() {
     QVERIFY(window.speed_combo->width() >= 55);
     QCOMPARE(window.speed_combo->height(), 24);
     // Building the layout must not have applied a speed or a volume.
-    QCOMPARE(window.playback_rate, 1.0);
+    QCOMPARE(window.session().rate(), 1.0);
     QVERIFY(!QFile::exists(FileManager::get_settings_path()) ||
             !QSettings(FileManager::get_settings_path(), QSettings::IniFormat).contains("volume"));
 }
@@ -160,54 +162,54 @@ void TestMediaPlayer::plays_the_command_line_file_after_start() {
     const QString file = data_file("clip.webm");
     MediaPlayer window(file);
     QTest::qWait(300);
-    QVERIFY(window.current_media.isEmpty()); // not before 100 + 500 ms
-    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, file, 3000);
+    QVERIFY(window.session().current().isEmpty()); // not before 100 + 500 ms
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), file, 3000);
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
 void TestMediaPlayer::ignores_a_missing_command_line_file() {
     MediaPlayer window("/no/such/folder/film.mkv");
     QTest::qWait(1000);
-    QVERIFY(window.current_media.isEmpty());
-    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Stopped);
+    QVERIFY(window.session().current().isEmpty());
+    QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Stopped);
     QCOMPARE(window.windowTitle(), QString("Nuvra Media Player"));
 }
 
 void TestMediaPlayer::play_media_starts_the_file_and_names_the_window() {
     MediaPlayer window;
     const QString file = data_file("clip.webm");
-    window.play_media(file);
-    QCOMPARE(window.current_media, file);
+    window.session().open(file);
+    QCOMPARE(window.session().current(), file);
     QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
-    QVERIFY(window.is_playing);
-    QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+    QVERIFY(window.session().is_playing());
+    QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
     QVERIFY(window.subtitle_container->isHidden());
 }
 
 void TestMediaPlayer::stop_then_play_restarts_from_the_beginning() {
     MediaPlayer window;
-    window.auto_repeat = true; // keeps the short clip going while the test looks at it
-    window.play_media(data_file("clip.webm"));
+    window.session().set_repeat(true); // keeps the short clip going while the test looks at it
+    window.session().open(data_file("clip.webm"));
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 300, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 300, 5000);
 
-    window.toggle_play();
-    QVERIFY(!window.is_playing);
+    window.session().toggle_play();
+    QVERIFY(!window.session().is_playing());
     QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
 
-    window.stop_playback();
-    QVERIFY(!window.is_playing);
+    window.session().stop();
+    QVERIFY(!window.session().is_playing());
     QCOMPARE(window.progress_slider->value(), 0);
     QCOMPARE(window.time_label->text(), QString("00:00"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(0), 3000);
-    QCOMPARE(window.current_media, data_file("clip.webm")); // still loaded
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->position(), qint64(0), 3000);
+    QCOMPARE(window.session().current(), data_file("clip.webm")); // still loaded
 
-    window.toggle_play();
-    QVERIFY(window.is_playing);
+    window.session().toggle_play();
+    QVERIFY(window.session().is_playing());
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-    QVERIFY(window.engine->position() < 700);
+    QVERIFY(window.session().engine()->position() < 700);
 }
 
 void TestMediaPlayer::end_of_media_data() {
@@ -222,26 +224,26 @@ void TestMediaPlayer::end_of_media() {
     QFETCH(bool, repeat);
     QFETCH(bool, auto_playlist);
     MediaPlayer window;
-    window.auto_repeat = repeat;
-    window.auto_playlist = auto_playlist;
+    window.session().set_repeat(repeat);
+    window.session().set_folder_playlist(auto_playlist);
     // Alone in its folder, so the folder playlist has nothing to continue with.
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.webm");
     QVERIFY(QFile::copy(data_file("clip.webm"), clip));
-    QSignalSpy status(window.engine.get(), &nuvra::MediaEngine::status_changed);
-    window.play_media(clip);
+    QSignalSpy status(window.session().engine(), &nuvra::MediaEngine::status_changed);
+    window.session().open(clip);
     QTRY_VERIFY_WITH_TIMEOUT(
         status.contains({QVariant::fromValue(nuvra::MediaEngine::Status::EndOfMedia)}), 10000);
     if (repeat) {
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-        QVERIFY(window.is_playing);
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 0, 5000);
-        QVERIFY(window.engine->position() < 1400);
+        QVERIFY(window.session().is_playing());
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 0, 5000);
+        QVERIFY(window.session().engine()->position() < 1400);
     } else {
         QTest::qWait(200);
-        QVERIFY(!window.is_playing);
+        QVERIFY(!window.session().is_playing());
         QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
-        QVERIFY(window.engine->state() != nuvra::MediaEngine::State::Playing);
+        QVERIFY(window.session().engine()->state() != nuvra::MediaEngine::State::Playing);
     }
 }
 
@@ -254,19 +256,20 @@ void TestMediaPlayer::end_of_the_file_before_is_not_the_end_of_the_next() {
     QVERIFY(QFile::copy(data_file("long.ogg"), first));
     QVERIFY(QFile::copy(data_file("tone.ogg"), second));
     MediaPlayer window;
-    window.play_media(first);
-    emit window.engine->status_changed(nuvra::MediaEngine::Status::EndOfMedia);
+    window.session().open(first);
+    emit window.session().engine()->status_changed(nuvra::MediaEngine::Status::EndOfMedia);
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 0, 5000);
-    QCOMPARE(window.current_media, first);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 0, 5000);
+    QCOMPARE(window.session().current(), first);
     QCOMPARE(window.windowTitle(), QString("a.ogg - Nuvra Media Player"));
 
     // Once the engine has the file, its end is the end.
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->status() == nuvra::MediaEngine::Status::Loaded ||
-                                 window.engine->status() == nuvra::MediaEngine::Status::Buffered,
-                             10000);
-    emit window.engine->status_changed(nuvra::MediaEngine::Status::EndOfMedia);
-    QCOMPARE(window.current_media, second);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.session().engine()->status() == nuvra::MediaEngine::Status::Loaded ||
+            window.session().engine()->status() == nuvra::MediaEngine::Status::Buffered,
+        10000);
+    emit window.session().engine()->status_changed(nuvra::MediaEngine::Status::EndOfMedia);
+    QCOMPARE(window.session().current(), second);
 }
 
 void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {
@@ -283,14 +286,14 @@ void TestMediaPlayer::undecodable_file_reports_and_stays_usable() {
 
     MediaPlayer window;
     nuvra::test::ModalWatcher box(15000);
-    window.play_media(broken);
+    window.session().open(broken);
     QVERIFY(box.wait(15000));
     QTest::qWait(500);
     QCOMPARE(box.count(), 1); // one box per failure, however many reports the engine sends
     QCOMPARE(box.title(), QString("Playback Error"));
     QVERIFY2(box.text().startsWith("The file could not be played. "), qPrintable(box.text()));
 
-    window.play_media(data_file("clip.webm"));
+    window.session().open(data_file("clip.webm"));
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     QCOMPARE(window.windowTitle(), QString("clip.webm - Nuvra Media Player"));
 }
@@ -309,10 +312,10 @@ void TestMediaPlayer::drop_makes_a_playlist_of_the_local_files() {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
     // The local files that exist, in the order dropped, not the clips' folder; the first plays.
-    QCOMPARE(window.current_media, data_file("clip.webm"));
-    QCOMPARE(window.playlist().entries(),
+    QCOMPARE(window.session().current(), data_file("clip.webm"));
+    QCOMPARE(window.session().playlist().entries(),
              (QStringList{data_file("clip.webm"), data_file("tone.ogg")}));
-    QCOMPARE(window.playlist().index(), 0);
+    QCOMPARE(window.session().playlist().index(), 0);
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
@@ -326,7 +329,7 @@ void TestMediaPlayer::drop_of_a_link_that_is_no_stream_does_nothing() {
     QVERIFY(enter.isAccepted()); // any URL is welcome while dragging
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-    QVERIFY(window.current_media.isEmpty());
+    QVERIFY(window.session().current().isEmpty());
 
     QMimeData text;
     text.setText("just words");
@@ -342,9 +345,10 @@ void TestMediaPlayer::close_step_writes_the_settings() {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.volume_slider->setValue(70);
-        window.toggle_mute(); // the stored level is the one set before muting
-        window.auto_repeat = true;
-        window.playback_rate = 1.5;
+        window.session().set_muted(
+            !window.session().is_muted()); // the stored level is the one set before muting
+        window.session().set_repeat(true);
+        window.session().set_rate(1.5);
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
         QVERIFY(!window.update_timer->isActive());
@@ -363,7 +367,9 @@ void TestMediaPlayer::missing_images_leave_working_buttons() {
     QTemporaryDir empty_base;
     const QString working_folder = QDir::currentPath();
     QDir::setCurrent(empty_base.path());
-    MediaPlayer window(QString(), empty_base.path());
+    // Playing is what the engine says: a fake one plays without a file.
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>(), QStringList(),
+                       empty_base.path());
     QDir::setCurrent(working_folder);
     for (const QIcon *icon : {&window.play_icon, &window.pause_icon, &window.stop_icon,
                               &window.fullscreen_exit_icon, &window.volume_mute_icon}) {
@@ -374,12 +380,12 @@ void TestMediaPlayer::missing_images_leave_working_buttons() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(window.play_btn, Qt::LeftButton);
-    QVERIFY(window.is_playing);
+    QVERIFY(window.session().is_playing());
     QTest::mouseClick(window.volume_btn, Qt::LeftButton);
-    QVERIFY(window.is_muted);
+    QVERIFY(window.session().is_muted());
     QCOMPARE(window.volume_label->text(), QString("0%"));
     QTest::mouseClick(window.repeat_btn, Qt::LeftButton);
-    QVERIFY(window.auto_repeat);
+    QVERIFY(window.session().repeat());
 }
 
 void TestMediaPlayer::image_beside_the_executable_is_a_fallback() {

@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "i18n/translation_manager.h"
 #include "media/media_utils.h"
 #include "player/media_player.h"
@@ -98,7 +100,8 @@ QStringList make_files(const QTemporaryDir &dir, const QStringList &names) {
 
 bool wait_for_playing(MediaPlayer &window, int timeout = 10000) {
     return QTest::qWaitFor(
-        [&] { return window.engine->state() == nuvra::MediaEngine::State::Playing; }, timeout);
+        [&] { return window.session().engine()->state() == nuvra::MediaEngine::State::Playing; },
+        timeout);
 }
 
 } // namespace
@@ -248,22 +251,22 @@ void TestMenus::menu_items_run_their_operations() {
     QAction *repeat = find_action(window.playback_menu, "Auto Repeat");
     QVERIFY(repeat);
     repeat->trigger();
-    QVERIFY(window.auto_repeat);
+    QVERIFY(window.session().repeat());
     QVERIFY(repeat->isChecked());
     repeat->trigger();
-    QVERIFY(!window.auto_repeat);
+    QVERIFY(!window.session().repeat());
     QVERIFY(!repeat->isChecked());
 
     QAction *mute = find_action(window.audio_menu, "Mute");
     QVERIFY(mute);
     mute->trigger();
-    QVERIFY(window.is_muted);
+    QVERIFY(window.session().is_muted());
     QVERIFY(mute->isChecked());
 
     find_action(window.audio_menu, "Volume Down")->trigger();
-    QCOMPARE(window.volume, 40);
+    QCOMPARE(window.session().volume(), 40);
     find_action(window.audio_menu, "Volume Up")->trigger();
-    QCOMPARE(window.volume, 50);
+    QCOMPARE(window.session().volume(), 50);
 
     // Exit takes the window's own close path.
     find_action(window.file_menu, "Exit")->trigger();
@@ -289,8 +292,8 @@ void TestMenus::rebuilding_in_another_language_keeps_the_check_marks_working() {
                                              texts.get_string("German", "pause") + " (Space)");
 
     // The repeat and mute marks are found again by their translated texts.
-    window.toggle_repeat();
-    window.toggle_mute();
+    window.session().set_repeat(!window.session().repeat());
+    window.session().set_muted(!window.session().is_muted());
     QVERIFY(
         find_action(window.playback_menu, texts.get_string("German", "auto_repeat"))->isChecked());
     QVERIFY(find_action(window.audio_menu, texts.get_string("German", "toggle_mute"))->isChecked());
@@ -308,7 +311,7 @@ void TestMenus::subtitle_item_replaces_the_shortcut_action() {
     QCOMPARE(item->shortcutContext(), Qt::WidgetShortcut);
 
     // Playing a file without subtitles clears the mark.
-    window.play_media(data_file("clip.webm"));
+    window.session().open(data_file("clip.webm"));
     QVERIFY(!window.has_subtitles);
     QVERIFY(!item->isChecked());
 }
@@ -344,10 +347,13 @@ void TestMenus::context_menu() {
     QFETCH(QString, third);
 
     QTemporaryDir empty;
-    MediaPlayer window(QString(), with_languages ? QString() : empty.path());
-    window.is_playing = playing;
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>(), QStringList(),
+                       with_languages ? QString() : empty.path());
+    nuvra::test::fake(window.session().engine())
+        .report_state(playing ? nuvra::MediaEngine::State::Playing
+                              : nuvra::MediaEngine::State::Paused);
     if (muted)
-        window.toggle_mute();
+        window.session().set_muted(!window.session().is_muted());
 
     const QStringList texts = context_menu_texts(window);
     QStringList expected;
@@ -402,7 +408,7 @@ void TestMenus::repeat_from_the_context_menu_shows_everywhere() {
     QCOMPARE(window.repeat_btn->toolTip(), QString("Auto Repeat (R) - Disabled"));
 
     QVERIFY(with_context_menu(window, [](QMenu *menu) { menu->actions().at(5)->trigger(); }));
-    QVERIFY(window.auto_repeat);
+    QVERIFY(window.session().repeat());
     QCOMPARE(context_menu_texts(window).at(5), QString("🔁 Auto Repeat: On"));
     QVERIFY(find_action(window.playback_menu, "Auto Repeat")->isChecked());
     QCOMPARE(window.repeat_btn->toolTip(), QString("Auto Repeat (R) - Enabled"));
@@ -460,7 +466,7 @@ void TestMenus::short_words_follow_the_language() {
     const QString repeat_off = context_menu_texts(window).value(5);
     QCOMPARE(repeat_off, "🔁 " + t("auto_repeat") + ": " + t("repeat_off"));
     QCOMPARE(window.repeat_btn->accessibleDescription(), t("repeat_disabled"));
-    window.toggle_repeat();
+    window.session().set_repeat(!window.session().repeat());
     const QString repeat_on = context_menu_texts(window).value(5);
     QCOMPARE(repeat_on, "🔁 " + t("auto_repeat") + ": " + t("repeat_on"));
     QCOMPARE(window.repeat_btn->toolTip(), t("auto_repeat") + " (R) - " + t("repeat_enabled"));
@@ -527,7 +533,7 @@ void TestMenus::tooltips() {
     QFETCH(QString, repeat_tip);
     MediaPlayer window;
     if (repeat)
-        window.toggle_repeat();
+        window.session().set_repeat(!window.session().repeat());
 
     QCOMPARE(window.prev_btn->toolTip(), QString("Previous (Ctrl+Left)"));
     QCOMPARE(window.stop_btn->toolTip(), QString("Stop (S)"));
@@ -662,15 +668,15 @@ void TestMenus::played_file_is_added_and_a_recent_entry_plays_without_reordering
     QVERIFY(QFile::copy(data_file("clip.webm"), second));
 
     MediaPlayer window;
-    window.play_media(first);
-    window.play_media(second);
+    window.session().open(first);
+    window.session().open(second);
     QVERIFY(wait_for_playing(window));
     QCOMPARE(stored_recent_files(), QStringList({second, first}));
 
     QAction *entry = window.recent_files_menu->actions().at(1);
     QCOMPARE(entry->text(), QString("first.webm"));
     entry->trigger();
-    QCOMPARE(window.current_media, first);
+    QCOMPARE(window.session().current(), first);
     QVERIFY(wait_for_playing(window));
     QCOMPARE(stored_recent_files(), QStringList({second, first}));
     QCOMPARE(recent_entries(window).mid(0, 2), QStringList({"second.webm", "first.webm"}));
@@ -708,10 +714,10 @@ void TestMenus::save_last_media() {
                                     : QString();
     };
 
-    MediaPlayer window;
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
     AppSettings().save_setting(settings_keys::last_media_file, previous);
-    window.remember_last_file = remember;
-    window.current_media = path(current);
+    AppSettings().save_setting(settings_keys::remember_last_file, remember);
+    window.session().open(path(current));
     window.save_last_media();
     QCOMPARE(AppSettings().load_setting(settings_keys::last_media_file).toString(), path(stored));
 }
@@ -737,16 +743,16 @@ void TestMenus::load_last_media() {
         QVERIFY(QFile::remove(path));
 
     MediaPlayer window;
-    window.remember_last_file = remember;
+    AppSettings().save_setting(settings_keys::remember_last_file, remember);
     window.load_last_media();
     QTest::qWait(300);
-    QVERIFY(window.current_media.isEmpty()); // not before its delay
+    QVERIFY(window.session().current().isEmpty()); // not before its delay
     if (plays) {
-        QTRY_COMPARE(window.current_media, path);
+        QTRY_COMPARE(window.session().current(), path);
         QVERIFY(wait_for_playing(window));
     } else {
         QTest::qWait(500);
-        QVERIFY(window.current_media.isEmpty());
+        QVERIFY(window.session().current().isEmpty());
     }
 }
 

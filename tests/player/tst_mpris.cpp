@@ -51,12 +51,12 @@ QString playerctl(const QStringList &args) {
 }
 
 bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state) {
-    return QTest::qWaitFor([&] { return window.engine->state() == state; }, 10000);
+    return QTest::qWaitFor([&] { return window.session().engine()->state() == state; }, 10000);
 }
 
 bool playing_with_duration(MediaPlayer &window) {
     return wait_for_state(window, nuvra::MediaEngine::State::Playing) &&
-           QTest::qWaitFor([&] { return window.engine->duration() > 0; }, 10000);
+           QTest::qWaitFor([&] { return window.session().engine()->duration() > 0; }, 10000);
 }
 
 // The screen saver stand-in: answers in a thread of its own, on a connection of its own.
@@ -175,19 +175,19 @@ private slots:
         QCOMPARE(playerctl({"status"}), QString("Stopped")); // nothing loaded yet
         QCOMPARE(playerctl({"metadata", "xesam:title"}), QString());
 
-        window.play_media(data_file("long.ogg"));
+        window.session().open(data_file("long.ogg"));
         QVERIFY(playing_with_duration(window));
         QCOMPARE(playerctl({"status"}), QString("Playing"));
 
         QCOMPARE(playerctl({"play-pause"}), QString());
-        QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Paused);
-        QVERIFY(!window.is_playing);
+        QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Paused);
+        QVERIFY(!window.session().is_playing());
         QCOMPARE(playerctl({"status"}), QString("Paused"));
 
         playerctl({"pause"}); // already paused: stays paused
-        QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Paused);
+        QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Paused);
         playerctl({"play"});
-        QVERIFY(window.is_playing);
+        QVERIFY(window.session().is_playing());
         playerctl({"play"}); // already playing: stays playing
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         QCOMPARE(playerctl({"status"}), QString("Playing"));
@@ -206,18 +206,18 @@ private slots:
                 10000);
         };
         QVERIFY(follow("Playing"));
-        window.toggle_play();
+        window.session().toggle_play();
         QVERIFY2(follow("Paused"), followed.constData());
-        window.toggle_play();
+        window.session().toggle_play();
         QVERIFY2(follow("Playing"), followed.constData());
         follower.kill();
         follower.waitForFinished(2000);
 
         window.seek_position(5000);
-        QTRY_VERIFY(window.engine->position() >= 5000);
+        QTRY_VERIFY(window.session().engine()->position() >= 5000);
         playerctl({"stop"}); // the window's stop: paused at the start
-        QVERIFY(!window.is_playing);
-        QTRY_VERIFY(window.engine->position() < 1000);
+        QVERIFY(!window.session().is_playing());
+        QTRY_VERIFY(window.session().engine()->position() < 1000);
     }
 
     // Each window has the desktop's controls: the second under the instance name of its process,
@@ -254,7 +254,7 @@ private slots:
         QTRY_COMPARE(owner_pid(instance), uint(0));
 
         // Still the same controls: they answer under the plain name.
-        window.play_media(data_file("tone.ogg"));
+        window.session().open(data_file("tone.ogg"));
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         QDBusInterface player(plain_name, "/org/mpris/MediaPlayer2",
                               "org.mpris.MediaPlayer2.Player");
@@ -271,14 +271,15 @@ private slots:
         MediaPlayer window;
         QTRY_VERIFY(window.mpris_service && window.mpris_service->is_registered());
         const QString path = data_file(file);
-        window.play_media(path);
+        window.session().open(path);
         QTRY_VERIFY_WITH_TIMEOUT(follower.metadata_when_playing.has_value(), 15000);
         const QVariantMap metadata = *follower.metadata_when_playing;
         QCOMPARE(metadata.value("xesam:url").toString(),
                  QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString());
         QVERIFY2(metadata.value("mpris:length").toLongLong() > 0,
                  qPrintable(QStringList(metadata.keys()).join(' ')));
-        QCOMPARE(metadata.value("mpris:length").toLongLong(), window.engine->duration() * 1000);
+        QCOMPARE(metadata.value("mpris:length").toLongLong(),
+                 window.session().engine()->duration() * 1000);
     }
     void metadata_is_complete_when_playing_is_first_told_data() {
         QTest::addColumn<QString>("file");
@@ -291,38 +292,39 @@ private slots:
             QSKIP("playerctl is not installed: no real client to drive the player with");
         MediaPlayer window;
         const QString file = data_file("long.ogg");
-        window.play_media(file);
+        window.session().open(file);
         QVERIFY(playing_with_duration(window));
-        window.toggle_play();
+        window.session().toggle_play();
 
         QCOMPARE(playerctl({"metadata", "xesam:title"}), QString("long.ogg"));
         QCOMPARE(playerctl({"metadata", "xesam:url"}),
                  QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString());
         QCOMPARE(playerctl({"metadata", "mpris:length"}),
-                 QString::number(window.engine->duration() * 1000));
-        QCOMPARE(playerctl({"metadata", "mpris:trackid"}), // an object path, quoted by playerctl
-                 QString("'/org/nuvra/MediaPlayer/Track/%1'").arg(window.playlist().index()));
+                 QString::number(window.session().engine()->duration() * 1000));
+        QCOMPARE(
+            playerctl({"metadata", "mpris:trackid"}), // an object path, quoted by playerctl
+            QString("'/org/nuvra/MediaPlayer/Track/%1'").arg(window.session().playlist().index()));
 
         playerctl({"position", "12"}); // absolute, in seconds
-        QTRY_VERIFY(window.engine->position() >= 12000);
-        QVERIFY(window.engine->position() < 13000);
+        QTRY_VERIFY(window.session().engine()->position() >= 12000);
+        QVERIFY(window.session().engine()->position() < 13000);
         QCOMPARE(qRound(playerctl({"position"}).toDouble()), 12);
         playerctl({"position", "3-"}); // relative
-        QTRY_VERIFY(window.engine->position() < 10000);
-        QVERIFY(window.engine->position() >= 8500);
+        QTRY_VERIFY(window.session().engine()->position() < 10000);
+        QVERIFY(window.session().engine()->position() >= 8500);
 
         playerctl({"volume", "0.3"});
-        QCOMPARE(window.volume, 30);
+        QCOMPARE(window.session().volume(), 30);
         QCOMPARE(window.volume_slider->value(), 30);
         window.volume_up();
         QCOMPARE(playerctl({"volume"}).toDouble(), 0.4);
 
         QCOMPARE(playerctl({"loop"}), QString("None"));
         playerctl({"loop", "Track"});
-        QVERIFY(window.auto_repeat);
+        QVERIFY(window.session().repeat());
         playerctl({"loop", "Track"}); // no change: the mode is not toggled back
-        QVERIFY(window.auto_repeat);
-        window.toggle_repeat();
+        QVERIFY(window.session().repeat());
+        window.session().set_repeat(!window.session().repeat());
         QCOMPARE(playerctl({"loop"}), QString("None"));
     }
 
@@ -336,21 +338,21 @@ private slots:
         QVERIFY(QFile::copy(data_file("clip.webm"), second));
 
         MediaPlayer window;
-        window.play_media(first);
+        window.session().open(first);
         QVERIFY(playing_with_duration(window));
-        QCOMPARE(window.playlist().entries().size(), 2);
+        QCOMPARE(window.session().playlist().entries().size(), 2);
         QCOMPARE(playerctl({"metadata", "xesam:title"}), QString("a.webm"));
 
         playerctl({"next"});
-        QCOMPARE(QFileInfo(window.current_media).fileName(), QString("b.webm"));
+        QCOMPARE(QFileInfo(window.session().current()).fileName(), QString("b.webm"));
         QTRY_COMPARE(playerctl({"metadata", "xesam:title"}), QString("b.webm"));
         playerctl({"next"}); // the last entry: nothing happens
-        QCOMPARE(QFileInfo(window.current_media).fileName(), QString("b.webm"));
+        QCOMPARE(QFileInfo(window.session().current()).fileName(), QString("b.webm"));
         playerctl({"previous"});
-        QCOMPARE(QFileInfo(window.current_media).fileName(), QString("a.webm"));
+        QCOMPARE(QFileInfo(window.session().current()).fileName(), QString("a.webm"));
 
         playerctl({"open", QUrl::fromLocalFile(second).toString()});
-        QCOMPARE(QFileInfo(window.current_media).fileName(), QString("b.webm"));
+        QCOMPARE(QFileInfo(window.session().current()).fileName(), QString("b.webm"));
     }
 
     // A file the engine cannot decode: the desktop's controls say "Stopped" and the play button
@@ -379,11 +381,11 @@ private slots:
             // Asked from inside the box's own event loop, before it is answered.
             status_in_box = playerctl({"status"});
             play_icon_in_box = window.play_btn->icon().cacheKey() == window.play_icon.cacheKey();
-            playing_in_box = window.is_playing;
+            playing_in_box = window.session().is_playing();
             box->close();
         });
         poll.start();
-        window.play_media(data_file("undecodable/unknown_codec.mkv"));
+        window.session().open(data_file("undecodable/unknown_codec.mkv"));
         QTRY_COMPARE_WITH_TIMEOUT(boxes, 1, 15000);
         QCOMPARE(status_in_box, QString("Stopped"));
         QVERIFY(play_icon_in_box);
@@ -396,18 +398,18 @@ private slots:
         QVERIFY(saver.registered());
         {
             MediaPlayer window;
-            window.play_media(data_file("long.ogg"));
+            window.session().open(data_file("long.ogg"));
             QVERIFY(playing_with_duration(window));
             QCOMPARE(saver.calls(), QStringList{"Inhibit 1"}); // asked again and again, held once
 
-            window.toggle_play();
+            window.session().toggle_play();
             QCOMPARE(saver.calls(), QStringList({"Inhibit 1", "UnInhibit 1"}));
-            window.toggle_play();
+            window.session().toggle_play();
             QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-            window.stop_playback();
+            window.session().stop();
             QCOMPARE(saver.calls(),
                      QStringList({"Inhibit 1", "UnInhibit 1", "Inhibit 2", "UnInhibit 2"}));
-            window.toggle_play();
+            window.session().toggle_play();
             QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
             window.close();
             QCOMPARE(saver.calls().size(), 6);
@@ -416,10 +418,10 @@ private slots:
 
         const int before = saver.calls().size();
         MediaPlayer window;
-        window.prevent_sleep_during_playback = false;
-        window.play_media(data_file("clip.webm"));
+        window.session().set_keep_awake(false);
+        window.session().open(data_file("clip.webm"));
         QVERIFY(playing_with_duration(window));
-        window.toggle_play();
+        window.session().toggle_play();
         QCOMPARE(saver.calls().size(), before);
     }
 };

@@ -93,7 +93,7 @@ private slots:
         QVERIFY(QFile::copy(data_file("tone.ogg"), folder.filePath("02 tone.ogg")));
         MediaPlayer window;
         window.show();
-        window.auto_play_next = false;
+        window.session().set_play_next(false);
         BoxLog log(400);
         window.open_folder_path(folder.path());
         QTRY_COMPARE_WITH_TIMEOUT(log.titles.size(), 2, 15000);
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QWidget *focus = QApplication::focusWidget();
         QTest::keySequence(focus ? focus : &window, QKeySequence("Ctrl+Right"));
-        QTRY_COMPARE_WITH_TIMEOUT(window.current_media, folder.filePath("02 tone.ogg"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), folder.filePath("02 tone.ogg"), 5000);
     }
 
     // A notice already showing gives way to an error box and comes back after it.
@@ -117,7 +117,7 @@ private slots:
         window.open_folder_path(QFileInfo(data_file("tone.ogg")).path());
         QTRY_VERIFY_WITH_TIMEOUT(!log.titles.isEmpty(), 10000);
         QTemporaryDir folder;
-        window.play_media(noise_file(folder, "damaged.mp4"));
+        window.session().open(noise_file(folder, "damaged.mp4"));
         QTRY_COMPARE_WITH_TIMEOUT(log.titles.size(), 2, 15000);
         QCOMPARE(log.most_at_once, 1);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
@@ -127,16 +127,16 @@ private slots:
     void failed_saves_are_told_once() {
         MediaPlayer window;
         window.show();
-        window.play_media(data_file("long.ogg"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 0, 10000);
+        window.session().open(data_file("long.ogg"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 0, 10000);
         nuvra::set_file_writer_for_tests([](const QString &, const QByteArray &, QString *error) {
             *error = "No space left on device";
             return false;
         });
         nuvra::test::ModalWatcher boxes(4000);
         // Two saves of the 20 s film's position, as the window makes them.
-        window.position_manager->set_position(window.current_media, 5000);
-        window.position_manager->set_position(window.current_media, 6000);
+        window.position_manager->set_position(window.session().current(), 5000);
+        window.position_manager->set_position(window.session().current(), 6000);
         QVERIFY(boxes.wait(4000));
         QTest::qWait(300);
         QCOMPARE(boxes.count(), 1);
@@ -144,7 +144,7 @@ private slots:
                  qPrintable(boxes.text()));
         QVERIFY2(boxes.text().startsWith("Your settings and playback positions cannot be saved"),
                  qPrintable(boxes.text()));
-        QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
+        QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Playing);
     }
 };
 

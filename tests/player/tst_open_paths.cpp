@@ -129,30 +129,31 @@ void TestOpenPaths::several_files_become_the_playlist_in_order() {
 
     // Not the folder's name order: the order given, the subtitle file shown with the first.
     const QStringList given = {path("c.ogg"), path("b.webm")};
-    QCOMPARE(window.playlist().entries(), given);
-    QCOMPARE(window.playlist().index(), 0);
-    QCOMPARE(window.current_media, path("c.ogg"));
+    QCOMPARE(window.session().playlist().entries(), given);
+    QCOMPARE(window.session().playlist().index(), 0);
+    QCOMPARE(window.session().current(), path("c.ogg"));
     QCOMPARE(window.subtitle_choice->loaded_file(), path("c.srt"));
     QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window.subtitle_label), QString("Given cue"),
                               5000);
 
     // Next walks the given list and keeps it.
-    window.play_next();
-    QCOMPARE(window.current_media, path("b.webm"));
-    QCOMPARE(window.playlist().entries(), given);
-    QCOMPARE(window.playlist().index(), 1);
+    window.session().next();
+    QCOMPARE(window.session().current(), path("b.webm"));
+    QCOMPARE(window.session().playlist().entries(), given);
+    QCOMPARE(window.session().playlist().index(), 1);
 
     // A file from elsewhere brings the folder playlist back.
-    window.play_media(path("a.ogg"));
-    QCOMPARE(window.playlist().entries(),
+    window.session().open(path("a.ogg"));
+    QCOMPARE(window.session().playlist().entries(),
              (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
 }
 
 void TestOpenPaths::several_files_on_the_command_line() {
     MediaPlayer window(QStringList{path("b.webm"), path("missing.ogg"), path("a.ogg")});
-    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, path("b.webm"), 5000);
-    QCOMPARE(window.playlist().entries(), (QStringList{path("b.webm"), path("a.ogg")}));
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), path("b.webm"), 5000);
+    QCOMPARE(window.session().playlist().entries(), (QStringList{path("b.webm"), path("a.ogg")}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->state(),
+                              nuvra::MediaEngine::State::Playing, 10000);
 }
 
 void TestOpenPaths::folder_opens_as_open_folder_data() {
@@ -177,8 +178,8 @@ void TestOpenPaths::folder_opens_as_open_folder() {
     QVERIFY(boxes.wait(10000));
     QCOMPARE(boxes.title(), QString("Success"));
     QCOMPARE(boxes.text(), QString("Added 3 files to playlist"));
-    QCOMPARE(window->current_media, path("a.ogg"));
-    QCOMPARE(window->playlist().entries(),
+    QCOMPARE(window->session().current(), path("a.ogg"));
+    QCOMPARE(window->session().playlist().entries(),
              (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
 
     window->close();
@@ -201,8 +202,8 @@ void TestOpenPaths::playlist_file_replaces_the_playlist_and_counts_what_it_skipp
         QCOMPARE(boxes.text(),
                  QString("2 entries of the playlist could not be found and were skipped."));
     }
-    QCOMPARE(window.playlist().entries(), (QStringList{path("c.ogg"), path("a.ogg")}));
-    QCOMPARE(window.current_media, path("c.ogg"));
+    QCOMPARE(window.session().playlist().entries(), (QStringList{path("c.ogg"), path("a.ogg")}));
+    QCOMPARE(window.session().current(), path("c.ogg"));
 
     window.close();
     QCOMPARE(stored(settings_keys::last_media_file).toString(), path("c.ogg"));
@@ -215,7 +216,7 @@ void TestOpenPaths::playlist_file_replaces_the_playlist_and_counts_what_it_skipp
     QVERIFY(second.wait(10000));
     QCOMPARE(second.count(), 1);
     QVERIFY(second.text().startsWith("1 entries"));
-    QCOMPARE(window.current_media, path("c.ogg"));
+    QCOMPARE(window.session().current(), path("c.ogg"));
 }
 
 // Values earlier versions could store: none of them is played at start or offered as recent.
@@ -229,7 +230,7 @@ void TestOpenPaths::stored_folders_and_playlists_are_never_reopened() {
         MediaPlayer window;
         window.load_last_media();
         QTest::qWait(800); // the last media would start 500 ms after load_last_media
-        QVERIFY(window.current_media.isEmpty());
+        QVERIFY(window.session().current().isEmpty());
 
         QStringList offered;
         for (QAction *action : window.recent_files_menu->actions())
@@ -275,14 +276,14 @@ void TestOpenPaths::special_files_are_refused() {
                      boxes.text().contains(fifo.path()),
                  qPrintable(boxes.text()));
     }
-    QCOMPARE(window.current_media, plays.isEmpty() ? QString() : path(plays));
+    QCOMPARE(window.session().current(), plays.isEmpty() ? QString() : path(plays));
     QVERIFY(!window.has_subtitles);
-    QVERIFY(!window.playlist().entries().contains(fifo.path()));
+    QVERIFY(!window.session().playlist().entries().contains(fifo.path()));
 
     // The roads that take a path without looking at its kind refuse it as well.
     {
         ModalWatcher boxes(10000);
-        window.play_media_without_adding_to_recent(fifo.path());
+        window.session().open(fifo.path(), nuvra::PlaybackSession::Origin::Recent);
         window.load_subtitle_file(fifo.path());
         window.open_playlist_file(fifo.path());
         QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 3, 5000);
@@ -297,11 +298,11 @@ void TestOpenPaths::special_file_beside_the_media_is_not_read() {
     QVERIFY(exact.made() && tagged.made() && media.made());
     MediaPlayer window;
     ModalWatcher boxes(1000);
-    window.play_media(path("a.ogg"));
+    window.session().open(path("a.ogg"));
     QVERIFY(!window.has_subtitles);
     QVERIFY(window.subtitle_choice->sidecars().isEmpty());
     // Nor does the folder's playlist offer the pipe among the media.
-    QCOMPARE(window.playlist().entries(),
+    QCOMPARE(window.session().playlist().entries(),
              (QStringList{path("a.ogg"), path("b.webm"), path("c.ogg")}));
     QTest::qWait(300);
     QCOMPARE(boxes.count(), 0);
@@ -384,11 +385,11 @@ void TestOpenPaths::subtitle_file_alone_plays_its_media() {
                                         "%1 was found beside it. Open the media file first, then "
                                         "the subtitle file.")
                                     .arg(subtitle));
-        QVERIFY(window->current_media.isEmpty());
+        QVERIFY(window->session().current().isEmpty());
         QVERIFY(!window->has_subtitles);
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(window->current_media, path(media), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->session().current(), path(media), 5000);
     QCOMPARE(window->subtitle_choice->loaded_file(), path(subtitle));
     QVERIFY(window->has_subtitles);
     QTRY_COMPARE_WITH_TIMEOUT(nuvra::test::shown_text(window->subtitle_label), QString("Alone"),

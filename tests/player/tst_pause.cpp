@@ -57,16 +57,16 @@ public:
                 }
             },
             Qt::DirectConnection);
-        QObject::connect(window.engine.get(), &nuvra::MediaEngine::position_changed,
-                         window.engine.get(), [this] { ++positions_; });
+        QObject::connect(window.session().engine(), &nuvra::MediaEngine::position_changed,
+                         window.session().engine(), [this] { ++positions_; });
     }
 
     // Playing for real: the engine says so, frames arrive and the position moves.
     bool playing_past(qint64 position_ms) const {
         return QTest::qWaitFor(
             [&] {
-                return window_.engine->state() == nuvra::MediaEngine::State::Playing &&
-                       frames_ >= 3 && window_.engine->position() >= position_ms;
+                return window_.session().engine()->state() == nuvra::MediaEngine::State::Playing &&
+                       frames_ >= 3 && window_.session().engine()->position() >= position_ms;
             },
             30000);
     }
@@ -77,7 +77,7 @@ public:
     // the watch starts again; anything more, or any position report, is noise. Empty when
     // nothing came, else what came.
     QString quiet_after(nuvra::MediaEngine::State state) {
-        if (!QTest::qWaitFor([&] { return window_.engine->state() == state; }, 10000))
+        if (!QTest::qWaitFor([&] { return window_.session().engine()->state() == state; }, 10000))
             return QStringLiteral("the engine never reported state %1").arg(int(state));
         QString noise;
         for (int watch = 0; watch < 2; ++watch) {
@@ -103,9 +103,9 @@ public:
     // For a failure message: what the engine and the sink have done.
     QString describe() const {
         return QStringLiteral("state %1, status %2, position %3 ms, %4 frames")
-            .arg(int(window_.engine->state()))
-            .arg(int(window_.engine->status()))
-            .arg(window_.engine->position())
+            .arg(int(window_.session().engine()->state()))
+            .arg(int(window_.session().engine()->status()))
+            .arg(window_.session().engine()->position())
             .arg(int(frames_));
     }
 
@@ -202,7 +202,7 @@ void TestPause::paused_picture_stands_still() {
     // Stopping keeps the file loaded, paused.
     const QString noise = watch.quiet_after(nuvra::MediaEngine::State::Paused);
     QVERIFY2(noise.isEmpty(), qPrintable(noise));
-    QVERIFY(!window->is_playing);
+    QVERIFY(!window->session().is_playing());
 }
 
 void TestPause::end_of_media_stands_still() {
@@ -214,11 +214,11 @@ void TestPause::end_of_media_stands_still() {
     QVERIFY(window);
     Watch watch(*window);
     QVERIFY2(watch.playing_past(0), qPrintable(watch.describe()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->engine->status(), nuvra::MediaEngine::Status::EndOfMedia,
-                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->session().engine()->status(),
+                              nuvra::MediaEngine::Status::EndOfMedia, 20000);
     const QString noise = watch.quiet_after(nuvra::MediaEngine::State::Stopped);
     QVERIFY2(noise.isEmpty(), qPrintable(noise));
-    QVERIFY(!window->is_playing);
+    QVERIFY(!window->session().is_playing());
 }
 
 // The video widget draws through OpenGL only on a real display: without one given, the test

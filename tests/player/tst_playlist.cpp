@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "dialogs/jump_to_time_dialog.h"
 #include "dialogs/playlist_dialog.h"
 #include "player/media_player.h"
@@ -39,7 +41,7 @@ bool same_icon(const QIcon &a, const QIcon &b) {
 }
 
 bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state, int timeout = 10000) {
-    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
+    return QTest::qWaitFor([&] { return window.session().engine()->state() == state; }, timeout);
 }
 
 QStringList names_of(const QStringList &paths) {
@@ -145,8 +147,6 @@ private slots:
 
     void opening_a_file_builds_the_folder_playlist_data();
     void opening_a_file_builds_the_folder_playlist();
-    void unlistable_folder_keeps_the_playlist();
-    void next_and_previous_data();
     void next_and_previous();
     void sort_data();
     void sort();
@@ -171,6 +171,8 @@ private slots:
     void end_of_media();
 };
 
+// The rows of the folder rule are the session's (tst_playback_session); here the file's start
+// through the window, on the real engine.
 void TestPlaylist::opening_a_file_builds_the_folder_playlist_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("opened");
@@ -180,12 +182,6 @@ void TestPlaylist::opening_a_file_builds_the_folder_playlist_data() {
     const QStringList mixed = {"b.MP4", "A.mkv", "c.txt", "D.flac"};
     QTest::newRow("media of the folder in name order")
         << mixed << "b.MP4" << true << QStringList{"A.mkv", "b.MP4", "D.flac"} << 1;
-    QTest::newRow("automatic playlist off")
-        << mixed << "b.MP4" << false << QStringList{"b.MP4"} << 0;
-    QTest::newRow("opened file whatever its extension")
-        << QStringList{"x.foo", "a.mp4"} << "x.foo" << true << QStringList{"a.mp4", "x.foo"} << 1;
-    QTest::newRow("only media file")
-        << QStringList{"song.ogg", "c.txt"} << "song.ogg" << true << QStringList{"song.ogg"} << 0;
 }
 
 void TestPlaylist::opening_a_file_builds_the_folder_playlist() {
@@ -198,125 +194,47 @@ void TestPlaylist::opening_a_file_builds_the_folder_playlist() {
     fill_folder(dir, files);
 
     MediaPlayer window;
-    window.auto_playlist = auto_playlist;
-    window.auto_play_next = false;
-    window.playlist().set_entries({"/left/over.mp3", "/left/behind.mp3"}, 1);
+    window.session().set_folder_playlist(auto_playlist);
+    window.session().set_play_next(false);
+    window.session().playlist().set_entries({"/left/over.mp3", "/left/behind.mp3"}, 1);
     const QString path = dir.filePath(opened);
-    window.play_media(path);
-    QCOMPARE(names_of(window.playlist().entries()), expected);
-    QCOMPARE(window.playlist().index(), index);
-    QCOMPARE(window.playlist().entries().at(index), path);
+    window.session().open(path);
+    QCOMPARE(names_of(window.session().playlist().entries()), expected);
+    QCOMPARE(window.session().playlist().index(), index);
+    QCOMPARE(window.session().playlist().entries().at(index), path);
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 }
 
-void TestPlaylist::unlistable_folder_keeps_the_playlist() {
-    QTemporaryDir dir;
-    fill_folder(dir, {"a.ogg", "b.ogg", "file.txt"});
-    MediaPlayer window;
-    const QStringList before = {dir.filePath("b.ogg"), dir.filePath("a.ogg")};
-    window.playlist().set_entries(before, 1);
-
-    window.create_playlist_from_folder(dir.filePath("missing/x.ogg"));
-    window.create_playlist_from_folder(dir.filePath("file.txt/x.ogg"));
-    QCOMPARE(window.playlist().entries(), before);
-    QCOMPARE(window.playlist().index(), 1);
-
-    window.auto_playlist = false;
-    window.create_playlist_from_folder(dir.filePath("a.ogg"));
-    QCOMPARE(window.playlist().entries(), before);
-
-    window.auto_playlist = true;
-    window.create_playlist_from_folder(dir.filePath("b.ogg"));
-    QCOMPARE(names_of(window.playlist().entries()), QStringList({"a.ogg", "b.ogg"}));
-    QCOMPARE(window.playlist().index(), 1);
-}
-
-void TestPlaylist::next_and_previous_data() {
-    QTest::addColumn<int>("entries");
-    QTest::addColumn<int>("start"); // index of the opened file; -1: index cleared afterwards
-    QTest::addColumn<bool>("next");
-    QTest::addColumn<bool>("repeat");
-    QTest::addColumn<QString>("outcome"); // a file name that plays, or paused/restarted/nothing
-
-    QTest::newRow("next in the middle") << 3 << 1 << true << false << "c.ogg";
-    QTest::newRow("previous in the middle") << 3 << 1 << false << false << "a.ogg";
-    QTest::newRow("next from the first") << 3 << 0 << true << false << "b.webm";
-    QTest::newRow("previous from the last") << 3 << 2 << false << false << "b.webm";
-    QTest::newRow("next at the last does not wrap") << 3 << 2 << true << false << "nothing";
-    QTest::newRow("previous at the first") << 3 << 0 << false << false << "nothing";
-    QTest::newRow("last entry with repeat on") << 3 << 2 << true << true << "nothing";
-    QTest::newRow("next without a current entry") << 3 << -1 << true << false << "a.ogg";
-    QTest::newRow("previous without a current entry") << 3 << -1 << false << false << "nothing";
-    QTest::newRow("one entry, next, repeat off") << 1 << 0 << true << false << "paused";
-    QTest::newRow("one entry, previous, repeat off") << 1 << 0 << false << false << "paused";
-    QTest::newRow("one entry, next, repeat on") << 1 << 0 << true << true << "restarted";
-    QTest::newRow("one entry, previous, repeat on") << 1 << 0 << false << true << "restarted";
-    QTest::newRow("empty playlist, next") << 0 << -1 << true << false << "nothing";
-    QTest::newRow("empty playlist, previous") << 0 << -1 << false << false << "nothing";
-}
-
+// The rows of next and previous are the session's (tst_playback_session); here the buttons and
+// the keys reach it, and the play button follows, on the real engine.
 void TestPlaylist::next_and_previous() {
-    QFETCH(int, entries);
-    QFETCH(int, start);
-    QFETCH(bool, next);
-    QFETCH(bool, repeat);
-    QFETCH(QString, outcome);
-
     QTemporaryDir dir;
     const QStringList names = {"a.ogg", "b.webm", "c.ogg"};
     fill_folder(dir, names);
     MediaPlayer window;
-    window.auto_play_next = false;
-    window.auto_repeat = repeat;
-    window.auto_playlist = entries != 1;
+    window.session().set_play_next(false);
+    window.session().open(dir.filePath("b.webm"));
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 
-    QString opened;
-    if (entries > 0) {
-        opened = dir.filePath(entries == 1 || start < 0 ? "b.webm" : names.at(start));
-        window.play_media(opened);
-        QCOMPARE(window.playlist().entries().size(), entries);
-        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-        if (start == -1)
-            window.playlist().set_index(-1);
-    }
-    if (outcome == "restarted") {
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 600, 5000);
-        window.toggle_play();
-        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
-    }
-    const QStringList playlist_before = window.playlist().entries();
-    const int index_before = window.playlist().index();
+    QTest::mouseClick(window.next_btn, Qt::LeftButton);
+    QCOMPARE(window.session().current(), dir.filePath("c.ogg"));
+    QCOMPARE(window.session().engine()->source(), QUrl::fromLocalFile(dir.filePath("c.ogg")));
+    QCOMPARE(names_of(window.session().playlist().entries()), names);
+    QCOMPARE(window.session().playlist().index(), 2);
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
+    QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
 
-    next ? window.play_next() : window.play_previous();
+    window.prev_action->trigger();
+    QCOMPARE(window.session().current(), dir.filePath("b.webm"));
+    QCOMPARE(window.session().playlist().index(), 1);
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 
-    if (outcome == "nothing") {
-        QCOMPARE(window.current_media, opened);
-        QCOMPARE(window.playlist().entries(), playlist_before);
-        QCOMPARE(window.playlist().index(), index_before);
-        if (entries > 0)
-            QCOMPARE(window.engine->source(), QUrl::fromLocalFile(opened));
-    } else if (outcome == "paused") {
-        QVERIFY(!window.is_playing);
-        QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
-        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
-        QCOMPARE(window.current_media, opened);
-    } else if (outcome == "restarted") {
-        QVERIFY(window.is_playing);
-        QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
-        QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-        QVERIFY2(window.engine->position() < 500,
-                 qPrintable(QString::number(window.engine->position())));
-        QCOMPARE(window.current_media, opened);
-    } else {
-        const QString expected = dir.filePath(outcome);
-        QCOMPARE(window.current_media, expected);
-        QCOMPARE(window.engine->source(), QUrl::fromLocalFile(expected));
-        QCOMPARE(names_of(window.playlist().entries()), names);
-        QCOMPARE(window.playlist().index(), int(names.indexOf(outcome)));
-        QVERIFY(window.is_playing);
-    }
+    QTest::mouseClick(window.play_btn, Qt::LeftButton);
+    QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
+    QVERIFY(same_icon(window.play_btn->icon(), window.play_icon));
 }
 
+// The rows of the end of a media are the session's (tst_playback_session); here a real end.
 void TestPlaylist::end_of_media_data() {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<bool>("repeat");
@@ -324,9 +242,6 @@ void TestPlaylist::end_of_media_data() {
     QTest::addColumn<QString>("then");
     QTest::addColumn<bool>("playing");
     QTest::newRow("continues with the next file") << "a.ogg" << false << true << "b.ogg" << true;
-    QTest::newRow("last file wraps to the first") << "c.ogg" << false << true << "a.ogg" << true;
-    QTest::newRow("repeat comes first") << "c.ogg" << true << true << "c.ogg" << true;
-    QTest::newRow("continuation off stops") << "a.ogg" << false << false << "a.ogg" << false;
 }
 
 void TestPlaylist::end_of_media() {
@@ -339,23 +254,25 @@ void TestPlaylist::end_of_media() {
     QTemporaryDir dir;
     fill_folder(dir, {"a.ogg", "b.ogg", "c.ogg"});
     MediaPlayer window;
-    window.auto_repeat = repeat;
-    window.auto_play_next = play_next;
-    QSignalSpy status(window.engine.get(), &nuvra::MediaEngine::status_changed);
-    window.play_media(dir.filePath(opened));
+    window.session().set_repeat(repeat);
+    window.session().set_play_next(play_next);
+    QSignalSpy status(window.session().engine(), &nuvra::MediaEngine::status_changed);
+    window.session().open(dir.filePath(opened));
     QTRY_VERIFY_WITH_TIMEOUT(
         status.contains({QVariant::fromValue(nuvra::MediaEngine::Status::EndOfMedia)}), 10000);
     const QString expected = dir.filePath(then);
-    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, expected, 2000);
-    QCOMPARE(window.playlist().index(), int(window.playlist().entries().indexOf(expected)));
-    QCOMPARE(names_of(window.playlist().entries()), QStringList({"a.ogg", "b.ogg", "c.ogg"}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), expected, 2000);
+    QCOMPARE(window.session().playlist().index(),
+             int(window.session().playlist().entries().indexOf(expected)));
+    QCOMPARE(names_of(window.session().playlist().entries()),
+             QStringList({"a.ogg", "b.ogg", "c.ogg"}));
     if (playing) {
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-        QCOMPARE(window.engine->source(), QUrl::fromLocalFile(expected));
+        QCOMPARE(window.session().engine()->source(), QUrl::fromLocalFile(expected));
     } else {
         QTest::qWait(200);
-        QVERIFY(!window.is_playing);
-        QCOMPARE(window.current_media, expected);
+        QVERIFY(!window.session().is_playing());
+        QCOMPARE(window.session().current(), expected);
     }
 }
 
@@ -403,20 +320,20 @@ void TestPlaylist::sort() {
         QVERIFY(file.setFileTime(base, QFileDevice::FileModificationTime));
     }
 
-    MediaPlayer window;
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
     QStringList entries = {dir.filePath("c.ogg"), dir.filePath("a.webm"), dir.filePath("B.mp3")};
     if (with_missing_file)
         entries << dir.filePath("gone.mp3");
-    window.playlist().set_entries(entries, start_index);
-    window.current_media = current.isEmpty() ? "/elsewhere/x.mp3" : dir.filePath(current);
+    window.session().open(current.isEmpty() ? "/elsewhere/x.mp3" : dir.filePath(current));
+    window.session().playlist().set_entries(entries, start_index);
     window.sort_playlist(sort_type);
-    QCOMPARE(names_of(window.playlist().entries()), expected);
-    QCOMPARE(window.playlist().index(), index);
+    QCOMPARE(names_of(window.session().playlist().entries()), expected);
+    QCOMPARE(window.session().playlist().index(), index);
 
-    window.playlist().clear();
+    window.session().playlist().clear();
     window.sort_playlist("By Name");
-    QVERIFY(window.playlist().entries().isEmpty());
-    QCOMPARE(window.playlist().index(), -1);
+    QVERIFY(window.session().playlist().entries().isEmpty());
+    QCOMPARE(window.session().playlist().index(), -1);
 }
 
 void TestPlaylist::shuffle_keeps_the_current_entry() {
@@ -424,25 +341,26 @@ void TestPlaylist::shuffle_keeps_the_current_entry() {
     QStringList original;
     for (int i = 0; i < 8; ++i)
         original << QString("/music/%1.mp3").arg(i);
-    window.playlist().set_entries(original, 5);
+    window.session().playlist().set_entries(original, 5);
     bool moved = false;
     for (int round = 0; round < 20; ++round) {
         window.shuffle_playlist();
-        QCOMPARE(window.playlist().entries().at(window.playlist().index()), original.at(5));
-        QStringList sorted = window.playlist().entries();
+        QCOMPARE(window.session().playlist().entries().at(window.session().playlist().index()),
+                 original.at(5));
+        QStringList sorted = window.session().playlist().entries();
         sorted.sort();
         QCOMPARE(sorted, original);
-        moved = moved || window.playlist().entries() != original;
+        moved = moved || window.session().playlist().entries() != original;
     }
     QVERIFY(moved);
 
-    window.playlist().set_index(-1);
+    window.session().playlist().set_index(-1);
     window.shuffle_playlist();
-    QCOMPARE(window.playlist().index(), -1);
+    QCOMPARE(window.session().playlist().index(), -1);
 
-    window.playlist().clear();
+    window.session().playlist().clear();
     window.shuffle_playlist();
-    QVERIFY(window.playlist().entries().isEmpty());
+    QVERIFY(window.session().playlist().entries().isEmpty());
 }
 
 void TestPlaylist::shuffle_lasts_until_the_next_file() {
@@ -450,26 +368,30 @@ void TestPlaylist::shuffle_lasts_until_the_next_file() {
     const QStringList names = {"a.ogg", "b.ogg", "c.ogg", "d.ogg", "e.ogg"};
     fill_folder(dir, names);
     MediaPlayer window;
-    window.auto_play_next = false;
-    window.play_media(dir.filePath("c.ogg"));
+    window.session().set_play_next(false);
+    window.session().open(dir.filePath("c.ogg"));
     do {
         window.shuffle_playlist();
-    } while (window.playlist().index() == window.playlist().entries().size() - 1);
-    QCOMPARE(window.playlist().entries().at(window.playlist().index()), dir.filePath("c.ogg"));
-    const QString following = window.playlist().entries().at(window.playlist().index() + 1);
+    } while (window.session().playlist().index() ==
+             window.session().playlist().entries().size() - 1);
+    QCOMPARE(window.session().playlist().entries().at(window.session().playlist().index()),
+             dir.filePath("c.ogg"));
+    const QString following =
+        window.session().playlist().entries().at(window.session().playlist().index() + 1);
 
     // Next follows the shuffled order; the file that starts rebuilds the list in name order.
-    window.play_next();
-    QCOMPARE(window.current_media, following);
-    QCOMPARE(names_of(window.playlist().entries()), names);
-    QCOMPARE(window.playlist().index(), int(window.playlist().entries().indexOf(following)));
+    window.session().next();
+    QCOMPARE(window.session().current(), following);
+    QCOMPARE(names_of(window.session().playlist().entries()), names);
+    QCOMPARE(window.session().playlist().index(),
+             int(window.session().playlist().entries().indexOf(following)));
 }
 
 void TestPlaylist::dialog_is_made_once_and_refilled_while_visible() {
     QTemporaryDir dir;
     fill_folder(dir, {"a.ogg", "b.ogg", "c.ogg"});
     MediaPlayer window;
-    window.play_media(dir.filePath("b.ogg"));
+    window.session().open(dir.filePath("b.ogg"));
     QVERIFY(!window.playlist_dialog);
 
     window.show_playlist_dialog();
@@ -480,7 +402,7 @@ void TestPlaylist::dialog_is_made_once_and_refilled_while_visible() {
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->currentRow(), 1);
 
-    window.play_next(); // a visible dialog follows every change
+    window.session().next(); // a visible dialog follows every change
     QCOMPARE(list->currentRow(), 2);
 
     window.close_playlist_dialog(); // closing only hides it
@@ -518,7 +440,7 @@ void TestPlaylist::save_playlist() {
     MediaPlayer window;
     const QStringList paths = {"/music/one.mp3", QString::fromUtf8("/música/d\u00e9j\u00e0.ogg"),
                                "/video/three.mkv"};
-    window.playlist().set_entries(paths.mid(0, entries), entries > 0 ? 0 : -1);
+    window.session().playlist().set_entries(paths.mid(0, entries), entries > 0 ? 0 : -1);
 
     Answers answers;
     answers.file_choice = choice.isEmpty() ? QString() : dir.filePath(choice);
@@ -584,16 +506,16 @@ void TestPlaylist::open_folder() {
     QTemporaryDir dir;
     fill_folder(dir, files);
     MediaPlayer window;
-    window.auto_playlist = auto_playlist;
-    window.auto_play_next = false;
+    window.session().set_folder_playlist(auto_playlist);
+    window.session().set_play_next(false);
     window.language = language;
     const QStringList before = {"/before/one.mp3", "/before/two.mp3"};
-    window.playlist().set_entries(before, 1);
+    window.session().playlist().set_entries(before, 1);
 
     Answers answers;
     answers.file_choice = cancel ? QString() : dir.path();
     QString playing_when_box_shown;
-    answers.on_box = [&] { playing_when_box_shown = window.current_media; };
+    answers.on_box = [&] { playing_when_box_shown = window.session().current(); };
     window.open_folder();
 
     // The dialog's title follows the window's language.
@@ -604,15 +526,15 @@ void TestPlaylist::open_folder() {
     QTRY_COMPARE_WITH_TIMEOUT(answers.boxes, box.isEmpty() ? QStringList{} : QStringList{box},
                               10000);
     if (expected.isEmpty()) {
-        QCOMPARE(window.playlist().entries(), before);
-        QCOMPARE(window.playlist().index(), 1);
-        QVERIFY(window.current_media.isEmpty());
-        QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Stopped);
+        QCOMPARE(window.session().playlist().entries(), before);
+        QCOMPARE(window.session().playlist().index(), 1);
+        QVERIFY(window.session().current().isEmpty());
+        QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Stopped);
     } else {
-        QCOMPARE(names_of(window.playlist().entries()), expected);
-        QCOMPARE(window.playlist().index(), 0);
-        QCOMPARE(window.current_media, dir.filePath("a.webm"));
-        QCOMPARE(playing_when_box_shown, window.current_media);
+        QCOMPARE(names_of(window.session().playlist().entries()), expected);
+        QCOMPARE(window.session().playlist().index(), 0);
+        QCOMPARE(window.session().current(), dir.filePath("a.webm"));
+        QCOMPARE(playing_when_box_shown, window.session().current());
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     }
 }
@@ -629,8 +551,8 @@ void TestPlaylist::repeat_button_setting_and_menu_agree() {
     bar->insertMenu(bar->actions().value(0), &playback);
     bar->insertMenu(playback.menuAction(), &empty_playback);
 
-    window.toggle_repeat();
-    QVERIFY(window.auto_repeat);
+    window.session().set_repeat(!window.session().repeat());
+    QVERIFY(window.session().repeat());
     QCOMPARE(stored_setting("auto_repeat").toString(), QString("true"));
     QVERIFY(same_icon(window.repeat_btn->icon(), window.repeat_active_icon));
     QVERIFY(window.repeat_btn->styleSheet().contains("background-color: #27ae60"));
@@ -639,14 +561,14 @@ void TestPlaylist::repeat_button_setting_and_menu_agree() {
 
     bar->removeAction(empty_playback.menuAction());
     QTest::mouseClick(window.repeat_btn, Qt::LeftButton);
-    QVERIFY(!window.auto_repeat);
+    QVERIFY(!window.session().repeat());
     QCOMPARE(stored_setting("auto_repeat").toString(), QString("false"));
     QVERIFY(same_icon(window.repeat_btn->icon(), window.repeat_icon));
     QVERIFY(window.repeat_btn->styleSheet().contains("background-color: #2d2d2d"));
     QVERIFY(!window.repeat_btn->styleSheet().contains("pressed"));
     QVERIFY(!repeat_item->isChecked());
 
-    window.toggle_repeat();
+    window.session().set_repeat(!window.session().repeat());
     QVERIFY(repeat_item->isChecked());
     QCOMPARE(stored_setting("auto_repeat").toString(), QString("true"));
 }
@@ -669,12 +591,12 @@ void TestPlaylist::check_marks_follow_the_menus() {
     for (QMenu *menu : {&audio, &english_audio, &playback})
         bar->insertMenu(bar->actions().value(0), menu);
 
-    window.toggle_mute();
+    window.session().set_muted(!window.session().is_muted());
     QVERIFY(mute_item->isChecked());
     QVERIFY(!english_mute->isChecked());
-    window.toggle_mute();
+    window.session().set_muted(!window.session().is_muted());
     QVERIFY(!mute_item->isChecked());
-    window.toggle_repeat();
+    window.session().set_repeat(!window.session().repeat());
     QVERIFY(repeat_item->isChecked());
 }
 
@@ -692,14 +614,14 @@ void TestPlaylist::speed() {
     QFETCH(QString, text);
     QFETCH(double, rate);
     MediaPlayer window;
-    window.auto_repeat = true;
-    window.play_media(data_file("tone.ogg"));
+    window.session().set_repeat(true);
+    window.session().open(data_file("tone.ogg"));
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-    window.toggle_play(); // the rate applies while paused too
+    window.session().toggle_play(); // the rate applies while paused too
     window.speed_combo->setCurrentText(text == "1.0x" ? "2.0x" : "1.0x");
     window.speed_combo->setCurrentText(text);
-    QCOMPARE(window.playback_rate, rate);
-    QCOMPARE(window.engine->rate(), rate);
+    QCOMPARE(window.session().rate(), rate);
+    QCOMPARE(window.session().engine()->rate(), rate);
     QCOMPARE(stored_setting("playback_speed").toDouble(), rate);
 }
 
@@ -738,14 +660,14 @@ void TestPlaylist::jump_to_time() {
     QTemporaryDir dir;
     fill_folder(dir, {"tone.ogg"});
     MediaPlayer window;
-    window.auto_play_next = false;
-    window.play_media(dir.filePath("tone.ogg"));
+    window.session().set_play_next(false);
+    window.session().open(dir.filePath("tone.ogg"));
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-    window.toggle_play();
+    window.session().toggle_play();
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->duration(), qint64(1000), 5000);
-    window.engine->seek(400);
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(400), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->duration(), qint64(1000), 5000);
+    window.session().engine()->seek(400);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->position(), qint64(400), 5000);
 
     Answers answers;
     answers.typed_time = typed;
@@ -759,14 +681,15 @@ void TestPlaylist::jump_to_time() {
     QCOMPARE(answers.jump_size, QSize(300, 150));
     QVERIFY(answers.jump_has_ok_and_cancel);
     QCOMPARE(answers.boxes, box.isEmpty() ? QStringList{} : QStringList{box});
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), position < 0 ? 400 : position, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->position(), position < 0 ? 400 : position,
+                              5000);
     // Jumping leaves a paused media paused.
-    QVERIFY(!window.is_playing);
-    QVERIFY(window.engine->state() != nuvra::MediaEngine::State::Playing);
+    QVERIFY(!window.session().is_playing());
+    QVERIFY(window.session().engine()->state() != nuvra::MediaEngine::State::Playing);
 }
 
 void TestPlaylist::jump_without_media_or_duration() {
-    MediaPlayer window;
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
     {
         Answers answers;
         window.jump_to_specific_time();
@@ -774,7 +697,7 @@ void TestPlaylist::jump_without_media_or_duration() {
         QCOMPARE(answers.boxes, QStringList({"Info: No media is open."}));
     }
     // A media whose length the engine does not know yet accepts only 0.
-    window.current_media = "/not/loaded.ogg";
+    window.session().open("/not/loaded.ogg");
     for (const QString typed : {"0", "1"}) {
         Answers answers;
         answers.typed_time = typed;
@@ -794,23 +717,23 @@ void TestPlaylist::jump_applies_only_to_the_file_it_was_opened_on() {
     fill_folder(dir, {"a.ogg"});
     QVERIFY(QFile::copy(data_file("long.ogg"), dir.filePath("b.ogg")));
     MediaPlayer window;
-    window.play_media(dir.filePath("a.ogg"));
+    window.session().open(dir.filePath("a.ogg"));
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
 
     Answers answers;
     answers.typed_time = "15";
     answers.on_jump = [&] {
-        window.play_next();
+        window.session().next();
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-        QTRY_COMPARE_WITH_TIMEOUT(window.engine->duration(), qint64(20000), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->duration(), qint64(20000), 5000);
     };
     window.jump_to_specific_time();
 
     QCOMPARE(answers.jump_dialogs, 1);
-    QCOMPARE(window.current_media, dir.filePath("b.ogg"));
+    QCOMPARE(window.session().current(), dir.filePath("b.ogg"));
     QCOMPARE(answers.boxes, QStringList{});
     QTest::qWait(300);
-    QVERIFY(window.engine->position() < 5000);
+    QVERIFY(window.session().engine()->position() < 5000);
 }
 
 NUVRA_TEST_MAIN(TestPlaylist)

@@ -88,7 +88,7 @@ bool is_qt(const QString &engine) {
 }
 
 QString engine_name(const MediaPlayer &window) {
-    return window.engine->name();
+    return window.session().engine()->name();
 }
 
 } // namespace
@@ -181,15 +181,16 @@ void TestRealWorld::file_gets_an_answer() {
     QCOMPARE(engine_name(window), engine);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy states(window.engine.get(), &MediaEngine::state_changed);
-    QSignalSpy statuses(window.engine.get(), &MediaEngine::status_changed);
+    QSignalSpy states(window.session().engine(), &MediaEngine::state_changed);
+    QSignalSpy statuses(window.session().engine(), &MediaEngine::status_changed);
     QElapsedTimer playing;
-    connect(window.engine.get(), &MediaEngine::state_changed, this, [&](MediaEngine::State state) {
-        if (state == MediaEngine::State::Playing && !playing.isValid())
-            playing.start();
-    });
+    connect(window.session().engine(), &MediaEngine::state_changed, this,
+            [&](MediaEngine::State state) {
+                if (state == MediaEngine::State::Playing && !playing.isValid())
+                    playing.start();
+            });
     qint64 played = -1;
-    connect(window.engine.get(), &MediaEngine::status_changed, this,
+    connect(window.session().engine(), &MediaEngine::status_changed, this,
             [&](MediaEngine::Status status) {
                 if (status == MediaEngine::Status::EndOfMedia && played < 0 && playing.isValid())
                     played = playing.elapsed();
@@ -197,7 +198,7 @@ void TestRealWorld::file_gets_an_answer() {
 
     nuvra::test::ModalWatcher box(30000);
     StallWatch stalls;
-    window.play_media(path);
+    window.session().open(path);
     switch (Outcome(outcome)) {
     case Outcome::Ends:
         QTRY_VERIFY2_WITH_TIMEOUT(played >= 0, "never ends", 15000);
@@ -205,8 +206,9 @@ void TestRealWorld::file_gets_an_answer() {
         // makes it longer.
         QVERIFY2(played >= played_ms - 300 && played <= played_ms + 1500,
                  qPrintable(QString::number(played)));
-        QTRY_COMPARE_WITH_TIMEOUT(window.current_media, next, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), MediaEngine::State::Playing, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), next, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->state(), MediaEngine::State::Playing,
+                                  10000);
         QCOMPARE(box.count(), 0);
         break;
     case Outcome::ErrorBox:
@@ -219,8 +221,9 @@ void TestRealWorld::file_gets_an_answer() {
             QVERIFY(state.first().value<MediaEngine::State>() != MediaEngine::State::Playing);
         break;
     case Outcome::Plays:
-        QTRY_VERIFY2_WITH_TIMEOUT(window.engine->position() > 500, "does not play", 30000);
-        QCOMPARE(window.engine->state(), MediaEngine::State::Playing);
+        QTRY_VERIFY2_WITH_TIMEOUT(window.session().engine()->position() > 500, "does not play",
+                                  30000);
+        QCOMPARE(window.session().engine()->state(), MediaEngine::State::Playing);
         QCOMPARE(box.count(), 0);
         break;
     }
@@ -255,14 +258,15 @@ void TestRealWorld::hung_mount_leaves_the_window_usable() {
     {
         nuvra::test::ModalWatcher box(30000);
         StallWatch stalls;
-        window->play_media(path);
-        QTRY_VERIFY_WITH_TIMEOUT(slow_disk().opens() > 0 || window->engine->position() > 0, 5000);
+        window->session().open(path);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            slow_disk().opens() > 0 || window->session().engine()->position() > 0, 5000);
         QTest::qWait(300);
-        window->stop_playback();
-        QCOMPARE(window->engine->state() == MediaEngine::State::Playing, false);
+        window->session().stop();
+        QCOMPARE(window->session().engine()->state() == MediaEngine::State::Playing, false);
         // Another file plays.
-        window->play_media(data_file("long.ogg"));
-        QTRY_VERIFY_WITH_TIMEOUT(window->engine->position() > 300, 15000);
+        window->session().open(data_file("long.ogg"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->session().engine()->position() > 300, 15000);
         QVERIFY2(stalls.worst_ms() < stall_limit_ms,
                  qPrintable(QString("the window did not answer for %1 ms").arg(stalls.worst_ms())));
         QCOMPARE(box.count(), 0);

@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "dialogs/jump_to_time_dialog.h"
 #include "player/media_player.h"
 #include "widgets/clickable_slider.h"
@@ -35,7 +37,7 @@ using nuvra::test::data_file;
 namespace {
 
 bool wait_for_state(MediaPlayer &window, nuvra::MediaEngine::State state, int timeout = 10000) {
-    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
+    return QTest::qWaitFor([&] { return window.session().engine()->state() == state; }, timeout);
 }
 
 // The on-screen message now shown, empty when none.
@@ -208,64 +210,65 @@ void TestShortcuts::keys_reach_their_operations() {
     QVERIFY(QFile::copy(data_file("clip.webm"), dir.filePath("b.webm")));
 
     MediaPlayer window;
-    window.auto_play_next = false;
+    window.session().set_play_next(false);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     if (media) {
-        window.play_media(dir.filePath("b.webm"));
+        window.session().open(dir.filePath("b.webm"));
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 400, 5000);
-        window.toggle_play();
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 400, 5000);
+        window.session().toggle_play();
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
     }
 
     ModalCloser modal;
     if (keys == "Space" || keys == "Ctrl+P") {
         press(window, keys);
-        QVERIFY(window.is_playing);
+        QVERIFY(window.session().is_playing());
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         press(window, keys);
-        QVERIFY(!window.is_playing);
+        QVERIFY(!window.session().is_playing());
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
     } else if (keys == "M") {
         press(window, keys);
-        QVERIFY(window.is_muted);
+        QVERIFY(window.session().is_muted());
         QCOMPARE(window.volume_label->text(), QString("0%"));
         press(window, keys);
-        QVERIFY(!window.is_muted);
+        QVERIFY(!window.session().is_muted());
     } else if (keys == "R") {
         press(window, keys);
-        QVERIFY(window.auto_repeat);
+        QVERIFY(window.session().repeat());
         QVERIFY(same_icon(window.repeat_btn->icon(), window.repeat_active_icon));
     } else if (keys == "Up" || keys == "Ctrl+Up" || keys == "Down" || keys == "Ctrl+Down") {
         const int expected = keys.endsWith("Up") ? 60 : 40;
         press(window, keys);
-        QCOMPARE(window.volume, expected);
+        QCOMPARE(window.session().volume(), expected);
         QCOMPARE(window.volume_slider->value(), expected);
     } else if (keys == "Right") {
         press(window, keys);
         // 10 s ahead lies past the end of the clip: the seek stops at its end.
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 1400, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 1400, 5000);
     } else if (keys == "Left") {
         press(window, keys);
-        QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->position(), qint64(0), 5000);
     } else if (keys == "Ctrl+Right" || keys == "Ctrl+Left") {
         press(window, keys);
-        QCOMPARE(window.current_media, dir.filePath(keys == "Ctrl+Right" ? "c.ogg" : "a.ogg"));
+        QCOMPARE(window.session().current(),
+                 dir.filePath(keys == "Ctrl+Right" ? "c.ogg" : "a.ogg"));
     } else if (keys == "S") {
-        window.toggle_play();
+        window.session().toggle_play();
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         press(window, keys);
-        QVERIFY(!window.is_playing);
+        QVERIFY(!window.session().is_playing());
         QCOMPARE(window.progress_slider->value(), 0);
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Paused));
-        QTRY_COMPARE_WITH_TIMEOUT(window.engine->position(), qint64(0), 5000);
-        QCOMPARE(window.current_media, dir.filePath("b.webm"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->position(), qint64(0), 5000);
+        QCOMPARE(window.session().current(), dir.filePath("b.webm"));
     } else if (keys == "Ctrl+O") {
         press(window, keys);
         QCOMPARE(modal.titles, QStringList({"Choose media file"}));
-        QVERIFY(window.current_media.isEmpty());
+        QVERIFY(window.session().current().isEmpty());
     } else if (keys == "F11") {
         press(window, keys);
         QVERIFY(window.isFullScreen());
@@ -279,7 +282,7 @@ void TestShortcuts::keys_reach_their_operations() {
         press(window, keys);
         QVERIFY(!window.isFullScreen());
     } else if (keys == "C") {
-        window.toggle_play();
+        window.session().toggle_play();
         QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
         window.enter_fullscreen();
         press(window, keys);
@@ -305,7 +308,7 @@ void TestShortcuts::keys_reach_their_operations() {
     } else if (keys == "Ctrl+U") {
         press(window, keys);
         QCOMPARE(modal.titles, QStringList({"Open URL"}));
-        QVERIFY(window.current_media.isEmpty());
+        QVERIFY(window.session().current().isEmpty());
     } else if (keys == "L") {
         // A, then B: the loop runs between them, shown on the seek bar; then off.
         SeekBarMarks *marks = window.ab_loop_marks();
@@ -313,8 +316,8 @@ void TestShortcuts::keys_reach_their_operations() {
         QCOMPARE(message(window), QString("Loop: 00:00 – …"));
         QCOMPARE(marks->marks().size(), 1);
         QVERIFY(marks->isVisible());
-        window.engine->seek(1200);
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 1200, 5000);
+        window.session().engine()->seek(1200);
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 1200, 5000);
         press(window, keys);
         QCOMPARE(message(window), QString("Loop: 00:00 – 00:01"));
         QVERIFY(window.ab_loop_state().is_running());
@@ -348,7 +351,7 @@ void TestShortcuts::keys_reach_their_operations() {
             if (action->shortcut() == QKeySequence(keys))
                 shortcut = action;
         QVERIFY(shortcut && shortcut->isEnabled());
-        window.play_media(dir.filePath("a.ogg"));
+        window.session().open(dir.filePath("a.ogg"));
         QTRY_VERIFY_WITH_TIMEOUT(!shortcut->isEnabled(), 5000);
         const QList<QAction *> tools = window.tools_menu->actions();
         QVERIFY(std::none_of(tools.begin(), tools.end(), [](QAction *item) {
@@ -362,8 +365,9 @@ void TestShortcuts::keys_reach_their_operations() {
 }
 
 void TestShortcuts::modal_dialog_blocks_every_shortcut() {
-    MediaPlayer window;
-    window.current_media = "/not/loaded.ogg"; // enough for the jump dialog to open
+    MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
+    window.session().open("/not/loaded.ogg"); // enough for the jump dialog to open
+    window.session().stop();
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -388,10 +392,10 @@ void TestShortcuts::modal_dialog_blocks_every_shortcut() {
     QCOMPARE(dialogs, 1);
     QCOMPARE(modal.titles, QStringList({"Jump to Time"})); // no second dialog or box opened
     QVERIFY(window.isVisible());
-    QVERIFY(!window.is_playing);
-    QVERIFY(!window.is_muted);
-    QVERIFY(!window.auto_repeat);
-    QCOMPARE(window.volume, 50);
+    QVERIFY(!window.session().is_playing());
+    QVERIFY(!window.session().is_muted());
+    QVERIFY(!window.session().repeat());
+    QCOMPARE(window.session().volume(), 50);
     QVERIFY(!window.isFullScreen());
     QVERIFY(window.controls_visible);
 }

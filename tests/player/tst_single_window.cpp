@@ -329,10 +329,11 @@ void TestSingleWindow::second_start_hands_over_a_stream_address() {
     nuvra::test::ModalWatcher boxes(15000);
     Player second({url}, media->path());
     QVERIFY2(second.ended_with_zero(), qPrintable(second.output()));
-    QTRY_COMPARE_WITH_TIMEOUT(window.current_media, url, 10000);
-    QCOMPARE(window.engine->source(), QUrl(url));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->state() == nuvra::MediaEngine::State::Playing &&
-                                 window.engine->position() > 0,
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), url, 10000);
+    QCOMPARE(window.session().engine()->source(), QUrl(url));
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->state() ==
+                                     nuvra::MediaEngine::State::Playing &&
+                                 window.session().engine()->position() > 0,
                              15000);
     QVERIFY(server.requests > 0);
     QVERIFY2(!boxes.seen(), qPrintable(boxes.text()));
@@ -533,8 +534,9 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
 
     MediaPlayer window;
     QTRY_VERIFY(window.hand_over_server && window.hand_over_server->is_listening());
-    window.play_media(film);
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 15000);
+    window.session().open(film);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->state(),
+                              nuvra::MediaEngine::State::Playing, 15000);
 
     for (QString &path : missing)
         path = media->filePath(path);
@@ -551,9 +553,10 @@ void TestSingleWindow::missing_paths_are_named_once_and_playback_goes_on() {
     QVERIFY(!boxes.text().contains(tone));
 
     const QString playing = with_a_found_file ? tone : film;
-    QCOMPARE(window.current_media, playing);
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->state(), nuvra::MediaEngine::State::Playing, 10000);
-    QCOMPARE(window.engine->source(), QUrl::fromLocalFile(playing));
+    QCOMPARE(window.session().current(), playing);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->state(),
+                              nuvra::MediaEngine::State::Playing, 10000);
+    QCOMPARE(window.session().engine()->source(), QUrl::fromLocalFile(playing));
     QCOMPARE(boxes.count(), 1);
 }
 

@@ -104,11 +104,11 @@ private:
 void TestSoundOutput::server_lost_is_no_file_error_and_play_goes_on_when_it_is_back() {
     QVERIFY(pulse.start());
     MediaPlayer window;
-    if (window.engine->name() != QLatin1String("gstreamer"))
+    if (window.session().engine()->name() != QLatin1String("gstreamer"))
         QSKIP("Qt's engine does not rebuild its sound output");
     window.show();
-    window.play_media(data_file("long.ogg"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 1500, 15000);
+    window.session().open(data_file("long.ogg"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 1500, 15000);
     // It really plays through the private server.
     QTRY_COMPARE_WITH_TIMEOUT(pulse.playing_streams(), 1, 5000);
 
@@ -117,18 +117,18 @@ void TestSoundOutput::server_lost_is_no_file_error_and_play_goes_on_when_it_is_b
     QVERIFY(box.wait(15000));
     QCOMPARE(box.title(), QString("Playback Error"));
     QCOMPARE(box.text(), QString("The sound output was lost."));
-    QTRY_VERIFY(!window.is_playing);
-    const qint64 lost_at = window.engine->position();
+    QTRY_VERIFY(!window.session().is_playing());
+    const qint64 lost_at = window.session().engine()->position();
     QVERIFY2(lost_at >= 1500, qPrintable(QString::number(lost_at)));
-    QCOMPARE(window.current_media, data_file("long.ogg"));
+    QCOMPARE(window.session().current(), data_file("long.ogg"));
 
     // Back: Play rebuilds the sound output and goes on from there, not from the start.
     QVERIFY(pulse.start());
-    QSignalSpy positions(window.engine.get(), &nuvra::MediaEngine::position_changed);
-    window.toggle_play();
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > lost_at + 500, 15000);
-    QCOMPARE(window.engine->state(), State::Playing);
-    QVERIFY(window.is_playing);
+    QSignalSpy positions(window.session().engine(), &nuvra::MediaEngine::position_changed);
+    window.session().toggle_play();
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > lost_at + 500, 15000);
+    QCOMPARE(window.session().engine()->state(), State::Playing);
+    QVERIFY(window.session().is_playing());
     for (const QList<QVariant> &position : positions)
         QVERIFY2(position.value(0).toLongLong() >= lost_at - 250,
                  qPrintable(QString::number(position.value(0).toLongLong())));

@@ -25,8 +25,8 @@ bool same_icon(const QIcon &a, const QIcon &b) {
 }
 
 bool plays(const MediaPlayer &window, const QString &file) {
-    return window.current_media == file &&
-           window.engine->state() == nuvra::MediaEngine::State::Playing;
+    return window.session().current() == file &&
+           window.session().engine()->state() == nuvra::MediaEngine::State::Playing;
 }
 
 // The window as main() makes it: constructed with the command-line path, then shown.
@@ -98,18 +98,18 @@ void TestStartup::chooses_what_to_open() {
     const auto window = start(paths.value(command_line));
     if (expected == "cli") {
         QTest::qWait(300);
-        QVERIFY(window->current_media.isEmpty()); // not before 100 + 500 ms
+        QVERIFY(window->session().current().isEmpty()); // not before 100 + 500 ms
         QTRY_VERIFY_WITH_TIMEOUT(plays(*window, paths.value("cli")), 5000);
     } else if (expected == "last") {
         QTest::qWait(1500);
-        QVERIFY(window->current_media.isEmpty()); // not before 2000 + 500 ms
+        QVERIFY(window->session().current().isEmpty()); // not before 2000 + 500 ms
         QTRY_VERIFY_WITH_TIMEOUT(plays(*window, paths.value("last")), 5000);
     }
     // Past the last media's 2.5 s: nothing else starts.
     QTest::qWait(3000);
-    QCOMPARE(window->current_media, paths.value(expected));
+    QCOMPARE(window->session().current(), paths.value(expected));
     if (expected.isEmpty()) {
-        QCOMPARE(window->engine->state(), nuvra::MediaEngine::State::Stopped);
+        QCOMPARE(window->session().engine()->state(), nuvra::MediaEngine::State::Stopped);
         QCOMPARE(window->windowTitle(), QString("Nuvra Media Player"));
     }
 }
@@ -120,7 +120,7 @@ void TestStartup::reopens_the_file_played_before_close() {
     AppSettings().save_setting(settings_keys::remember_last_file, true);
     {
         const auto first = start();
-        first->play_media(file);
+        first->session().open(file);
         QTRY_VERIFY_WITH_TIMEOUT(plays(*first, file), 5000);
         first->close();
     }
@@ -217,7 +217,7 @@ void TestStartup::desktop_controls_and_hand_over_wait_for_the_first_picture() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(started());
     if (way == "command-line file") {
-        QVERIFY(window.current_media.isEmpty()); // listening before the file is opened
+        QVERIFY(window.session().current().isEmpty()); // listening before the file is opened
         QTRY_VERIFY_WITH_TIMEOUT(plays(window, file), 10000);
     }
 }

@@ -157,7 +157,7 @@ private:
 };
 
 bool wait_for_state(MediaPlayer &window, State state, int timeout = 15000) {
-    return QTest::qWaitFor([&] { return window.engine->state() == state; }, timeout);
+    return QTest::qWaitFor([&] { return window.session().engine()->state() == state; }, timeout);
 }
 
 // What the window showed while the first error box was open, read from inside the box's own
@@ -178,7 +178,7 @@ ErrorBox answer_error_box(MediaPlayer &window, int timeout = 20000) {
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
-            seen.played_ms = qMax(seen.played_ms, window.engine->position());
+            seen.played_ms = qMax(seen.played_ms, window.session().engine()->position());
             return;
         }
         poll.stop();
@@ -188,7 +188,7 @@ ErrorBox answer_error_box(MediaPlayer &window, int timeout = 20000) {
             seen.desktop_status =
                 window.mpris_service->player_snapshot().value("PlaybackStatus").toString();
         seen.play_icon = window.play_btn->icon().cacheKey() == window.play_icon.cacheKey();
-        seen.playing = window.is_playing;
+        seen.playing = window.session().is_playing();
         box->close();
     });
     poll.start();
@@ -237,14 +237,14 @@ void TestStreams::plays_a_file_served_whole_and_by_ranges() {
     server.serve("long.ogg", long_file());
     MediaPlayer window;
     QVERIFY(window.open_url_address(server.url("long.ogg")));
-    QCOMPARE(window.current_media, server.url("long.ogg"));
+    QCOMPARE(window.session().current(), server.url("long.ogg"));
     QVERIFY(wait_for_state(window, State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 19000, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 200, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->duration() > 19000, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 200, 15000);
     // A seek goes on playing from there (the server answers ranges when asked).
-    window.engine->seek(12000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 12000, 15000);
-    QVERIFY(window.is_playing);
+    window.session().engine()->seek(12000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 12000, 15000);
+    QVERIFY(window.session().is_playing());
     QVERIFY(window.windowTitle().startsWith("long.ogg"));
 }
 
@@ -258,7 +258,7 @@ void TestStreams::resume_position_and_recent_entry_without_credentials() {
         // The address with credentials goes nowhere with them.
         AppSettings().save_setting(settings_keys::remember_last_file, true);
         MediaPlayer window;
-        window.play_media(secret);
+        window.session().open(secret);
         const QStringList recent =
             AppSettings().load_setting(settings_keys::recent_files).toStringList();
         QCOMPARE(recent.value(0),
@@ -267,11 +267,11 @@ void TestStreams::resume_position_and_recent_entry_without_credentials() {
                  recent.value(0));
 
         // Its position is kept under the address without query string.
-        window.play_media(plain + "?token=first");
+        window.session().open(plain + "?token=first");
         QVERIFY(wait_for_state(window, State::Playing));
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 19000, 15000);
-        window.engine->seek(8000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 8000, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->duration() > 19000, 15000);
+        window.session().engine()->seek(8000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 8000, 15000);
         window.close(); // the close step stores the position
     }
     const QByteArray positions = nuvra::test::read_file(FileManager::get_positions_path());
@@ -281,9 +281,9 @@ void TestStreams::resume_position_and_recent_entry_without_credentials() {
 
     // Another token names the same film: it resumes there.
     MediaPlayer window;
-    window.play_media(plain + "?token=second");
+    window.session().open(plain + "?token=second");
     QVERIFY(wait_for_state(window, State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 7500, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 7500, 15000);
 }
 
 void TestStreams::hls_playlist_of_three_segments() {
@@ -324,7 +324,8 @@ void TestStreams::hls_playlist_of_three_segments() {
     MediaPlayer window;
     QVERIFY(window.open_url_address(server.url("live/index.m3u8")));
     QVERIFY(wait_for_state(window, State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 2500, 20000); // into the second part
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 2500,
+                             20000); // into the second part
     QVERIFY(server.requests.contains("GET /live/part1.ts"));
 }
 
@@ -381,8 +382,8 @@ void TestStreams::failures_end_in_the_error_box() {
     QVERIFY(seen.play_icon);
     QVERIFY(!seen.playing);
     // A consistent state: stopped, the play button offers play, the window answers.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.is_playing, 5000);
-    QVERIFY(window.engine->state() != State::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.session().is_playing(), 5000);
+    QVERIFY(window.session().engine()->state() != State::Playing);
     QCOMPARE(window.play_btn->icon().cacheKey(), window.play_icon.cacheKey());
     QCOMPARE(window.mpris_service->player_snapshot().value("PlaybackStatus").toString(),
              QString("Stopped"));
@@ -410,7 +411,7 @@ void TestStreams::slow_stream_shows_its_buffering_and_is_never_called_stopped() 
         const auto match = buffering.match(window.duration_label->text());
         if (match.hasMatch())
             percents.insert(match.captured(1).toInt());
-        played = qMax(played, window.engine->position());
+        played = qMax(played, window.session().engine()->position());
         box = QApplication::activeModalWidget() != nullptr;
     }
     if (auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
@@ -421,7 +422,7 @@ void TestStreams::slow_stream_shows_its_buffering_and_is_never_called_stopped() 
     // The fill level shows as it rises, and what came plays.
     QVERIFY2(percents.size() >= 3, qPrintable(QString::number(percents.size())));
     QVERIFY2(played >= 1000, qPrintable(QString::number(played)));
-    QVERIFY(window.engine->state() == State::Playing);
+    QVERIFY(window.session().engine()->state() == State::Playing);
 }
 
 // Stop lets the stream go (no connection left, no request more) and Play opens it again; a stream
@@ -432,28 +433,28 @@ void TestStreams::a_stopped_or_stalled_stream_lets_its_server_go() {
     MediaPlayer window;
     QVERIFY(window.open_url_address(server.url("long.ogg")));
     QVERIFY(wait_for_state(window, State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 300, 15000);
-    window.stop_playback();
-    QVERIFY(window.engine->source().isEmpty());
-    QCOMPARE(window.engine->status(), nuvra::MediaEngine::Status::NoMedia);
-    QCOMPARE(window.current_media, server.url("long.ogg"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 300, 15000);
+    window.session().stop();
+    QVERIFY(window.session().engine()->source().isEmpty());
+    QCOMPARE(window.session().engine()->status(), nuvra::MediaEngine::Status::NoMedia);
+    QCOMPARE(window.session().current(), server.url("long.ogg"));
     QCOMPARE(window.time_label->text(), QString("00:00"));
     const int asked = server.requests.size();
     QTest::qWait(1500);
     QCOMPARE(server.requests.size(), asked);
-    window.toggle_play();
+    window.session().toggle_play();
     QVERIFY(wait_for_state(window, State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() > 300, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() > 300, 15000);
     QCOMPARE(server.requests.size(), asked + 1);
 
     // Stalled: the box, and nothing asks the server again.
     window.set_stream_stall_timeout(1500);
-    window.play_media(server.url("stalled/long.ogg"));
+    window.session().open(server.url("stalled/long.ogg"));
     QVERIFY(!answer_error_box(window).text.isEmpty());
     const int after_box = server.requests.size();
     QTest::qWait(2500);
     QCOMPARE(server.requests.size(), after_box);
-    QVERIFY(window.engine->source().isEmpty());
+    QVERIFY(window.session().engine()->source().isEmpty());
 }
 
 void TestStreams::open_url_refuses_what_is_not_a_stream() {
@@ -461,7 +462,7 @@ void TestStreams::open_url_refuses_what_is_not_a_stream() {
     for (const QString &text :
          {QString("/tmp/film.mp4"), QString("ftp://h/x.mp4"), QString(), QString("http:film.mp4")})
         QVERIFY(!window.open_url_address(text));
-    QVERIFY(window.current_media.isEmpty());
+    QVERIFY(window.session().current().isEmpty());
 }
 
 void TestStreams::stream_from_a_playlist_file_the_command_line_a_drop_and_recent_files() {
@@ -473,13 +474,13 @@ void TestStreams::stream_from_a_playlist_file_the_command_line_a_drop_and_recent
     {
         MediaPlayer window;
         window.open_paths({list});
-        QTRY_COMPARE_WITH_TIMEOUT(window.current_media, server.url("long.ogg"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), server.url("long.ogg"), 5000);
         QVERIFY(wait_for_state(window, State::Playing));
-        QCOMPARE(window.playlist().entries(), QStringList{server.url("long.ogg")});
+        QCOMPARE(window.session().playlist().entries(), QStringList{server.url("long.ogg")});
     }
     {
         MediaPlayer window({server.url("long.ogg")});
-        QTRY_COMPARE_WITH_TIMEOUT(window.current_media, server.url("long.ogg"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), server.url("long.ogg"), 5000);
         QVERIFY(wait_for_state(window, State::Playing));
     }
 
@@ -497,21 +498,21 @@ void TestStreams::stream_from_a_playlist_file_the_command_line_a_drop_and_recent
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-    QCOMPARE(window.current_media, secret);
+    QCOMPARE(window.session().current(), secret);
     QVERIFY(wait_for_state(window, State::Playing));
     QCOMPARE(AppSettings().load_setting(settings_keys::recent_files).toStringList(),
              QStringList{server.url("long.ogg")});
 
     // Chosen from the recent-files menu, it plays again.
-    window.play_media(data_file("tone.ogg"));
+    window.session().open(data_file("tone.ogg"));
     const QList<QAction *> entries = window.recent_files_menu->actions();
     QVERIFY(entries.size() >= 2);
     QCOMPARE(entries[1]->data().toString(), server.url("long.ogg"));
     QCOMPARE(entries[1]->text(), QString("long.ogg"));
     entries[1]->trigger();
-    QCOMPARE(window.current_media, server.url("long.ogg"));
+    QCOMPARE(window.session().current(), server.url("long.ogg"));
     QVERIFY(wait_for_state(window, State::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->duration() > 19000, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->duration() > 19000, 15000);
 }
 
 NUVRA_TEST_MAIN(TestStreams)

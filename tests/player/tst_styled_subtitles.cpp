@@ -102,10 +102,10 @@ bool TestStyledSubtitles::paused_at(MediaPlayer &window, const QString &media, q
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
-    window.play_media(media);
+    window.session().open(media);
     if (track >= 0) {
-        if (!QTest::qWaitFor([&] { return window.engine->subtitle_tracks().size() > track; },
-                             20000))
+        if (!QTest::qWaitFor(
+                [&] { return window.session().engine()->subtitle_tracks().size() > track; }, 20000))
             return false;
         window.choose_subtitle(nuvra::SubtitleChoice::track_choice(track));
     }
@@ -113,19 +113,19 @@ bool TestStyledSubtitles::paused_at(MediaPlayer &window, const QString &media, q
     if (!overlay || !QTest::qWaitFor([&] { return !overlay->picture().is_empty(); }, 20000))
         return false;
     // Both engines take a seek while playing; paused right after it lands, a little later.
-    if (!QTest::qWaitFor([&] { return window.engine->position() > 0; }, 20000))
+    if (!QTest::qWaitFor([&] { return window.session().engine()->position() > 0; }, 20000))
         return false;
-    window.engine->seek(at_ms);
-    if (!QTest::qWaitFor([&] { return window.engine->position() >= at_ms; }, 20000))
+    window.session().engine()->seek(at_ms);
+    if (!QTest::qWaitFor([&] { return window.session().engine()->position() >= at_ms; }, 20000))
         return false;
-    window.engine->pause();
+    window.session().engine()->pause();
     return QTest::qWaitFor(
         [&] {
             // The pause reaches the pipeline on its own thread: the picture may be of a moment
             // a little before the one the engine stands at.
-            return window.engine->state() == nuvra::MediaEngine::State::Paused &&
-                   std::abs(overlay->picture().time_ms -
-                            (window.engine->position() - window.subtitle_choice->delay_ms())) <=
+            return window.session().engine()->state() == nuvra::MediaEngine::State::Paused &&
+                   std::abs(overlay->picture().time_ms - (window.session().engine()->position() -
+                                                          window.subtitle_choice->delay_ms())) <=
                        150 &&
                    overlay->picture().frame == overlay->frame_size();
         },
@@ -147,7 +147,7 @@ void TestStyledSubtitles::each_event_in_its_colour_and_place() {
         QVERIFY(QFile::copy(ass_data("six_events.ass"), dir.filePath("Clip.ass")));
 
     MediaPlayer window;
-    if (embedded && window.engine->name() != QLatin1String("gstreamer"))
+    if (embedded && window.session().engine()->name() != QLatin1String("gstreamer"))
         QSKIP("Qt Multimedia hands embedded subtitles over as plain text only");
     QVERIFY(paused_at(window, media, 4000, embedded ? 0 : -1));
     // Drawn over the video: the band below the picture stays away.
@@ -195,7 +195,7 @@ void TestStyledSubtitles::paused_picture_keeps_its_moment_and_the_delay_moves_it
     // Paused before the first syllable starts at 2 s: both syllables unsung.
     MediaPlayer window;
     QVERIFY(paused_at(window, media, 800));
-    const qint64 paused = window.engine->position();
+    const qint64 paused = window.session().engine()->position();
     QVERIFY2(paused < 1800, qPrintable(QString::number(paused)));
     SubtitleOverlay *overlay = overlay_of(window);
     const QRect video = overlay->video_rect();
@@ -213,13 +213,15 @@ void TestStyledSubtitles::paused_picture_keeps_its_moment_and_the_delay_moves_it
     for (int i = 0; i < 20; ++i)
         window.subtitles_earlier_action->trigger();
     QCOMPARE(window.subtitle_choice->delay_ms(), qint64(-2000));
-    QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().time_ms, window.engine->position() + 2000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().time_ms,
+                              window.session().engine()->position() + 2000, 10000);
     image = drawn(window);
     QVERIFY(count_colour(image, video, sung_area, yellow) >= enough);
     QVERIFY(count_colour(image, video, unsung_area, blue) >= enough);
     // Shift+Z: back to the film's time.
     window.subtitle_delay_reset_action->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().time_ms, window.engine->position(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().time_ms, window.session().engine()->position(),
+                              10000);
     QTRY_VERIFY_WITH_TIMEOUT(count_colour(drawn(window), video, sung_area, blue) >= enough, 5000);
 }
 
@@ -248,7 +250,7 @@ void TestStyledSubtitles::hidden_and_replaced() {
     // And a film without subtitles keeps nothing of either.
     window.load_subtitle_file(dir.filePath("Clip.ass"));
     QTRY_VERIFY_WITH_TIMEOUT(count_colour(drawn(window), video, red_area, red) >= enough, 10000);
-    window.play_media(data_file("tone.ogg"));
+    window.session().open(data_file("tone.ogg"));
     QVERIFY(overlay->picture().is_empty());
     QCOMPARE(count_colour(drawn(window), video, red_area, red), 0);
 }
@@ -270,7 +272,7 @@ int white_width(const QImage &image, const QRect &video, int top, int bottom) {
 
 void TestStyledSubtitles::embedded_track_with_its_attached_font() {
     MediaPlayer window;
-    if (window.engine->name() != QLatin1String("gstreamer"))
+    if (window.session().engine()->name() != QLatin1String("gstreamer"))
         QSKIP("Qt Multimedia hands embedded subtitles over as plain text only");
     QTemporaryDir dir;
     const QString media = dir.filePath("Font.mkv");

@@ -125,7 +125,7 @@ void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
     MediaPlayer window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.play_media(media);
+    window.session().open(media);
     QCOMPARE(window.subtitle_choice->loaded_file(), dir.filePath("Clip.srt"));
     QCOMPARE(band_state(window), 1);
     QVERIFY(window.subtitle_container->isVisible());
@@ -138,7 +138,7 @@ void TestSubtitleBand::shows_the_subtitle_beside_a_playing_file() {
 
     // Another media file without subtitles: the worker goes, the band hides.
     QPointer<SubtitleWorker> first = window.subtitle_worker.get();
-    window.play_media(data_file("tone.ogg"));
+    window.session().open(data_file("tone.ogg"));
     QVERIFY(first.isNull());
     QVERIFY(!window.subtitle_worker);
     QCOMPARE(band_state(window), 0);
@@ -228,7 +228,7 @@ void TestSubtitleBand::overlapping_cues_share_the_band() {
     MediaPlayer window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.play_media(media);
+    window.session().open(media);
     QTRY_COMPARE_WITH_TIMEOUT(shown_text(window), QString("First speaker\nSecond speaker"), 15000);
     // Both lines are in the band, none cut off.
     QVERIFY(cue_fits(window.subtitle_label));
@@ -594,7 +594,7 @@ void TestSubtitleBand::encoding_menu_rereads_the_file() {
             menu = action->menu();
     }
     QVERIFY(find_action(menu, "windows-1253")->isChecked());
-    window.play_media(data_file("tone.ogg"));
+    window.session().open(data_file("tone.ogg"));
     QVERIFY(window.subtitle_choice->encoding().isEmpty());
     // The menu built before shows it too, without being opened again.
     QVERIFY(find_action(menu, "Auto")->isChecked());
@@ -608,13 +608,13 @@ void TestSubtitleBand::encoding_under_an_embedded_track_reads_no_earlier_file() 
     QVERIFY(
         write_file(dir.filePath("Clip.srt"), "1\n00:00:00,000 --> 00:00:10,000\nEarlier film\n"));
     MediaPlayer window;
-    window.play_media(media);
+    window.session().open(media);
     QVERIFY(window.subtitle_worker);
 
     // The next film shows an embedded track; an encoding chosen now has no file to read.
-    window.play_media(data_file("tracks.mkv"));
+    window.session().open(data_file("tracks.mkv"));
     QVERIFY(window.subtitle_choice->loaded_file().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(window.engine->subtitle_tracks().size() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->subtitle_tracks().size() == 2, 10000);
     window.choose_subtitle(nuvra::SubtitleChoice::track_choice(0));
     window.set_subtitle_encoding("windows-1253");
     QVERIFY(!window.subtitle_worker);

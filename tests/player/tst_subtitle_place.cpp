@@ -110,15 +110,16 @@ bool TestSubtitlePlace::paused_at(MediaPlayer &window, const QString &media, qin
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))
         return false;
-    window.play_media(media);
-    if (!QTest::qWaitFor([&] { return window.engine->position() > 0; }, 20000))
+    window.session().open(media);
+    if (!QTest::qWaitFor([&] { return window.session().engine()->position() > 0; }, 20000))
         return false;
-    window.engine->seek(at_ms);
-    if (!QTest::qWaitFor([&] { return window.engine->position() >= at_ms; }, 20000))
+    window.session().engine()->seek(at_ms);
+    if (!QTest::qWaitFor([&] { return window.session().engine()->position() >= at_ms; }, 20000))
         return false;
-    window.engine->pause();
+    window.session().engine()->pause();
     return QTest::qWaitFor(
-        [&] { return window.engine->state() == nuvra::MediaEngine::State::Paused; }, 20000);
+        [&] { return window.session().engine()->state() == nuvra::MediaEngine::State::Paused; },
+        20000);
 }
 
 void TestSubtitlePlace::band_over_the_picture_moved_and_sized_by_the_keys() {
@@ -307,7 +308,7 @@ void TestSubtitlePlace::secondary_subtitle_at_the_top_kept_for_the_file() {
         QTRY_COMPARE_WITH_TIMEOUT(window.text_over_picture()->secondary(), QString("UN"), 10000);
         // Another film has none.
         Film other({});
-        window.play_media(other.media);
+        window.session().open(other.media);
         QTRY_VERIFY_WITH_TIMEOUT(window.text_over_picture()->secondary().isEmpty(), 5000);
         QVERIFY(!window.text_over_picture()->secondary_on());
         QTRY_VERIFY_WITH_TIMEOUT(bounds_of(drawn(window), text_colour).isEmpty(), 5000);

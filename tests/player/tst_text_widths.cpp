@@ -111,7 +111,7 @@ private slots:
         };
         check_modal("settings", [&] { window->open_settings(); });
         check_modal("subtitles", [&] { window->open_subtitle_dialog(); });
-        window->play_media(nuvra::test::data_file("clip.webm"));
+        window->session().open(nuvra::test::data_file("clip.webm"));
         check_modal("jump to time", [&] { window->jump_to_specific_time(); });
 
         window->show_playlist_dialog();

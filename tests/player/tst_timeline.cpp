@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include "fake_engine.h"
+
 #include "player/media_player.h"
 #include "storage/file_manager.h"
 #include "storage/playback_position_manager.h"
@@ -24,8 +26,8 @@ namespace {
 bool playing_with_duration(MediaPlayer &window) {
     return QTest::qWaitFor(
         [&] {
-            return window.engine->state() == nuvra::MediaEngine::State::Playing &&
-                   window.engine->duration() > 0;
+            return window.session().engine()->state() == nuvra::MediaEngine::State::Playing &&
+                   window.session().engine()->duration() > 0;
         },
         10000);
 }
@@ -54,20 +56,20 @@ private slots:
     void volume_is_applied_and_stored() {
         MediaPlayer window;
         window.volume_slider->setValue(30);
-        QCOMPARE(window.volume, 30);
-        QCOMPARE(window.engine->volume(), 0.3f);
+        QCOMPARE(window.session().volume(), 30);
+        QCOMPARE(window.session().engine()->volume(), 0.3f);
         QCOMPARE(window.volume_label->text(), QString("30%"));
         QCOMPARE(stored_volume(), 30);
 
         window.volume_down();
         window.volume_down();
         window.volume_down();
-        QCOMPARE(window.volume, 0);
+        QCOMPARE(window.session().volume(), 0);
         // Up to the engine's highest volume (150 % where it amplifies), never past it.
         const int highest = window.volume_slider->maximum();
         window.volume_slider->setValue(highest - 5);
         window.volume_up();
-        QCOMPARE(window.volume, highest);
+        QCOMPARE(window.session().volume(), highest);
         QCOMPARE(stored_volume(), highest);
     }
 
@@ -75,49 +77,52 @@ private slots:
         MediaPlayer window;
         const int highest = window.volume_slider->maximum();
         window.volume_slider->setValue(highest);
-        window.toggle_mute();
-        QVERIFY(window.is_muted);
-        QCOMPARE(window.engine->volume(), 0.0f);
+        window.session().set_muted(!window.session().is_muted());
+        QVERIFY(window.session().is_muted());
+        // Muted by the engine, its level kept.
+        QVERIFY(window.session().engine()->is_muted());
+        QCOMPARE(window.session().engine()->volume(), float(highest) / 100.0f);
         QCOMPARE(window.volume_label->text(), QString("0%"));
         QCOMPARE(window.volume_slider->value(), highest);
         QCOMPARE(window.volume_btn->icon().cacheKey(), window.volume_mute_icon.cacheKey());
 
         window.volume_up(); // at the top nothing changes, so nothing unmutes
-        QVERIFY(window.is_muted);
+        QVERIFY(window.session().is_muted());
         window.volume_slider->setValue(0); // dragging to 0 keeps the mute
-        QVERIFY(window.is_muted);
+        QVERIFY(window.session().is_muted());
         window.volume_slider->setValue(40); // any level above 0 unmutes there
-        QVERIFY(!window.is_muted);
-        QCOMPARE(window.engine->volume(), 0.4f);
+        QVERIFY(!window.session().is_muted());
+        QVERIFY(!window.session().engine()->is_muted());
+        QCOMPARE(window.session().engine()->volume(), 0.4f);
         QCOMPARE(window.volume_btn->icon().cacheKey(), window.volume_icon.cacheKey());
 
-        window.toggle_mute();
-        window.toggle_mute();
+        window.session().set_muted(!window.session().is_muted());
+        window.session().set_muted(!window.session().is_muted());
         QCOMPARE(window.volume_label->text(), QString("40%"));
-        QCOMPARE(window.engine->volume(), 0.4f);
+        QCOMPARE(window.session().engine()->volume(), 0.4f);
     }
 
     void labels_and_seek_steps() {
         MediaPlayer window;
         window.seek_forward(); // no media: both steps land on 0
-        QCOMPARE(window.engine->position(), qint64(0));
+        QCOMPARE(window.session().engine()->position(), qint64(0));
 
-        window.play_media(data_file("long.ogg"));
+        window.session().open(data_file("long.ogg"));
         QVERIFY(playing_with_duration(window));
-        const qint64 duration = window.engine->duration();
+        const qint64 duration = window.session().engine()->duration();
         QCOMPARE(window.progress_slider->maximum(), int(duration));
         QCOMPARE(window.duration_label->text(), QString("00:20"));
         QCOMPARE(window.position_manager->current_duration, duration);
 
         window.seek_position(15000);
-        QTRY_VERIFY(window.engine->position() >= 15000);
+        QTRY_VERIFY(window.session().engine()->position() >= 15000);
         window.seek_forward();
-        QTRY_COMPARE(window.engine->position(), duration);
+        QTRY_COMPARE(window.session().engine()->position(), duration);
 
         window.seek_position(4000);
-        QTRY_VERIFY(window.engine->position() >= 4000);
+        QTRY_VERIFY(window.session().engine()->position() >= 4000);
         window.seek_backward();
-        QTRY_VERIFY(window.engine->position() < 1000);
+        QTRY_VERIFY(window.session().engine()->position() < 1000);
         QTRY_VERIFY(window.time_label->text() == "00:00");
     }
 
@@ -125,7 +130,7 @@ private slots:
         const QString file = data_file("long.ogg");
         {
             MediaPlayer window;
-            window.play_media(file);
+            window.session().open(file);
             QVERIFY(playing_with_duration(window));
             window.seek_position(8000);
             // The periodic save stores it at the next tick after a jump of more than 5 s.
@@ -134,44 +139,17 @@ private slots:
             QVERIFY(window.close());
         }
         MediaPlayer window;
-        window.play_media(file);
-        QTRY_VERIFY_WITH_TIMEOUT(window.engine->position() >= 8000, 5000);
+        window.session().open(file);
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 8000, 5000);
     }
 
-    void switching_files_stores_the_outgoing_position() {
-        const QString first = data_file("long.ogg");
-        MediaPlayer window;
-        window.play_media(first);
-        QVERIFY(playing_with_duration(window));
-        window.update_timer->stop(); // no periodic save: only the switch stores it
-        window.seek_position(6000);
-        QTRY_VERIFY(window.engine->position() >= 6000);
-        QVERIFY(!stored_positions().contains(first));
-        window.play_media(data_file("clip.webm"));
-        QVERIFY(stored_positions().value(first).toInt() >= 6000);
-    }
-
-    void resume_is_dropped_when_another_file_starts() {
-        // Two long files, so a resume wrongly applied to the second would show.
-        QTemporaryDir folder;
-        const QString first = folder.filePath("first.ogg");
-        const QString second = folder.filePath("second.ogg");
-        QVERIFY(QFile::copy(data_file("long.ogg"), first));
-        QVERIFY(QFile::copy(data_file("long.ogg"), second));
-        PlaybackPositionManager(FileManager::get_positions_path()).set_position(first, 12000);
-        MediaPlayer window;
-        window.play_media(first);
-        window.play_media(second); // within the 500 ms of the first one's resume
-        QVERIFY(playing_with_duration(window));
-        QTest::qWait(900);
-        QCOMPARE(window.current_media, second);
-        QVERIFY(window.engine->position() < 5000);
-    }
+    // Storing the outgoing position and dropping a resume when another file starts are the
+    // session's (tst_playback_session).
 
     void close_without_known_duration_stores_no_position() {
         {
-            MediaPlayer window;
-            window.current_media = data_file("long.ogg"); // loaded, duration not reported yet
+            MediaPlayer window(std::make_unique<nuvra::test::FakeEngine>());
+            window.session().open(data_file("long.ogg")); // loaded, duration not reported yet
             QVERIFY(window.close());
         }
         QVERIFY(!QFile::exists(FileManager::get_positions_path()));

@@ -61,7 +61,7 @@ QAction *entry(QMenu *menu, const QString &text) {
 bool tracks_listed(MediaPlayer &window, int subtitles) {
     return QTest::qWaitFor(
         [&] {
-            const QList<nuvra::EngineTrack> tracks = window.engine->subtitle_tracks();
+            const QList<nuvra::EngineTrack> tracks = window.session().engine()->subtitle_tracks();
             return tracks.size() == subtitles &&
                    std::all_of(tracks.begin(), tracks.end(), [](const nuvra::EngineTrack &track) {
                        return !track.language.isEmpty();
@@ -98,7 +98,7 @@ private slots:
 void TestTracks::tracks_listed_with_names() {
     MediaPlayer window;
     QVERIFY(!window.audio_track_menu->menuAction()->isEnabled()); // nothing playing
-    window.play_media(data_file("tracks.mkv"));
+    window.session().open(data_file("tracks.mkv"));
     QVERIFY(tracks_listed(window, 2));
 
     QCOMPARE(entries(window, window.audio_track_menu, true),
@@ -113,32 +113,32 @@ void TestTracks::tracks_listed_with_names() {
     QCOMPARE(entries(window, window.subtitle_track_menu, false).last(), QString("العربية"));
 
     // One audio track: the submenu is disabled.
-    window.play_media(data_file("movtext.mp4"));
+    window.session().open(data_file("movtext.mp4"));
     QVERIFY(tracks_listed(window, 1));
-    QVERIFY(QTest::qWaitFor([&] { return window.engine->audio_tracks().size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return window.session().engine()->audio_tracks().size() == 1; }));
     window.fill_audio_track_menu(window.audio_track_menu);
     QVERIFY(!window.audio_track_menu->menuAction()->isEnabled());
 }
 
 void TestTracks::audio_switch_keeps_the_position() {
     MediaPlayer window;
-    window.play_media(data_file("tracks.mkv"));
+    window.session().open(data_file("tracks.mkv"));
     // The file's default-flagged subtitle track is turned off: Qt Multimedia 6.4 takes an audio
     // switch with a subtitle track on back by a frame or two.
     QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_choice->active(), QString("track:0"), 10000);
     window.choose_subtitle(nuvra::SubtitleChoice::off_choice());
-    QVERIFY(QTest::qWaitFor([&] { return window.engine->position() >= 1500; }, 10000));
-    const qint64 before = window.engine->position();
+    QVERIFY(QTest::qWaitFor([&] { return window.session().engine()->position() >= 1500; }, 10000));
+    const qint64 before = window.session().engine()->position();
 
     window.fill_audio_track_menu(window.audio_track_menu);
     entry(window.audio_track_menu, "French - Commentaire")->trigger();
     // One check mark, moved by the click itself.
     QCOMPARE(checked(window.audio_track_menu), QStringList({"French - Commentaire"}));
-    QCOMPARE(window.engine->active_audio_track(), 1);
+    QCOMPARE(window.session().engine()->active_audio_track(), 1);
     QTest::qWait(300);
-    QCOMPARE(window.engine->state(), nuvra::MediaEngine::State::Playing);
-    QVERIFY2(window.engine->position() >= before,
-             qPrintable(QString::number(window.engine->position())));
+    QCOMPARE(window.session().engine()->state(), nuvra::MediaEngine::State::Playing);
+    QVERIFY2(window.session().engine()->position() >= before,
+             qPrintable(QString::number(window.session().engine()->position())));
     QCOMPARE(entries(window, window.audio_track_menu, true),
              QStringList({"English", "French - Commentaire [x]"}));
 }
@@ -147,7 +147,7 @@ void TestTracks::embedded_text_goes_to_the_band_only() {
     MediaPlayer window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.play_media(data_file("tracks.mkv"));
+    window.session().open(data_file("tracks.mkv"));
     QVERIFY(tracks_listed(window, 2));
     // The default-flagged English track starts by itself, in the band.
     QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_choice->active(), QString("track:0"), 10000);
@@ -160,7 +160,7 @@ void TestTracks::embedded_text_goes_to_the_band_only() {
 
     window.fill_subtitle_track_menu(window.subtitle_track_menu);
     entry(window.subtitle_track_menu, "Arabic")->trigger();
-    QCOMPARE(window.engine->active_subtitle_track(), 1);
+    QCOMPARE(window.session().engine()->active_subtitle_track(), 1);
     QVERIFY(QTest::qWaitFor(
         [&] { return nuvra::test::shown_text(window.subtitle_label).startsWith("عربي"); }, 10000));
     QVERIFY(!window.video_widget->videoSink()->subtitleText().contains("عربي"));
@@ -170,7 +170,7 @@ void TestTracks::embedded_text_goes_to_the_band_only() {
     QVERIFY(window.subtitle_container->isHidden());
 
     // An MP4's mov_text track comes through the same way.
-    window.play_media(data_file("movtext.mp4"));
+    window.session().open(data_file("movtext.mp4"));
     QVERIFY(tracks_listed(window, 1));
     QCOMPARE(entries(window, window.subtitle_track_menu, false),
              QStringList({"Off [x]", "English"}));
@@ -182,14 +182,15 @@ void TestTracks::embedded_text_goes_to_the_band_only() {
 
 void TestTracks::image_subtitles_listed_and_forced_track_starts() {
     MediaPlayer window;
-    window.play_media(data_file("image_subtitles.mkv"));
+    window.session().open(data_file("image_subtitles.mkv"));
     // The forced English track starts by itself once the engine has read the file.
     QTRY_COMPARE_WITH_TIMEOUT(window.subtitle_choice->active(), QString("track:0"), 10000);
     QVERIFY(!window.subtitle_container->isHidden());
-    QVERIFY(QTest::qWaitFor([&] { return window.engine->active_subtitle_track() == 0; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return window.session().engine()->active_subtitle_track() == 0; }));
     // An engine that draws image subtitles lists the Arabic image track as a choice like any
     // other; Qt's engine drops image streams and lists the text track only.
-    const bool draws_images = window.engine->name() != QLatin1String("qt");
+    const bool draws_images = window.session().engine()->name() != QLatin1String("qt");
     QVERIFY(tracks_listed(window, draws_images ? 2 : 1));
     QStringList expected = {"Off", "English (forced) [x]"};
     if (draws_images)
@@ -199,7 +200,7 @@ void TestTracks::image_subtitles_listed_and_forced_track_starts() {
         return;
     // The engine draws the chosen image track over the picture: the band stays away.
     entry(window.subtitle_track_menu, "Arabic")->trigger();
-    QCOMPARE(window.engine->active_subtitle_track(), 1);
+    QCOMPARE(window.session().engine()->active_subtitle_track(), 1);
     QVERIFY(window.subtitle_container->isHidden());
     QVERIFY(!window.has_subtitles);
 }
@@ -209,9 +210,9 @@ void TestTracks::film_with_a_ttml_track_plays() {
     // take part in decoding all the same, or the whole film fails ("Internal data stream error").
     nuvra::test::ModalWatcher boxes(3000);
     MediaPlayer window;
-    window.play_media(data_file("text_tracks.mp4"));
+    window.session().open(data_file("text_tracks.mp4"));
     QVERIFY(tracks_listed(window, 2));
-    QVERIFY(QTest::qWaitFor([&] { return window.engine->position() > 1000; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return window.session().engine()->position() > 1000; }, 10000));
     QVERIFY2(!boxes.seen(), qPrintable(boxes.text()));
 }
 
@@ -248,11 +249,11 @@ void TestTracks::file_flags_and_languages_choose_the_track() {
     QFETCH(QString, started);
     MediaPlayer window;
     window.language = interface;
-    window.play_media(data_file(file));
+    window.session().open(data_file(file));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            const QList<nuvra::EngineTrack> tracks = window.engine->audio_tracks();
-            const int active = window.engine->active_audio_track();
+            const QList<nuvra::EngineTrack> tracks = window.session().engine()->audio_tracks();
+            const int active = window.session().engine()->active_audio_track();
             return active >= 0 && active < tracks.size() &&
                    tracks[active].language.startsWith(audio.left(2));
         },
@@ -261,7 +262,7 @@ void TestTracks::file_flags_and_languages_choose_the_track() {
     // the tracks.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            const QList<nuvra::EngineTrack> tracks = window.engine->subtitle_tracks();
+            const QList<nuvra::EngineTrack> tracks = window.session().engine()->subtitle_tracks();
             return std::any_of(tracks.begin(), tracks.end(), [](const nuvra::EngineTrack &track) {
                 return track.forced || track.is_default;
             });
@@ -281,7 +282,7 @@ void TestTracks::sidecars_in_the_menu_and_off() {
 
     MediaPlayer window;
     window.language = "French";
-    window.play_media(dir.filePath("Film.webm"));
+    window.session().open(dir.filePath("Film.webm"));
     // The file in the interface language starts.
     QCOMPARE(window.subtitle_choice->loaded_file(), dir.filePath("Film.fr.srt"));
     QCOMPARE(entries(window, window.subtitle_track_menu, false),
@@ -351,7 +352,7 @@ void TestTracks::choice_and_delay_restored_on_the_next_play() {
                                     "1\n00:00:00,000 --> 00:00:09,000\nFile cue\n"));
     {
         MediaPlayer window;
-        window.play_media(film);
+        window.session().open(film);
         QCOMPARE(window.subtitle_choice->active(),
                  "file:" + dir.filePath("Film.srt")); // exact name
         QVERIFY(tracks_listed(window, 2));
@@ -361,12 +362,12 @@ void TestTracks::choice_and_delay_restored_on_the_next_play() {
         window.subtitles_later();
 
         // Another file: its own defaults.
-        window.play_media(data_file("tone.ogg"));
+        window.session().open(data_file("tone.ogg"));
         QCOMPARE(window.subtitle_choice->delay_ms(), qint64(0));
         QCOMPARE(window.subtitle_choice->active(), QString("off"));
     }
     MediaPlayer window; // a new run
-    window.play_media(film);
+    window.session().open(film);
     QCOMPARE(window.subtitle_choice->delay_ms(), qint64(200));
     QCOMPARE(window.subtitle_choice->active(), QString("track:1"));
     QVERIFY(!window.subtitle_worker); // the exact-name file no longer wins

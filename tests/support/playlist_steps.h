@@ -34,7 +34,7 @@ inline bool engine_took_file(MediaPlayer &window) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 10000) {
-        const MediaEngine::Status status = window.engine->status();
+        const MediaEngine::Status status = window.session().engine()->status();
         if (status == MediaEngine::Status::Loaded || status == MediaEngine::Status::Buffered ||
             status == MediaEngine::Status::Buffering || status == MediaEngine::Status::EndOfMedia)
             return true;
@@ -50,8 +50,8 @@ inline bool engine_settled(MediaPlayer &window) {
     waited.start();
     while (waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (window.engine->state() == MediaEngine::State::Playing &&
-            window.engine->position() > 0 && window.subtitle_worker &&
+        if (window.session().engine()->state() == MediaEngine::State::Playing &&
+            window.session().engine()->position() > 0 && window.subtitle_worker &&
             !window.subtitle_worker->subtitles()->empty())
             break;
     }
