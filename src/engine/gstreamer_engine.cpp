@@ -861,6 +861,21 @@ void GStreamerEngine::take_ass_font(const QString &name, const QByteArray &data)
     emit ass_font(name, data);
 }
 
+bool GStreamerEngine::set_secondary_subtitle_track(int index) {
+    const bool usable =
+        index >= 0 && index < subtitle_streams_.size() && !subtitle_streams_.at(index).track.image;
+    const Pipeline::AssStream kept = pipeline_->set_secondary_stream(
+        usable ? subtitle_streams_.at(index).id.toUtf8() : QByteArray());
+    for (const Pipeline::AssEvent &event : kept.events)
+        emit secondary_subtitle_event(event.packet, event.start_ms, event.duration_ms, kept.ass);
+    return usable || index < 0;
+}
+
+void GStreamerEngine::take_secondary_event(const QByteArray &packet, qint64 start_ms,
+                                           qint64 duration_ms, bool ass) {
+    emit secondary_subtitle_event(packet, start_ms, duration_ms, ass);
+}
+
 void GStreamerEngine::clear_cue() {
     cue_end_timer_.stop();
     if (!cue_shown_)

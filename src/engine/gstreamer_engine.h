@@ -62,6 +62,9 @@ public:
     int active_subtitle_track() const override { return active_subtitle_; }
     void set_active_audio_track(int index) override;
     void set_active_subtitle_track(int index) override;
+    // Any text track of a Matroska file, taken raw from the demuxer.
+    bool can_show_secondary_subtitles() const override { return true; }
+    bool set_secondary_subtitle_track(int index) override;
 
     bool set_subtitle_offset(qint64 offset_ms) override;
     bool set_audio_offset(qint64 offset_ms) override;
@@ -117,6 +120,9 @@ private:
     void take_ass_font(const QString &name, const QByteArray &data);
     // Whether the chosen subtitle track is ASS/SSA, handed over raw rather than as cues.
     bool ass_track_chosen() const;
+    // A packet of the secondary subtitle's stream (gstreamer_pipeline.cpp).
+    void take_secondary_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms,
+                              bool ass);
 
     void set_status(Status status);
     void set_state(State state);

@@ -41,6 +41,12 @@ constexpr guint playbin_flags = 0x1 | 0x2 | 0x4 | 0x10 | 0x100;
 // What is kept of one ASS/SSA track for its choice later.
 constexpr qint64 max_kept_ass_bytes = 32 * 1024 * 1024;
 
+// A text stream as Matroska gives SubRip and plain text: UTF-8, with or without markup.
+bool is_plain_text_caps(const GstCaps *caps) {
+    return caps && !gst_caps_is_empty(caps) &&
+           gst_structure_has_name(gst_caps_get_structure(caps, 0), "text/x-raw");
+}
+
 bool is_ass_caps(const GstCaps *caps) {
     if (!caps || gst_caps_is_empty(caps))
         return false;
@@ -342,9 +348,17 @@ GStreamerEngine::Pipeline::set_ass_stream(const QByteArray &stream_id) {
     return stream_id.isEmpty() ? AssStream() : ass_streams.value(stream_id);
 }
 
+GStreamerEngine::Pipeline::AssStream
+GStreamerEngine::Pipeline::set_secondary_stream(const QByteArray &stream_id) {
+    QMutexLocker lock(&ass_mutex);
+    secondary_stream_id = stream_id;
+    return stream_id.isEmpty() ? AssStream() : ass_streams.value(stream_id);
+}
+
 void GStreamerEngine::Pipeline::take_ass_buffer(GstPad *pad, GstBuffer *buffer) {
     GstCaps *caps = gst_pad_get_current_caps(pad);
-    if (!is_ass_caps(caps) || !GST_BUFFER_PTS_IS_VALID(buffer)) {
+    const bool ass = is_ass_caps(caps);
+    if (!(ass || is_plain_text_caps(caps)) || !GST_BUFFER_PTS_IS_VALID(buffer)) {
         if (caps)
             gst_caps_unref(caps);
         return;
@@ -386,17 +400,25 @@ void GStreamerEngine::Pipeline::take_ass_buffer(GstPad *pad, GstBuffer *buffer) 
     g_free(id);
     bool wanted = false;
     bool new_header = false;
+    bool secondary = false;
     {
         QMutexLocker lock(&ass_mutex);
         AssStream &stream = ass_streams[stream_id];
         new_header = stream.header != header;
         stream.header = header;
+        stream.ass = ass;
         // A track of dozens of MiB is no subtitle track: the rest of it is not kept.
         if (stream.bytes < max_kept_ass_bytes) {
             stream.bytes += event.packet.size();
             stream.events.append(event);
         }
-        wanted = !ass_stream_id.isEmpty() && ass_stream_id == stream_id;
+        wanted = ass && !ass_stream_id.isEmpty() && ass_stream_id == stream_id;
+        secondary = !secondary_stream_id.isEmpty() && secondary_stream_id == stream_id;
+    }
+    if (secondary) {
+        post([event, ass](GStreamerEngine *owner) {
+            owner->take_secondary_event(event.packet, event.start_ms, event.duration_ms, ass);
+        });
     }
     if (!wanted)
         return;

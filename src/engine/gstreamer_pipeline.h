@@ -160,12 +160,16 @@ struct GStreamerEngine::Pipeline {
         QByteArray header;
         QList<AssEvent> events;
         qint64 bytes = 0;
+        bool ass = true; // false: a plain text stream, kept for the secondary subtitle
     };
     // Chooses the stream to hand over (empty: none) and answers what it has so far.
     AssStream set_ass_stream(const QByteArray &stream_id);
+    // The same for the secondary subtitle: any text stream, ASS/SSA or plain, handed over raw.
+    AssStream set_secondary_stream(const QByteArray &stream_id);
     QMutex ass_mutex;
     QByteArray ass_stream_id;                 // under ass_mutex
-    QHash<QByteArray, AssStream> ass_streams; // under ass_mutex
+    QByteArray secondary_stream_id;           // under ass_mutex
+    QHash<QByteArray, AssStream> ass_streams; // under ass_mutex, plain text streams too
     static void on_source_setup(GstElement *, GstElement *source, gpointer data);
     static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);

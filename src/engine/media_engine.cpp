@@ -51,6 +51,10 @@ bool MediaEngine::set_picture_adjustments(const PictureAdjustments &) {
     return false;
 }
 
+bool MediaEngine::set_secondary_subtitle_track(int) {
+    return false;
+}
+
 QStringList available_media_engines() {
     QStringList engines{QStringLiteral("qt")};
 #ifdef NUVRA_HAVE_GSTREAMER_ENGINE

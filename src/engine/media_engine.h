@@ -153,6 +153,12 @@ public:
     // tracks are taken and not shown yet (no engine draws them).
     virtual void set_active_subtitle_track(int index) = 0;
 
+    // A second embedded text track at once, beside the active one (-1: none): its packets come
+    // through secondary_subtitle_event, ahead of their time, for whoever shows them to time. False
+    // when the engine cannot (the default) or the track is none it can give (an image track).
+    virtual bool can_show_secondary_subtitles() const { return false; }
+    virtual bool set_secondary_subtitle_track(int index);
+
     // Positive: the subtitles (or the sound) come later against the picture. False when the
     // engine cannot move them.
     virtual bool set_subtitle_offset(qint64 offset_ms) = 0;
@@ -205,6 +211,12 @@ signals:
     void ass_track_started(const QByteArray &header);
     void ass_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms);
     void ass_font(const QString &name, const QByteArray &data);
+    // The secondary track's packets (set_secondary_subtitle_track), in media time without the
+    // subtitle offset: its text, or for an ASS/SSA track its event as Matroska stores it (`ass`).
+    // Those the media gave before the track was chosen come at once; a packet may come again
+    // after a seek.
+    void secondary_subtitle_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms,
+                                  bool ass);
 };
 
 // The engines this build has, the platform's default first ("gstreamer", "qt").

@@ -10,6 +10,7 @@
 #include "media/track_info.h"
 #include "subtitles/subtitle_placement.h"
 #include "subtitles/subtitle_sources.h"
+#include "subtitles/track_cues.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -574,7 +575,10 @@ private:
     // Where text subtitles are and how large, the secondary subtitle (subtitle_placement.cpp).
     nuvra::SubtitlePlacement placement;
     std::unique_ptr<class TextOverPicture> over_picture;
-    std::unique_ptr<class SubtitleWorker> secondary_worker;
+    std::unique_ptr<class SubtitleWorker> secondary_worker; // a secondary subtitle file
+    // A secondary embedded track: its index, -1 for none, and its cues as the engine gave them.
+    int secondary_track = -1;
+    nuvra::TrackCues secondary_cues;
     QAction *subtitles_up_action = nullptr;             // Ctrl+R
     QAction *subtitles_down_action = nullptr;           // Shift+R
     QAction *subtitles_larger_action = nullptr;         // G

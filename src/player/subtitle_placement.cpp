@@ -13,6 +13,7 @@
 #include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_placement.h"
 #include "subtitles/subtitle_worker.h"
+#include "subtitles/track_cues.h"
 #include "widgets/styled_subtitles.h"
 #include "widgets/text_over_picture.h"
 
@@ -60,6 +61,19 @@ void MediaPlayer::setup_subtitle_placement() {
             [this] { apply_secondary_subtitle(); });
     connect(subtitle_choice.get(), &SubtitleChoice::active_changed, this,
             [this] { apply_secondary_subtitle(); });
+    // An embedded secondary track comes from the engine ahead of its time; the tracks are known,
+    // and a new media's stream chosen, once the engine lists them.
+    connect(engine.get(), &nuvra::MediaEngine::secondary_subtitle_event, this,
+            [this](const QByteArray &packet, qint64 start_ms, qint64 duration_ms, bool ass) {
+                secondary_cues.add(packet, start_ms, duration_ms, ass);
+                update_secondary_position(engine->position());
+            });
+    connect(engine.get(), &nuvra::MediaEngine::tracks_changed, this, [this] {
+        if (SubtitleChoice::track_of(subtitle_choice->shown_secondary()) >= 0) {
+            secondary_track = -1;
+            apply_secondary_subtitle();
+        }
+    });
 
     apply_subtitle_placement();
 }
@@ -175,14 +189,26 @@ void MediaPlayer::choose_secondary_subtitle(const QString &choice) {
 void MediaPlayer::apply_secondary_subtitle() {
     const QString shown = subtitle_choice->shown_secondary();
     const QString file = SubtitleChoice::file_of(shown);
-    if (secondary_worker && secondary_worker->subtitle_file() == file)
+    const int track = engine->can_show_secondary_subtitles() ? SubtitleChoice::track_of(shown) : -1;
+    if ((secondary_worker && secondary_worker->subtitle_file() == file) ||
+        (track >= 0 && track == secondary_track))
         return;
     if (secondary_worker) {
         secondary_worker->stop();
         secondary_worker.reset();
     }
+    if (secondary_track >= 0 || track >= 0) {
+        secondary_cues.clear();
+        engine->set_secondary_subtitle_track(track);
+    }
+    // A track the engine does not list yet is asked for again once it lists the tracks.
+    secondary_track = track >= 0 && track < engine->subtitle_tracks().size() ? track : -1;
     over_picture->set_secondary(QString());
-    over_picture->set_secondary_on(!file.isEmpty());
+    over_picture->set_secondary_on(!file.isEmpty() || track >= 0);
+    if (track >= 0) {
+        update_secondary_position(engine->position());
+        return;
+    }
     if (file.isEmpty() || refuse_special_file(file))
         return;
     auto worker = std::make_unique<SubtitleWorker>(file, subtitle_choice->encoding());
@@ -196,8 +222,11 @@ void MediaPlayer::apply_secondary_subtitle() {
 }
 
 void MediaPlayer::update_secondary_position(qint64 position) {
+    const qint64 time = position - subtitle_choice->delay_ms();
     if (secondary_worker)
-        secondary_worker->update_position(position - subtitle_choice->delay_ms());
+        secondary_worker->update_position(time);
+    else if (secondary_track >= 0)
+        over_picture->set_secondary(secondary_cues.text_at(time));
 }
 
 QMenu *MediaPlayer::add_secondary_subtitle_menu(QMenu *parent) {
@@ -225,8 +254,9 @@ void MediaPlayer::fill_secondary_subtitle_menu(QMenu *menu) {
     };
     add_choice(ui_text("subtitles_off"), SubtitleChoice::off_choice());
     // The same entries as the Subtitle track submenu; what cannot be drawn as a second
-    // subtitle (an ASS script, which libass draws alone, and the embedded tracks, which the
-    // engine gives one at a time) is listed but not offered.
+    // subtitle is listed but not offered: an ASS script (libass draws one alone), an image
+    // track, and every embedded track on an engine that gives one track at a time.
+    const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
     for (const SubtitleMenuEntry &entry : subtitle_menu_entries()) {
         if (entry.choice.isEmpty()) {
             menu->addSeparator();
@@ -234,7 +264,10 @@ void MediaPlayer::fill_secondary_subtitle_menu(QMenu *menu) {
         }
         QAction *action = add_choice(entry.text, entry.choice);
         const QString file = SubtitleChoice::file_of(entry.choice);
-        action->setEnabled(!file.isEmpty() && !nuvra::is_ass_file(file));
+        const int track = SubtitleChoice::track_of(entry.choice);
+        action->setEnabled(file.isEmpty() ? engine->can_show_secondary_subtitles() &&
+                                                track < tracks.size() && !tracks[track].image
+                                          : !nuvra::is_ass_file(file));
     }
     connect(subtitle_choice.get(), &SubtitleChoice::secondary_changed, group,
             [group](const QString &choice) {

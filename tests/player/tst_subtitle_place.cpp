@@ -98,6 +98,7 @@ private slots:
     void band_over_the_picture_moved_and_sized_by_the_keys();
     void styled_subtitles_scaled_in_their_places();
     void secondary_subtitle_at_the_top_kept_for_the_file();
+    void secondary_embedded_track();
 
 private:
     // Shows `window`, plays `media` and pauses it at `at_ms`; true once done.
@@ -313,6 +314,59 @@ void TestSubtitlePlace::secondary_subtitle_at_the_top_kept_for_the_file() {
         QVERIFY(!window.text_over_picture()->secondary_on());
         QTRY_VERIFY_WITH_TIMEOUT(bounds_of(drawn(window), text_colour).isEmpty(), 5000);
     }
+}
+
+// The entries of the secondary subtitle menu offered now, by their choice.
+QStringList offered(MediaPlayer &window) {
+    QMenu menu;
+    window.fill_secondary_subtitle_menu(&menu);
+    QStringList choices;
+    for (const QAction *action : menu.actions()) {
+        if (!action->isSeparator() && action->isEnabled())
+            choices << action->data().toString();
+    }
+    return choices;
+}
+
+void TestSubtitlePlace::secondary_embedded_track() {
+    // English and Arabic SubRip tracks, "one" until 2 s, "two" after.
+    MediaPlayer window;
+    window.resize(640, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.play_media(data_file("tracks.mkv"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->subtitle_tracks().size(), qsizetype(2), 10000);
+    window.choose_subtitle(nuvra::SubtitleChoice::track_choice(0));
+    if (!window.engine->can_show_secondary_subtitles()) {
+        // Qt Multimedia gives one embedded track at a time: they are listed, not offered.
+        QCOMPARE(offered(window), QStringList({"off"}));
+        QSKIP("this engine gives one embedded track at a time");
+    }
+    QCOMPARE(offered(window), QStringList({"off", "track:0", "track:1"}));
+    window.choose_secondary_subtitle(nuvra::SubtitleChoice::track_choice(1));
+    // The engine hands the track over as the media gives it, a little ahead of its time.
+    QTRY_COMPARE_WITH_TIMEOUT(window.text_over_picture()->secondary(),
+                              QString::fromUtf8("عربي واحد"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.text_over_picture()->secondary(),
+                              QString::fromUtf8("عربي اثنان"), 10000);
+    window.engine->pause();
+    // The first keeps the band below the picture.
+    QVERIFY(window.subtitle_container->isVisible());
+    QVERIFY(window.subtitle_container->height() > 40);
+    // The same delay: 1.5 s later, the first cue of the secondary track again.
+    press(window, Qt::Key_X, Qt::NoModifier, 15);
+    QTRY_COMPARE_WITH_TIMEOUT(window.text_over_picture()->secondary(),
+                              QString::fromUtf8("عربي واحد"), 5000);
+
+    // An ASS track as the secondary subtitle: its text, without the event's fields.
+    window.play_media(data_file("text_tracks.mkv"));
+    // SubRip and ASS (GStreamer 1.22's Matroska demuxer does not read its WebVTT track).
+    QTRY_COMPARE_WITH_TIMEOUT(window.engine->subtitle_tracks().size(), qsizetype(2), 10000);
+    window.choose_subtitle(nuvra::SubtitleChoice::off_choice());
+    window.reset_subtitle_delay();
+    window.choose_secondary_subtitle(nuvra::SubtitleChoice::track_choice(1));
+    QTRY_COMPARE_WITH_TIMEOUT(window.text_over_picture()->secondary(), QString("Hello"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bounds_of(drawn(window), text_colour).isEmpty(), 5000);
 }
 
 QTEST_MAIN(TestSubtitlePlace)
