@@ -63,12 +63,12 @@ void MediaPlayer::setup_subtitle_placement() {
             [this] { apply_secondary_subtitle(); });
     // An embedded secondary track comes from the engine ahead of its time; the tracks are known,
     // and a new media's stream chosen, once the engine lists them.
-    connect(engine.get(), &nuvra::MediaEngine::secondary_subtitle_event, this,
+    connect(session_->engine(), &nuvra::MediaEngine::secondary_subtitle_event, this,
             [this](const QByteArray &packet, qint64 start_ms, qint64 duration_ms, bool ass) {
                 secondary_cues.add(packet, start_ms, duration_ms, ass);
-                update_secondary_position(engine->position());
+                update_secondary_position(session_->engine()->position());
             });
-    connect(engine.get(), &nuvra::MediaEngine::tracks_changed, this, [this] {
+    connect(session_->engine(), &nuvra::MediaEngine::tracks_changed, this, [this] {
         if (SubtitleChoice::track_of(subtitle_choice->shown_secondary()) >= 0) {
             secondary_track = -1;
             apply_secondary_subtitle();
@@ -189,7 +189,8 @@ void MediaPlayer::choose_secondary_subtitle(const QString &choice) {
 void MediaPlayer::apply_secondary_subtitle() {
     const QString shown = subtitle_choice->shown_secondary();
     const QString file = SubtitleChoice::file_of(shown);
-    const int track = engine->can_show_secondary_subtitles() ? SubtitleChoice::track_of(shown) : -1;
+    const int track =
+        session_->engine()->can_show_secondary_subtitles() ? SubtitleChoice::track_of(shown) : -1;
     if ((secondary_worker && secondary_worker->subtitle_file() == file) ||
         (track >= 0 && track == secondary_track))
         return;
@@ -199,14 +200,15 @@ void MediaPlayer::apply_secondary_subtitle() {
     }
     if (secondary_track >= 0 || track >= 0) {
         secondary_cues.clear();
-        engine->set_secondary_subtitle_track(track);
+        session_->engine()->set_secondary_subtitle_track(track);
     }
     // A track the engine does not list yet is asked for again once it lists the tracks.
-    secondary_track = track >= 0 && track < engine->subtitle_tracks().size() ? track : -1;
+    secondary_track =
+        track >= 0 && track < session_->engine()->subtitle_tracks().size() ? track : -1;
     over_picture->set_secondary(QString());
     over_picture->set_secondary_on(!file.isEmpty() || track >= 0);
     if (track >= 0) {
-        update_secondary_position(engine->position());
+        update_secondary_position(session_->engine()->position());
         return;
     }
     if (file.isEmpty() || refuse_special_file(file))
@@ -256,7 +258,7 @@ void MediaPlayer::fill_secondary_subtitle_menu(QMenu *menu) {
     // The same entries as the Subtitle track submenu; what cannot be drawn as a second
     // subtitle is listed but not offered: an ASS script (libass draws one alone), an image
     // track, and every embedded track on an engine that gives one track at a time.
-    const QList<nuvra::EngineTrack> tracks = engine->subtitle_tracks();
+    const QList<nuvra::EngineTrack> tracks = session_->engine()->subtitle_tracks();
     for (const SubtitleMenuEntry &entry : subtitle_menu_entries()) {
         if (entry.choice.isEmpty()) {
             menu->addSeparator();
@@ -265,7 +267,7 @@ void MediaPlayer::fill_secondary_subtitle_menu(QMenu *menu) {
         QAction *action = add_choice(entry.text, entry.choice);
         const QString file = SubtitleChoice::file_of(entry.choice);
         const int track = SubtitleChoice::track_of(entry.choice);
-        action->setEnabled(file.isEmpty() ? engine->can_show_secondary_subtitles() &&
+        action->setEnabled(file.isEmpty() ? session_->engine()->can_show_secondary_subtitles() &&
                                                 track < tracks.size() && !tracks[track].image
                                           : !nuvra::is_ass_file(file));
     }

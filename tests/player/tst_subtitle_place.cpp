@@ -334,10 +334,11 @@ void TestSubtitlePlace::secondary_embedded_track() {
     window.resize(640, 480);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.play_media(data_file("tracks.mkv"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->subtitle_tracks().size(), qsizetype(2), 10000);
+    window.session().open(data_file("tracks.mkv"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->subtitle_tracks().size(), qsizetype(2),
+                              10000);
     window.choose_subtitle(nuvra::SubtitleChoice::track_choice(0));
-    if (!window.engine->can_show_secondary_subtitles()) {
+    if (!window.session().engine()->can_show_secondary_subtitles()) {
         // Qt Multimedia gives one embedded track at a time: they are listed, not offered.
         QCOMPARE(offered(window), QStringList({"off"}));
         QSKIP("this engine gives one embedded track at a time");
@@ -349,7 +350,7 @@ void TestSubtitlePlace::secondary_embedded_track() {
                               QString::fromUtf8("عربي واحد"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(window.text_over_picture()->secondary(),
                               QString::fromUtf8("عربي اثنان"), 10000);
-    window.engine->pause();
+    window.session().engine()->pause();
     // The first keeps the band below the picture.
     QVERIFY(window.subtitle_container->isVisible());
     QVERIFY(window.subtitle_container->height() > 40);
@@ -359,9 +360,10 @@ void TestSubtitlePlace::secondary_embedded_track() {
                               QString::fromUtf8("عربي واحد"), 5000);
 
     // An ASS track as the secondary subtitle: its text, without the event's fields.
-    window.play_media(data_file("text_tracks.mkv"));
+    window.session().open(data_file("text_tracks.mkv"));
     // SubRip and ASS (GStreamer 1.22's Matroska demuxer does not read its WebVTT track).
-    QTRY_COMPARE_WITH_TIMEOUT(window.engine->subtitle_tracks().size(), qsizetype(2), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().engine()->subtitle_tracks().size(), qsizetype(2),
+                              10000);
     window.choose_subtitle(nuvra::SubtitleChoice::off_choice());
     window.reset_subtitle_delay();
     window.choose_secondary_subtitle(nuvra::SubtitleChoice::track_choice(1));
