@@ -56,6 +56,7 @@ int main(int argc, char *argv[]) {
         }
     };
     hooks.quit = [&window] { window.close(); };
+    hooks.fullscreen = [&window] { window.showFullScreen(); };
     hooks.next = [&] {
         if (current < 0 || current + 1 >= folder.size())
             return;

@@ -166,6 +166,8 @@ int main(int argc, char *argv[]) {
     hooks.window = &window;
     hooks.sink = window.video_widget->videoSink();
     hooks.band = window.subtitle_label;
+    hooks.video = window.video_widget;
+    hooks.fullscreen = [&window] { window.enter_fullscreen(); };
     // As a user pauses: a key press through the window's shortcuts, or a click on the play button.
     hooks.pause = [&window](const QByteArray &way) {
         if (way == "space") {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -260,11 +262,52 @@ void Probe::run(const QByteArray &command) {
         std::printf("stall %lld %ld\n", static_cast<long long>(watchdog_worst_ns_),
                     watchdog_ticks_);
         std::fflush(stdout);
+    } else if (command.startsWith("size ")) {
+        resize_video(command.mid(5));
     } else if (command == "quit") {
         hooks_.quit();
     } else if (!hooks_.command || !hooks_.command(command)) {
         std::fprintf(stderr, "unknown command: %s\n", command.constData());
     }
+}
+
+void Probe::resize_video(const QByteArray &size) {
+    QWidget *window = hooks_.window;
+    QWidget *video = hooks_.video ? hooks_.video : window;
+    const bool fullscreen = size == "fullscreen";
+    QSize wanted;
+    if (fullscreen) {
+        wanted = window->screen()->geometry().size();
+        // Without a window manager nothing gives a fullscreen window the screen's size: the
+        // window takes it first (a top-level window given a geometry leaves fullscreen).
+        window->setGeometry(window->screen()->geometry());
+        hooks_.fullscreen();
+    } else {
+        const QList<QByteArray> sides = size.split('x');
+        wanted = sides.size() == 2 ? QSize(sides[0].toInt(), sides[1].toInt()) : QSize();
+    }
+    delete resize_poll_;
+    resize_poll_ = new QTimer(this);
+    const qint64 deadline = monotonic_ns() + 15000000000LL;
+    // The layout takes a few passes to settle: the size must hold for two polls in a row.
+    auto held = std::make_shared<int>(0);
+    connect(resize_poll_, &QTimer::timeout, this,
+            [this, window, video, wanted, fullscreen, deadline, held] {
+                const bool there = video->size() == wanted;
+                *held = there ? *held + 1 : 0;
+                if (*held >= 2 || !wanted.isValid() || monotonic_ns() > deadline) {
+                    resize_poll_->stop();
+                    const QPoint at = video->mapTo(window, QPoint(0, 0));
+                    std::printf("sized %d %d %llu %d %d\n", video->width(), video->height(),
+                                static_cast<unsigned long long>(window->winId()), at.x(), at.y());
+                    std::fflush(stdout);
+                    return;
+                }
+                // The window's own parts (menu, controls, borders) keep their size.
+                if (!there && !fullscreen)
+                    window->resize(window->size() + wanted - video->size());
+            });
+    resize_poll_->start(50);
 }
 
 void Probe::report() {

@@ -30,12 +30,18 @@
 //                   and how many times it fired;
 //   active <0|1>    after "activate": whether the window became the active one (the Space and
 //                   Next keys go through its shortcuts);
+//   sized <w> <h> <window id> <x> <y>
+//                   after "size WxH" or "size fullscreen": the video area (Hooks::video) is
+//                   that size, or the whole screen (the window in fullscreen as its key puts it,
+//                   then given the screen's geometry, as a window manager would, and the
+//                   program's own controls gone), or 15 s have passed; its size then, the
+//                   top-level window's X id and the video area's place in it;
 //   cue <start_ms> <clock_ms>
 //                   for every embedded text cue the program reports (engine_cue): the cue's start
 //                   and the playback clock when the band first paints it, taken from the last
 //                   frame that reached the sink (its own time plus the time since it came);
 // and it reads the commands "pause WAY", "report", "next", "open URL", "activate", "watch",
-// "stall", any
+// "stall", "size WxH|fullscreen", any
 // command the program adds (Hooks::command) and "quit" on standard input (end of input quits
 // too, so that a probe never outlives its runner). With BENCH_PROBE_VERBOSE set in its
 // environment, each counted paint and update is also written on stderr, with its time in ms.
@@ -70,7 +76,9 @@ public:
         std::function<void(const QByteArray &url)> open; // opens a file or a URL and plays it
         // A command the probe does not know; false when the program does not know it either.
         std::function<bool(const QByteArray &command)> command;
-        QWidget *band = nullptr; // where embedded text cues show (the player's subtitle band)
+        QWidget *band = nullptr;  // where embedded text cues show (the player's subtitle band)
+        QWidget *video = nullptr; // the video area; the window itself when null
+        std::function<void()> fullscreen; // enters fullscreen as the program's own key does
     };
 
     // Watches every event of the GUI thread and starts reading commands.
@@ -93,6 +101,7 @@ private:
     void run(const QByteArray &command);
     void report();
     void watchdog_tick();
+    void resize_video(const QByteArray &size);
 
     Hooks hooks_;
     bool exposed_ = false;
@@ -118,6 +127,8 @@ private:
     long watchdog_ticks_ = 0;
     // The cue waiting for the band's first paint; -1 for none.
     qint64 pending_cue_ms_ = -1;
+    // The video area's size asked for by "size", followed until it holds.
+    QTimer *resize_poll_ = nullptr;
 };
 
 } // namespace bench

@@ -14,6 +14,7 @@
 // Needs a display (bench/run starts it under xvfb-run); every run of a program gets its own
 // temporary HOME.
 
+#include "host.h"
 #include "timing.h"
 
 #include <QByteArray>
@@ -35,6 +36,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+using namespace host;
 
 namespace {
 
@@ -66,125 +69,6 @@ constexpr int sweep_ms = 3000;
 constexpr double endurance_memory_ratio = 1.10;
 // The longest the window may not answer while a file whose opens take 2 s each starts.
 constexpr double slow_open_stall_limit_ms = 20;
-
-qint64 monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void sleep_until(qint64 deadline_ns) {
-    timespec until{};
-    until.tv_sec = time_t(deadline_ns / 1000000000);
-    until.tv_nsec = long(deadline_ns % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
-    }
-}
-
-void progress(const QString &text) {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-}
-
-QByteArray read_proc(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// VmHWM of the process in MiB, or nullopt.
-std::optional<double> peak_memory_mib(qint64 pid) {
-    for (const QByteArray &line : read_proc(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return std::nullopt;
-}
-
-// utime + stime of the process in seconds (/proc/<pid>/stat, in clock ticks).
-std::optional<double> cpu_seconds_stat(qint64 pid) {
-    const QByteArray stat = read_proc(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype name_end = stat.lastIndexOf(')');
-    if (name_end < 0)
-        return std::nullopt;
-    // After the name come the fields from the third on: utime and stime are the 14th and 15th.
-    const QList<QByteArray> fields = stat.mid(name_end + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// One program under measurement, talking the probe's line protocol (probe.h).
-class Child {
-public:
-    Child(const QString &program, const QStringList &arguments, const QString &log_path,
-          const QProcessEnvironment &environment) {
-        process_.setProgram(program);
-        process_.setArguments(arguments);
-        process_.setProcessEnvironment(environment);
-        process_.setStandardErrorFile(log_path, QIODevice::Append);
-    }
-
-    ~Child() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    bool start() {
-        started_ns_ = monotonic_ns();
-        process_.start();
-        return process_.waitForStarted(10000);
-    }
-
-    qint64 started_ns() const { return started_ns_; }
-    qint64 pid() const { return process_.processId(); }
-
-    // The rest of the first line that starts with `key` and a space; nullopt after `timeout_ms`
-    // or when the program ends.
-    std::optional<QByteArray> wait_for(const QByteArray &key, int timeout_ms) {
-        const qint64 deadline = monotonic_ns() + qint64(timeout_ms) * 1000000;
-        while (true) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line.startsWith(key + ' '))
-                    return line.mid(key.size() + 1);
-            }
-            const qint64 left_ms = (deadline - monotonic_ns()) / 1000000;
-            if (left_ms <= 0 || process_.state() != QProcess::Running)
-                return std::nullopt;
-            process_.waitForReadyRead(int(std::min<qint64>(left_ms, 1000)));
-        }
-    }
-
-    // The next line the program prints, nullopt after `timeout_ms` or when the program ends.
-    std::optional<QByteArray> read_line(int timeout_ms) {
-        const qint64 deadline = monotonic_ns() + qint64(timeout_ms) * 1000000;
-        while (!process_.canReadLine()) {
-            const qint64 left_ms = (deadline - monotonic_ns()) / 1000000;
-            if (left_ms <= 0 || process_.state() != QProcess::Running)
-                return std::nullopt;
-            process_.waitForReadyRead(int(std::min<qint64>(left_ms, 1000)));
-        }
-        return process_.readLine().trimmed();
-    }
-
-    void send(const QByteArray &command) {
-        process_.write(command + '\n');
-        process_.waitForBytesWritten(1000);
-    }
-
-    // Asks the program to close its window and waits; true when it ended by itself with 0.
-    bool quit() {
-        send("quit");
-        if (!process_.waitForFinished(15000))
-            return false;
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-
-private:
-    QProcess process_;
-    qint64 started_ns_ = 0;
-};
 
 struct FileCalls {
     int gui_thread = 0; // made by the GUI thread, the one that runs the window's code
@@ -286,23 +170,10 @@ public:
     Runner(QString bin, QString clip, QString work) : bin_(bin), clip_(clip), work_(work) {}
 
     bool prepare() {
-        QDir(work_ + "/logs").removeRecursively();
-        if (!QDir().mkpath(work_ + "/logs") || !QDir().mkpath(work_ + "/cache"))
+        const auto environment = prepare_work(work_);
+        if (!environment)
             return false;
-        environment_ = QProcessEnvironment::systemEnvironment();
-        // Settings, positions and everything else a program keeps goes under its own HOME; only
-        // the caches (GStreamer's plugin registry, fonts, shaders) are shared between the runs,
-        // as on a desktop where the programs have run before.
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            environment_.remove(name);
-        environment_.insert("XDG_CACHE_HOME", work_ + "/cache");
-        environment_.insert("QT_QPA_PLATFORM", "xcb");
-        if (!environment_.contains("XDG_RUNTIME_DIR")) {
-            const QString runtime = work_ + "/runtime";
-            QDir().mkpath(runtime);
-            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            environment_.insert("XDG_RUNTIME_DIR", runtime);
-        }
+        environment_ = *environment;
         return true;
     }
 
@@ -1127,6 +998,11 @@ int main(int argc, char *argv[]) {
         print_table_row(figure, unit, triple(s, 2), "", "", "", target,
                         verdict({{"", s.median < limit}}));
     };
+    // A figure without a target.
+    auto information_row = [&](const QByteArray &key, const QString &figure) {
+        print_table_row(figure, "ms", triple(runner.rows_[key], 2), "", "", "", "(information)",
+                        "");
+    };
     print_table_row("core library (no engine)", "", "  median      min      max", "", "", "", "",
                     "");
     single("srt_parse", "SubRip parse, 50,000 cues", "ms", 20, "< 20 ms");
@@ -1135,8 +1011,7 @@ int main(int argc, char *argv[]) {
     single("vtt_crlf_parse", "WebVTT parse, 50,000 cues, CR LF", "ms", 40, "< 40 ms");
     single("ttml_nested_parse", "TTML parse, 50,000 cues, dur, nested", "ms", 80, "< 80 ms");
     single("line_feeds_20mb", "CR LF to LF, 20 MB text", "ms", 100, "< 100 ms");
-    print_table_row("  machine floor: first touch of a fresh result", "ms",
-                    triple(runner.rows_["first_touch_result"], 2), "", "", "", "(information)", "");
+    information_row("first_touch_result", "  machine floor: first touch of a fresh result");
     single("subtitle_lookup", "subtitle lookup at the last of 50,000 cues", "us", 100, "< 100 us");
     single("positions_rewrite", "set_position, 10,000-entry file rewritten", "ms", 20, "< 20 ms");
     // Drawn off the GUI thread; a frame's budget at 25 frames a second is 40 ms.
@@ -1144,6 +1019,11 @@ int main(int argc, char *argv[]) {
            "< 10 ms");
     single("ass_frame_1080", "ASS frame, six events, 1920x1080 (libass + blend)", "ms", 20,
            "< 20 ms");
+    // The GUI thread's part of the same frame: the overlay takes the picture and paints it.
+    information_row("ass_composite_small", "  overlay's paint, 716x403 (GUI thread)");
+    information_row("ass_composite_shaped_small", "  shaped overlay's shape + paint, 716x403");
+    information_row("ass_composite_1080", "  overlay's paint, 1920x1080 (GUI thread)");
+    information_row("ass_composite_shaped_1080", "  shaped overlay's shape + paint, 1920x1080");
 
     std::printf("first runs of their processes, left out above: SubRip %.1f ms, WebVTT %.1f ms, "
                 "TTML %.1f ms, lookup %.1f us, set_position %.1f ms\n",
