@@ -9,7 +9,6 @@
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
 #include "storage/track_choice_store.h"
-#include "subtitles/ass_renderer.h"
 #include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_placement.h"
 #include "subtitles/subtitle_worker.h"
@@ -255,9 +254,9 @@ void MediaPlayer::fill_secondary_subtitle_menu(QMenu *menu) {
         return action;
     };
     add_choice(ui_text("subtitles_off"), SubtitleChoice::off_choice());
-    // The same entries as the Subtitle track submenu; what cannot be drawn as a second
-    // subtitle is listed but not offered: an ASS script (libass draws one alone), an image
-    // track, and every embedded track on an engine that gives one track at a time.
+    // The same entries as the Subtitle track submenu (an ASS script shows as its text, as mpv
+    // shows a secondary one); what cannot be drawn as a second subtitle is listed but not
+    // offered: an image track, and every embedded track on an engine that gives one at a time.
     const QList<nuvra::EngineTrack> tracks = session_->engine()->subtitle_tracks();
     for (const SubtitleMenuEntry &entry : subtitle_menu_entries()) {
         if (entry.choice.isEmpty()) {
@@ -267,9 +266,8 @@ void MediaPlayer::fill_secondary_subtitle_menu(QMenu *menu) {
         QAction *action = add_choice(entry.text, entry.choice);
         const QString file = SubtitleChoice::file_of(entry.choice);
         const int track = SubtitleChoice::track_of(entry.choice);
-        action->setEnabled(file.isEmpty() ? session_->engine()->can_show_secondary_subtitles() &&
-                                                track < tracks.size() && !tracks[track].image
-                                          : !nuvra::is_ass_file(file));
+        action->setEnabled(!file.isEmpty() || (session_->engine()->can_show_secondary_subtitles() &&
+                                               track < tracks.size() && !tracks[track].image));
     }
     connect(subtitle_choice.get(), &SubtitleChoice::secondary_changed, group,
             [group](const QString &choice) {

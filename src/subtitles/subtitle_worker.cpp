@@ -2,6 +2,7 @@
 
 #include "media/media_utils.h"
 #include "platform/app_environment.h"
+#include "subtitles/ass_dialogue.h"
 #include "subtitles/srt_reader.h"
 #include "subtitles/ttml_reader.h"
 #include "subtitles/vtt_reader.h"
@@ -39,6 +40,9 @@ SubtitleCueList SubtitleWorker::load_cues() const {
         return load_vtt_file();
     if (extension == QLatin1String(".ttml") || extension == QLatin1String(".xml"))
         return load_ttml_file();
+    // An ASS/SSA script shown as text (libass draws the first subtitle's scripts itself).
+    if (extension == QLatin1String(".ass") || extension == QLatin1String(".ssa"))
+        return nuvra::read_ass_dialogue_file(file, encoding, &is_running);
     return nuvra::read_srt_file(file, encoding, &is_running);
 }
 

@@ -15,7 +15,8 @@
 
 // Reads one subtitle file into cues on its own thread and answers, for each playback position the
 // window reports, which text belongs there. The file's extension picks the reader: ".vtt" WebVTT,
-// ".ttml" and ".xml" TTML, anything else SubRip.
+// ".ttml" and ".xml" TTML, ".ass" and ".ssa" the script's dialogue as plain text, anything else
+// SubRip.
 //
 // The cue list is built on the worker thread and published once, complete; until then (and for
 // good when loading fails or finds nothing) update_position does nothing. After loading the

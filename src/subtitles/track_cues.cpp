@@ -1,5 +1,7 @@
 #include "subtitles/track_cues.h"
 
+#include "subtitles/ass_dialogue.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -15,11 +17,7 @@ QString TrackCues::ass_event_text(const QByteArray &packet) {
             return QString();
         ++at;
     }
-    QString text = QString::fromUtf8(packet.mid(at));
-    text.replace(QLatin1String("\\N"), QLatin1String("\n"));
-    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    text.replace(QLatin1String("\\h"), QLatin1String(" "));
-    return text;
+    return ass_text_with_breaks(QString::fromUtf8(packet.mid(at)));
 }
 
 void TrackCues::add(const QByteArray &packet, qint64 start_ms, qint64 duration_ms, bool ass) {

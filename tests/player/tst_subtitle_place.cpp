@@ -83,6 +83,18 @@ const QByteArray whole_clip = "1\n00:00:00,000 --> 00:00:30,000\nMMMM\n";
 const QByteArray two_cues = "1\n00:00:00,000 --> 00:00:05,000\nUN\n\n"
                             "2\n00:00:05,000 --> 00:00:30,000\nDEUX\n";
 
+// The entries of the secondary subtitle menu offered now, by their choice.
+QStringList offered(MediaPlayer &window) {
+    QMenu menu;
+    window.fill_secondary_subtitle_menu(&menu);
+    QStringList choices;
+    for (const QAction *action : menu.actions()) {
+        if (!action->isSeparator() && action->isEnabled())
+            choices << action->data().toString();
+    }
+    return choices;
+}
+
 } // namespace
 
 class TestSubtitlePlace : public QObject {
@@ -250,7 +262,10 @@ void TestSubtitlePlace::styled_subtitles_scaled_in_their_places() {
 }
 
 void TestSubtitlePlace::secondary_subtitle_at_the_top_kept_for_the_file() {
-    Film film({{"Clip.srt", whole_clip}, {"Clip.fr.srt", two_cues}});
+    Film film(
+        {{"Clip.srt", whole_clip},
+         {"Clip.fr.srt", two_cues},
+         {"Clip.de.ass", "[Events]\nDialogue: 0,0:00:00.00,0:00:30.00,Default,,0,0,0,,EINS\n"}});
     const QString second = film.dir.filePath("Clip.fr.srt");
     {
         MediaPlayer window;
@@ -272,6 +287,9 @@ void TestSubtitlePlace::secondary_subtitle_at_the_top_kept_for_the_file() {
         QCOMPARE(entries.first(), QString("Off"));
         QVERIFY(menu.actions().first()->isChecked());
         QVERIFY(french && french->isEnabled());
+        // An ASS script is offered too, shown as its text.
+        QVERIFY(offered(window).contains(
+            nuvra::SubtitleChoice::file_choice(film.dir.filePath("Clip.de.ass"))));
         french->trigger();
         QVERIFY(french->isChecked());
 
@@ -314,18 +332,6 @@ void TestSubtitlePlace::secondary_subtitle_at_the_top_kept_for_the_file() {
         QVERIFY(!window.text_over_picture()->secondary_on());
         QTRY_VERIFY_WITH_TIMEOUT(bounds_of(drawn(window), text_colour).isEmpty(), 5000);
     }
-}
-
-// The entries of the secondary subtitle menu offered now, by their choice.
-QStringList offered(MediaPlayer &window) {
-    QMenu menu;
-    window.fill_secondary_subtitle_menu(&menu);
-    QStringList choices;
-    for (const QAction *action : menu.actions()) {
-        if (!action->isSeparator() && action->isEnabled())
-            choices << action->data().toString();
-    }
-    return choices;
 }
 
 void TestSubtitlePlace::secondary_embedded_track() {

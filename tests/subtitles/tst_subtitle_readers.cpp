@@ -1,7 +1,9 @@
-// The SubRip, WebVTT and TTML readers as plain functions of text, bytes and files.
+// The SubRip, WebVTT and TTML readers, and ASS dialogue read as text, as plain functions of text,
+// bytes and files.
 
 #include "test_support.h"
 
+#include "subtitles/ass_dialogue.h"
 #include "subtitles/cue_markup.h"
 #include "subtitles/srt_reader.h"
 #include "subtitles/ttml_reader.h"
@@ -74,6 +76,8 @@ private slots:
     void ttml_is_read_as_utf8();
     void ttml_failures_data();
     void ttml_failures();
+    void ass_dialogue_as_text_data();
+    void ass_dialogue_as_text();
 };
 
 void TestSubtitleReaders::srt_items_data() {
@@ -555,6 +559,37 @@ void TestSubtitleReaders::ttml_failures() {
     QVERIFY(cues.isEmpty());
     QCOMPARE(printed.size(), 1);
     QVERIFY2(printed.first().startsWith("Error loading TTML file: "), qPrintable(printed.first()));
+}
+
+void TestSubtitleReaders::ass_dialogue_as_text_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<SubtitleCueList>("cues");
+    const QString header =
+        "[Script Info]\nDialogue: 0,0:00:00.00,0:00:09.00,D,,0,0,0,,not an event\n";
+    QTest::newRow("usual format, out of order, commas and breaks in the text")
+        << header + "[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                    "MarginV, Effect, Text\r\n"
+                    "Dialogue: 0,0:00:05.50,0:00:07.00,Default,,0,0,0,,Later, then\\Nnext\r\n"
+                    "Comment: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a comment\r\n"
+                    "Dialogue: 0,1:02:03.25,1:02:04.00,Default,,0,0,0,,{\\i1}Late\\hnight\r\n"
+                    "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,First\r\n"
+        << SubtitleCueList{cue(1000, 2000, "First"), cue(5500, 7000, "Later, then\nnext"),
+                           cue(3723250, 3724000, "{\\i1}Late night")};
+    QTest::newRow("own field order, broken lines skipped")
+        << QString("[Events]\nFormat: Start, End, Text\n"
+                   "Dialogue: 0:00:03.00,0:00:04.00,Three\n"
+                   "Dialogue: 0:00:x,0:00:04.00,bad time\n"
+                   "Dialogue: 0:00:05.00,0:00:04.00,ends before it starts\n"
+                   "Dialogue: 0:00:06.00\n"
+                   "Dialogue: 0:00:07.00,0:00:08.00,  \n")
+        << SubtitleCueList{cue(3000, 4000, "Three")};
+    QTest::newRow("no events") << QString("[Script Info]\nTitle: x\n") << SubtitleCueList{};
+}
+
+void TestSubtitleReaders::ass_dialogue_as_text() {
+    QFETCH(QString, script);
+    QFETCH(SubtitleCueList, cues);
+    QCOMPARE(nuvra::parse_ass_dialogue(script), cues);
 }
 
 NUVRA_TEST_MAIN(TestSubtitleReaders)

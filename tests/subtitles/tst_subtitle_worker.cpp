@@ -85,7 +85,11 @@ void TestSubtitleWorker::reader_follows_the_extension_data() {
     QTest::newRow("ttml") << "movie.ttml" << QByteArray(ttml_text) << "From TTML";
     QTest::newRow("upper-case XML") << "movie.XML" << QByteArray(ttml_text) << "From TTML";
     QTest::newRow("txt as SubRip") << "movie.txt" << QByteArray(srt_text) << "From SubRip";
-    QTest::newRow("ass as SubRip") << "movie.ass" << QByteArray(srt_text) << "From SubRip";
+    // An ASS/SSA script's dialogue as text (the secondary subtitle; libass draws the first).
+    QTest::newRow("ssa as text")
+        << "movie.SSA"
+        << QByteArray("[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,From ASS\n")
+        << "From ASS";
     QTest::newRow("no extension") << "movie" << QByteArray(srt_text) << "From SubRip";
 }
 
