@@ -74,6 +74,34 @@ void set_colorimetry(QVideoFrameFormat &format, const GstVideoInfo &info) {
         format.setColorRange(QVideoFrameFormat::ColorRange_Video);
 }
 
+bool complete_colorimetry(GstVideoInfo &info, const GstCaps *caps) {
+    if (!GST_VIDEO_INFO_IS_YUV(&info) || !caps || gst_caps_get_size(caps) == 0)
+        return false;
+    GstVideoColorimetry told{};
+    const char *text = gst_structure_get_string(gst_caps_get_structure(caps, 0), "colorimetry");
+    if (!text || !gst_video_colorimetry_from_string(&told, text))
+        told = GstVideoColorimetry{};
+    GstVideoColorimetry &colorimetry = info.colorimetry;
+    bool changed = false;
+    if (told.matrix == GST_VIDEO_COLOR_MATRIX_UNKNOWN) {
+        const bool hd = GST_VIDEO_INFO_WIDTH(&info) >= 1280 || GST_VIDEO_INFO_HEIGHT(&info) > 576;
+        colorimetry.matrix = hd ? GST_VIDEO_COLOR_MATRIX_BT709 : GST_VIDEO_COLOR_MATRIX_BT601;
+        changed = true;
+    }
+    if (told.range == GST_VIDEO_COLOR_RANGE_UNKNOWN) {
+        colorimetry.range = GST_VIDEO_COLOR_RANGE_16_235;
+        changed = true;
+    }
+    return changed;
+}
+
+bool qt_converts_colours_right(const GstVideoInfo &info) {
+    if (!GST_VIDEO_INFO_IS_YUV(&info))
+        return true;
+    return info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT601 &&
+           info.colorimetry.range != GST_VIDEO_COLOR_RANGE_0_255;
+}
+
 // A GStreamer sample as a frame the video widget draws: one copy, plane by plane, honouring
 // both sides' strides (Qt 6.4 has no public way to wrap the buffer).
 QVideoFrame to_video_frame(GstSample *sample) {
@@ -131,6 +159,41 @@ QVideoFrame to_video_frame(GstSample *sample) {
                 qint64((GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)) / GST_USECOND));
     }
     return frame;
+}
+
+QImage upright_image(GstSample *sample) {
+    GstCaps *caps = sample ? gst_sample_get_caps(sample) : nullptr;
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps))
+        return {};
+    int width = GST_VIDEO_INFO_WIDTH(&info);
+    const int height = GST_VIDEO_INFO_HEIGHT(&info);
+    if (GST_VIDEO_INFO_PAR_N(&info) > 0 && GST_VIDEO_INFO_PAR_D(&info) > 0)
+        width = int(gst_util_uint64_scale_int_round(guint64(width), GST_VIDEO_INFO_PAR_N(&info),
+                                                    GST_VIDEO_INFO_PAR_D(&info)));
+    GstCaps *target = gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, std::max(1, width),
+        "height", G_TYPE_INT, height, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    GError *error = nullptr;
+    GstSample *converted = gst_video_convert_sample(sample, target, GST_CLOCK_TIME_NONE, &error);
+    gst_caps_unref(target);
+    if (error)
+        g_error_free(error);
+    if (!converted)
+        return {};
+    QImage image;
+    GstVideoInfo out;
+    GstVideoFrame frame;
+    if (gst_video_info_from_caps(&out, gst_sample_get_caps(converted)) &&
+        gst_video_frame_map(&frame, &out, gst_sample_get_buffer(converted), GST_MAP_READ)) {
+        image = QImage(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                       GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                       GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32)
+                    .copy();
+        gst_video_frame_unmap(&frame);
+    }
+    gst_sample_unref(converted);
+    return image;
 }
 
 // Pango markup as the simple tags the subtitle band understands: <b>, <i>, <u> and <s> stay,

@@ -2,6 +2,7 @@
 
 #include "engine/media_engine.h"
 
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <QVideoFrame>
@@ -17,8 +18,22 @@ namespace nuvra::gst {
 QVideoFrameFormat::PixelFormat qt_pixel_format(GstVideoFormat format);
 // The stream's matrix and range on a Qt frame format.
 void set_colorimetry(QVideoFrameFormat &format, const GstVideoInfo &info);
+// The matrix and range a stream that does not say is taken to have, as the peers take it: BT.709
+// for HD (at least 1280 pixels wide, or more than 576 lines: a 1280x544 crop of a 720p film is
+// HD), BT.601 for SD, limited range. `info` is read from `caps`, where GStreamer already filled
+// in a matrix of its own choice (by the height alone): only what the caps leave out is
+// replaced. True when something was.
+bool complete_colorimetry(GstVideoInfo &info, const GstCaps *caps);
+// True when Qt 6.4's video shaders convert the stream to RGB with the right matrix: BT.601 at
+// limited range only (its BT.709 matrix has the green row's Cb and Cr weights swapped, which
+// turns red orange, and its full-range matrices are off as well); RGB needs no matrix.
+bool qt_converts_colours_right(const GstVideoInfo &info);
 // A GStreamer sample as a frame the video widget draws; invalid when the sample is not one.
 QVideoFrame to_video_frame(GstSample *sample);
+// A decoded frame as a 32-bit RGB image at its display size (the pixels' shape made square by
+// widening or narrowing it, the height kept), converted with the stream's matrix and range;
+// null when it cannot be converted.
+QImage upright_image(GstSample *sample);
 // Pango markup as the simple tags the subtitle band understands.
 QString simple_markup(const QString &markup);
 // A tag's text, trimmed; empty when the list has none.

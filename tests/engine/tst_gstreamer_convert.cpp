@@ -26,6 +26,8 @@ private slots:
     void frames_keep_strides_colours_and_times();
     void error_classes_data();
     void error_classes();
+    void untold_colours_follow_the_size_data();
+    void untold_colours_follow_the_size();
 };
 
 void TestGStreamerConvert::markup_keeps_the_simple_tags_data() {
@@ -232,3 +234,46 @@ void TestGStreamerConvert::error_classes() {
 
 QTEST_GUILESS_MAIN(TestGStreamerConvert)
 #include "tst_gstreamer_convert.moc"
+
+// What a stream says of its colours is kept; what it leaves out is taken as the peers take it
+// (mpv: BT.709 from 1280 pixels across or past 576 lines), on both sides of that line. Only
+// BT.601 at limited range is left to Qt 6.4's shaders.
+void TestGStreamerConvert::untold_colours_follow_the_size_data() {
+    QTest::addColumn<QString>("caps");
+    QTest::addColumn<int>("matrix");
+    QTest::addColumn<int>("range");
+    QTest::addColumn<bool>("qt_right");
+    const int bt601 = GST_VIDEO_COLOR_MATRIX_BT601, bt709 = GST_VIDEO_COLOR_MATRIX_BT709;
+    const int limited = GST_VIDEO_COLOR_RANGE_16_235, full = GST_VIDEO_COLOR_RANGE_0_255;
+    const QString raw = QStringLiteral("video/x-raw, format=I420, framerate=25/1, ");
+    QTest::newRow("1280x544, untold: HD by its width")
+        << raw + "width=1280, height=544, colorimetry=2:0:0:0" << bt709 << limited << false;
+    QTest::newRow("1279x576, untold: SD")
+        << raw + "width=1279, height=576, colorimetry=2:0:0:0" << bt601 << limited << true;
+    QTest::newRow("720x577, untold: HD by its height")
+        << raw + "width=720, height=577, colorimetry=2:0:0:0" << bt709 << limited << false;
+    QTest::newRow("no range either")
+        << raw + "width=720, height=576, colorimetry=0:0:0:0" << bt601 << limited << true;
+    QTest::newRow("BT.601 told, at 1080p, stays")
+        << raw + "width=1920, height=1080, colorimetry=bt601" << bt601 << limited << true;
+    QTest::newRow("BT.709 told, at SD, stays")
+        << raw + "width=640, height=360, colorimetry=bt709" << bt709 << limited << false;
+    QTest::newRow("full range told stays")
+        << raw + "width=1280, height=720, colorimetry=1:4:0:0" << bt601 << full << false;
+}
+
+void TestGStreamerConvert::untold_colours_follow_the_size() {
+    QFETCH(QString, caps);
+    QFETCH(int, matrix);
+    QFETCH(int, range);
+    QFETCH(bool, qt_right);
+    GstCaps *parsed = gst_caps_from_string(caps.toUtf8().constData());
+    QVERIFY(parsed);
+    GstVideoInfo info;
+    QVERIFY(gst_video_info_from_caps(&info, parsed));
+    nuvra::gst::complete_colorimetry(info, parsed);
+    gst_caps_unref(parsed);
+    QCOMPARE(int(info.colorimetry.matrix), matrix);
+    QCOMPARE(int(info.colorimetry.range), range);
+    QCOMPARE(nuvra::gst::qt_converts_colours_right(info), qt_right);
+}
