@@ -19,6 +19,7 @@
 #include "player/media_player.h"
 #include "widgets/clickable_slider.h"
 #include "widgets/seek_bar_preview.h"
+#include "widgets/video_view.h"
 
 #include "probe.h"
 

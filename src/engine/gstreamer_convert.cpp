@@ -6,6 +6,7 @@
 #include <gst/tag/tag.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace nuvra::gst {
@@ -159,6 +160,22 @@ QVideoFrame to_video_frame(GstSample *sample) {
                 qint64((GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)) / GST_USECOND));
     }
     return frame;
+}
+
+QSize fitted_size(const GstVideoInfo &info, const QSize &box) {
+    const int height = GST_VIDEO_INFO_HEIGHT(&info);
+    double width = GST_VIDEO_INFO_WIDTH(&info);
+    if (GST_VIDEO_INFO_PAR_N(&info) > 0 && GST_VIDEO_INFO_PAR_D(&info) > 0)
+        width = width * GST_VIDEO_INFO_PAR_N(&info) / GST_VIDEO_INFO_PAR_D(&info);
+    if (box.isEmpty() || width <= 0 || height <= 0)
+        return box;
+    const double scale = std::min(box.width() / width, double(box.height()) / height);
+    const QSize fitted(std::max(1, int(std::lround(width * scale))),
+                       std::max(1, int(std::lround(height * scale))));
+    if (std::abs(fitted.width() - box.width()) <= 1 &&
+        std::abs(fitted.height() - box.height()) <= 1)
+        return box;
+    return fitted;
 }
 
 QImage upright_image(GstSample *sample) {

@@ -3,6 +3,7 @@
 #include "engine/media_engine.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QVideoFrame>
@@ -30,6 +31,9 @@ bool complete_colorimetry(GstVideoInfo &info, const GstCaps *caps);
 bool qt_converts_colours_right(const GstVideoInfo &info);
 // A GStreamer sample as a frame the video widget draws; invalid when the sample is not one.
 QVideoFrame to_video_frame(GstSample *sample);
+// The size a frame of `info` is scaled to inside `box` (device pixels), its display shape kept
+// (the pixels made square); `box` itself when it has that shape to a pixel already.
+QSize fitted_size(const GstVideoInfo &info, const QSize &box);
 // A decoded frame as a 32-bit RGB image at its display size (the pixels' shape made square by
 // widening or narrowing it, the height kept), converted with the stream's matrix and range;
 // null when it cannot be converted.

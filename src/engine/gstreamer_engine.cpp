@@ -12,8 +12,10 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
+#include <QThreadPool>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -22,6 +24,10 @@
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -65,9 +71,22 @@ gst::ErrorOrigin error_origin(GstMessage *message, const QUrl &source) {
 } // namespace
 
 GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
+#ifdef __GLIBC__
+    // The frames the raster path delivers are a megabyte and more each, allocated on the
+    // streaming threads, which are new with every media. glibc serves each new thread from an
+    // arena of its own (up to eight a core) and keeps what is freed in it: 500 files in a row
+    // grew the process by 12 MiB instead of 2. A few arenas, shared, bound that; the frames still
+    // come from the heap (a fresh mapping for each 1080p frame would cost 3 ms of page faults),
+    // and small blocks from each thread's own cache.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     qRegisterMetaType<nuvra::EngineCue>();
+    qRegisterMetaType<nuvra::EngineVideoShape>();
+    // One thread for rescaling a paused picture, gone soon after.
+    rescale_pool_.setMaxThreadCount(1);
+    rescale_pool_.setExpiryTimeout(100);
     gst::init();
-    pipeline_ = std::make_unique<Pipeline>(this);
+    pipeline_ = std::make_unique<Pipeline>(this, video_output_size_);
     position_timer_.setInterval(position_interval_ms);
     connect(&position_timer_, &QTimer::timeout, this, &GStreamerEngine::emit_position);
     cue_end_timer_.setSingleShot(true);
@@ -116,7 +135,7 @@ void GStreamerEngine::rebuild_pipeline() {
     join_stopped();
     pipeline_->retire();
     retiring_.push_back(std::move(pipeline_));
-    pipeline_ = std::make_unique<Pipeline>(this);
+    pipeline_ = std::make_unique<Pipeline>(this, video_output_size_);
     selected_ids_.clear();
     if (!pipeline_->playbin)
         return;
@@ -164,6 +183,71 @@ void GStreamerEngine::set_video_sink(QVideoSink *sink) {
         pipeline_->deliver_frames = sink != nullptr;
 }
 
+void GStreamerEngine::set_video_output_size(const QSize &size) {
+    if (video_output_size_ == size)
+        return;
+    video_output_size_ = size;
+    if (!pipeline_)
+        return;
+    pipeline_->set_output_size(size);
+    // Playing, the next frame comes at the new size. Paused, none comes: the frame on show is
+    // scaled again from its decoded picture on a worker thread, so a resize or a full screen
+    // shows it sharp.
+    if (state_ != State::Paused || size.isEmpty() || !video_sink_)
+        return;
+    GstSample *sample = pipeline_->ref_decoded_sample();
+    if (!sample)
+        return;
+    QPointer<GStreamerEngine> engine(this);
+    const int generation = pipeline_->generation.load();
+    rescale_pool_.start([engine, generation, sample, size] {
+        QVideoFrame frame;
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
+            const QSize fitted = gst::fitted_size(info, size);
+            GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx",
+                                                "width", G_TYPE_INT, fitted.width(), "height",
+                                                G_TYPE_INT, fitted.height(), "pixel-aspect-ratio",
+                                                GST_TYPE_FRACTION, 1, 1, nullptr);
+            if (GstSample *scaled =
+                    gst_video_convert_sample(sample, caps, GST_CLOCK_TIME_NONE, nullptr)) {
+                frame = gst::to_video_frame(scaled);
+                gst_sample_unref(scaled);
+            }
+            gst_caps_unref(caps);
+        }
+        gst_sample_unref(sample);
+        if (!frame.isValid())
+            return;
+        QMetaObject::invokeMethod(
+            engine.data(),
+            [engine, generation, frame, size] {
+                // Only for the same media, still at rest and still wanted at that size.
+                if (engine && engine->pipeline_ &&
+                    engine->pipeline_->generation.load() == generation &&
+                    engine->state_ != State::Playing && engine->video_output_size_ == size &&
+                    engine->video_sink_)
+                    engine->video_sink_->setVideoFrame(frame);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void GStreamerEngine::set_video_shape(const EngineVideoShape &shape) {
+    if (video_shape_ == shape)
+        return;
+    video_shape_ = shape;
+    emit video_shape_changed(shape);
+}
+
+std::function<QImage()> GStreamerEngine::frame_grabber() const {
+    GstSample *sample = pipeline_ ? pipeline_->ref_decoded_sample() : nullptr;
+    if (!sample)
+        return {};
+    std::shared_ptr<GstSample> kept(sample, [](GstSample *s) { gst_sample_unref(s); });
+    return [kept]() { return gst::upright_image(kept.get()); };
+}
+
 void GStreamerEngine::show_latest_frame() {
     QVideoFrame frame;
     {
@@ -197,6 +281,7 @@ void GStreamerEngine::reset_media_state() {
     set_duration(0);
     set_seekable(false);
     set_has_video(false);
+    set_video_shape({});
     if (last_position_ms_ != 0) {
         last_position_ms_ = 0;
         emit position_changed(0);

@@ -32,6 +32,9 @@ public:
 
     QString name() const override { return QStringLiteral("gstreamer"); }
     void set_video_sink(QVideoSink *sink) override;
+    void set_video_output_size(const QSize &size) override;
+    EngineVideoShape video_shape() const override { return video_shape_; }
+    std::function<QImage()> frame_grabber() const override;
 
     void open(const QUrl &url) override;
     QUrl source() const override { return source_; }
@@ -129,6 +132,7 @@ private:
     void set_duration(qint64 duration_ms);
     void set_seekable(bool seekable);
     void set_has_video(bool has_video);
+    void set_video_shape(const EngineVideoShape &shape);
     // Asked on the pipeline's thread (the answer may come from the source), taken on this one.
     void query_duration_and_seeking();
     void take_duration_and_seeking(qint64 duration_ms, int seekable);
@@ -158,6 +162,10 @@ private:
     // waited for (for a bounded time) when the engine goes.
     std::vector<std::unique_ptr<Pipeline>> retiring_;
     QPointer<QVideoSink> video_sink_;
+    QSize video_output_size_;
+    EngineVideoShape video_shape_;
+    // Rescales the paused picture when the output size changes; waited for on destruction.
+    QThreadPool rescale_pool_;
     QTimer position_timer_;
     // Ends the cue on show at its end time (on the GUI thread, stopped while paused).
     QTimer cue_end_timer_;

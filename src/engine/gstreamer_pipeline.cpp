@@ -11,8 +11,10 @@
 #include <gst/tag/tag.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace nuvra {
 
@@ -33,6 +35,8 @@ const char video_caps[] = "video/x-raw, format=(string){ I420, YV12, NV12, NV21,
 // plain or with Pango markup, or as TTML's text with its layout in a meta (taken as text); the
 // pictures of image tracks are taken and let go.
 const char text_caps[] = "text/x-raw(ANY); subpicture/x-pgs; subpicture/x-dvd; subpicture/x-dvb";
+// Frames for the raster paint engine: 32-bit RGB, square pixels.
+const char rgb_caps[] = "video/x-raw, format=(string)BGRx, pixel-aspect-ratio=(fraction)1/1";
 
 // playbin3's "flags": video, audio, text, soft volume, buffering (a stream's fill level is reported
 // while it loads and whenever it runs low). The deinterlacer is the video filter's.
@@ -90,6 +94,42 @@ GstElement *chain_bin(const char *name, std::initializer_list<GstElement *> elem
     return bin;
 }
 
+// The scaler's threads for frames of 720p and more (read or written), at most one a core: 1080p
+// to a 1280x720 window takes about 9 ms a frame on one. Smaller frames take one thread, which
+// saves starting and ending three more with each media.
+constexpr int max_scaler_threads = 4;
+constexpr int threaded_scale_pixels = 1280 * 720;
+
+GstElement *make(const char *factory, const char *name = nullptr) {
+    return gst_element_factory_make(factory, name);
+}
+
+// The video sink's bin: `elements` linked in a row, the first one's sink pad as the bin's; null
+// when one is missing.
+GstElement *sink_bin(const char *name, std::initializer_list<GstElement *> elements) {
+    GstElement *bin = gst_bin_new(name);
+    bool complete = true;
+    GstElement *last = nullptr;
+    for (GstElement *element : elements) {
+        if (!element) {
+            complete = false;
+            continue;
+        }
+        gst_bin_add(GST_BIN(bin), element);
+        if (last && !gst_element_link(last, element))
+            complete = false;
+        last = element;
+    }
+    if (!complete) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    GstPad *pad = gst_element_get_static_pad(*elements.begin(), "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    return bin;
+}
+
 } // namespace
 
 void GStreamerEngine::Pipeline::connect_selection(GstElement *decodebin, gpointer pipeline) {
@@ -129,10 +169,17 @@ GstElement *GStreamerEngine::Pipeline::make_video_filter() {
     // through while nothing is adjusted) takes 8-bit formats only, hence the conversion.
     deinterlacer = gst_element_factory_make("deinterlace", nullptr);
     balance = gst_element_factory_make("videobalance", "nuvra-balance");
-    return chain_bin("nuvra-video-filter",
-                     {deinterlacer,
-                      balance ? gst_element_factory_make("videoconvert", nullptr) : nullptr,
-                      balance});
+    // videoflip then turns and mirrors the picture as the stream's orientation tag says (a phone
+    // video's rotation, an MP4's display matrix), so that the frames, the screenshots and the
+    // paused picture are upright alike; with nothing to turn it passes frames through, as does
+    // the videoconvert before it unless the frames come in a format videobalance or videoflip
+    // cannot take.
+    GstElement *flip = gst_element_factory_make("videoflip", nullptr);
+    if (flip)
+        g_object_set(flip, "video-direction", GST_VIDEO_ORIENTATION_AUTO, nullptr);
+    return chain_bin(
+        "nuvra-video-filter",
+        {deinterlacer, gst_element_factory_make("videoconvert", nullptr), balance, flip});
 }
 
 void GStreamerEngine::Pipeline::set_deinterlace(MediaEngine::Deinterlace mode) const {
@@ -177,27 +224,159 @@ gint GStreamerEngine::Pipeline::on_select_stream(GstElement *, GstStreamCollecti
     return index == SubtitleChoice::automatic_audio_track(audio) ? 1 : 0;
 }
 
-GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner) : engine(owner) {
+void GStreamerEngine::Pipeline::make_video_sink() {
+    // The frames reach the appsink through a converter and scaler that passes them through for
+    // the GPU's presentation, and scales and converts them to the window's device pixels on
+    // these threads for the raster one (update_output_caps).
+    video_scaler = make("videoconvertscale");
+    if (!video_scaler)
+        video_scaler = make("videoconvert"); // without a scaler: at least the colours
+    if (video_scaler &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(video_scaler), "add-borders"))
+        g_object_set(video_scaler, "add-borders", FALSE, nullptr);
+    video_caps_filter = make("capsfilter");
+    video_appsink = make("appsink", "nuvra-video");
+    if (video_appsink) {
+        g_object_set(video_appsink, "sync", TRUE, "max-buffers", 2, "drop", TRUE,
+                     "enable-last-sample", FALSE, "qos", TRUE, nullptr);
+        GstAppSinkCallbacks video_callbacks;
+        std::memset(&video_callbacks, 0, sizeof(video_callbacks));
+        video_callbacks.new_preroll = &Pipeline::on_video_preroll;
+        video_callbacks.new_sample = &Pipeline::on_video_sample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(video_appsink), &video_callbacks, this, nullptr);
+    }
+    // The elements stay alive with the bin; the pointers are only used while it is.
+    video_sink = sink_bin("nuvra-video-sink", {video_scaler, video_caps_filter, video_appsink});
+    if (!video_sink)
+        return;
+    gst_object_ref_sink(video_sink);
+    update_output_caps();
+    GstPad *pad = gst_element_get_static_pad(video_scaler, "sink");
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        &Pipeline::on_decoded, this, nullptr);
+    gst_object_unref(pad);
+}
+
+GstPadProbeReturn GStreamerEngine::Pipeline::on_decoded(GstPad *, GstPadProbeInfo *info,
+                                                        gpointer data) {
+    auto *self = static_cast<Pipeline *>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (self->output_size_changed.exchange(false))
+            self->update_output_caps();
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstCaps *caps = nullptr;
+        {
+            QMutexLocker lock(&self->caps_mutex);
+            if (self->decoded_caps)
+                caps = gst_caps_ref(self->decoded_caps);
+        }
+        // A reference, not a copy: the decoder's buffer goes back to it one frame later.
+        GstSample *sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+        if (caps)
+            gst_caps_unref(caps);
+        QMutexLocker lock(&self->frame_mutex);
+        std::swap(sample, self->decoded_sample);
+        lock.unlock();
+        if (sample)
+            gst_sample_unref(sample);
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    GstVideoInfo video;
+    if (!caps || !gst_video_info_from_caps(&video, caps))
+        return GST_PAD_PROBE_OK;
+    // What the stream leaves out of its colours is filled in before anything converts them.
+    if (gst::complete_colorimetry(video, caps)) {
+        GstCaps *completed = gst_video_info_to_caps(&video);
+        GstEvent *replaced = gst_event_new_caps(completed);
+        gst_caps_unref(completed);
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = replaced;
+        gst_event_parse_caps(replaced, &caps);
+    }
+    {
+        QMutexLocker lock(&self->caps_mutex);
+        gst_caps_replace(&self->decoded_caps, caps);
+    }
+    self->update_output_caps();
+    EngineVideoShape shape;
+    shape.frame = QSize(GST_VIDEO_INFO_WIDTH(&video), GST_VIDEO_INFO_HEIGHT(&video));
+    if (GST_VIDEO_INFO_PAR_N(&video) > 0 && GST_VIDEO_INFO_PAR_D(&video) > 0)
+        shape.pixel_aspect = qreal(GST_VIDEO_INFO_PAR_N(&video)) / GST_VIDEO_INFO_PAR_D(&video);
+    self->post([shape](GStreamerEngine *owner) { owner->set_video_shape(shape); });
+    return GST_PAD_PROBE_OK;
+}
+
+void GStreamerEngine::Pipeline::update_output_caps() {
+    if (!video_caps_filter)
+        return;
+    GstCaps *caps = nullptr;
+    int pixels = 0;
+    {
+        QMutexLocker lock(&caps_mutex);
+        GstVideoInfo decoded;
+        const bool known = decoded_caps && gst_video_info_from_caps(&decoded, decoded_caps);
+        if (known)
+            pixels = GST_VIDEO_INFO_WIDTH(&decoded) * GST_VIDEO_INFO_HEIGHT(&decoded);
+        pixels = std::max(pixels, output_size.width() * output_size.height());
+        if (output_size.isValid() && !output_size.isEmpty()) {
+            // Fitted here too: the first frames come before the window knows the shape.
+            const QSize size = known ? gst::fitted_size(decoded, output_size) : output_size;
+            caps = gst_caps_from_string(rgb_caps);
+            gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                                size.height(), nullptr);
+        } else if (known && !gst::qt_converts_colours_right(decoded)) {
+            // Converted here at the decoded size and shape, with the stream's own matrix.
+            caps = gst_caps_from_string("video/x-raw, format=(string)BGRx");
+        } else {
+            caps = gst_caps_from_string(video_caps);
+        }
+    }
+    // Read by the scaler when it next negotiates, as the caps change makes it do.
+    if (video_scaler && g_object_class_find_property(G_OBJECT_GET_CLASS(video_scaler), "n-threads"))
+        g_object_set(video_scaler, "n-threads",
+                     guint(pixels >= threaded_scale_pixels
+                               ? std::clamp(QThread::idealThreadCount(), 1, max_scaler_threads)
+                               : 1),
+                     nullptr);
+    g_object_set(video_caps_filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+}
+
+void GStreamerEngine::Pipeline::set_output_size(const QSize &size) {
+    {
+        QMutexLocker lock(&caps_mutex);
+        if (output_size == size)
+            return;
+        output_size = size;
+    }
+    // Applied on the streaming thread before the next frame reaches the scaler, which then
+    // renegotiates; caps changed under a negotiation in flight could refuse it (a stream error).
+    output_size_changed = true;
+}
+
+GstSample *GStreamerEngine::Pipeline::ref_decoded_sample() {
+    QMutexLocker lock(&frame_mutex);
+    return decoded_sample ? gst_sample_ref(decoded_sample) : nullptr;
+}
+
+GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner, const QSize &output_size)
+    : engine(owner), output_size(output_size) {
     playbin = gst_element_factory_make("playbin3", nullptr);
     if (!playbin)
         return;
     gst_object_ref_sink(playbin);
 
-    video_sink = gst_element_factory_make("appsink", "nuvra-video");
-    gst_object_ref_sink(video_sink);
-    GstCaps *caps = gst_caps_from_string(video_caps);
-    g_object_set(video_sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE,
-                 "enable-last-sample", FALSE, "qos", TRUE, nullptr);
-    gst_caps_unref(caps);
-    GstAppSinkCallbacks video_callbacks;
-    std::memset(&video_callbacks, 0, sizeof(video_callbacks));
-    video_callbacks.new_preroll = &Pipeline::on_video_preroll;
-    video_callbacks.new_sample = &Pipeline::on_video_sample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(video_sink), &video_callbacks, this, nullptr);
+    make_video_sink();
 
     text_sink = gst_element_factory_make("appsink", "nuvra-text");
     gst_object_ref_sink(text_sink);
-    caps = gst_caps_from_string(text_caps);
+    GstCaps *caps = gst_caps_from_string(text_caps);
     g_object_set(text_sink, "caps", caps, "sync", TRUE, "async", FALSE, "enable-last-sample", FALSE,
                  nullptr);
     gst_caps_unref(caps);
@@ -560,8 +739,13 @@ void GStreamerEngine::Pipeline::stop_and_free() {
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
     gst_object_unref(playbin);
-    gst_object_unref(video_sink);
+    if (video_sink)
+        gst_object_unref(video_sink);
     gst_object_unref(text_sink);
+    if (decoded_sample)
+        gst_sample_unref(decoded_sample);
+    if (decoded_caps)
+        gst_caps_unref(decoded_caps);
 }
 
 GStreamerEngine::Pipeline::~Pipeline() {
@@ -584,7 +768,7 @@ void GStreamerEngine::Pipeline::on_sink_added(GstBin *, GstBin *, GstElement *el
     // neither a frame nor sound.
     auto *self = static_cast<Pipeline *>(data);
     if (GST_IS_BIN(element) || !GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) ||
-        element == self->video_sink || element == self->text_sink)
+        element == self->video_sink || element == self->video_appsink || element == self->text_sink)
         return;
     if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Pipeline::on_sink_data, data, nullptr);

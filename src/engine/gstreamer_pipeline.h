@@ -30,7 +30,11 @@ struct GStreamerEngine::Pipeline {
     QMutex owner_mutex;
     GStreamerEngine *engine = nullptr;
     GstElement *playbin = nullptr;
+    // The video sink is a bin: the converter and scaler, the caps it must give, the appsink.
     GstElement *video_sink = nullptr;
+    GstElement *video_scaler = nullptr;
+    GstElement *video_caps_filter = nullptr;
+    GstElement *video_appsink = nullptr;
     GstElement *text_sink = nullptr;
     // Raised after every media change, so that what the threads of the previous media still
     // hand over is dropped.
@@ -85,8 +89,23 @@ struct GStreamerEngine::Pipeline {
     QMutex frame_mutex;
     QVideoFrame pending_frame;
     bool frame_call_pending = false;
+    // The latest decoded frame before it is scaled (under frame_mutex), for screenshots.
+    GstSample *decoded_sample = nullptr;
+    GstSample *ref_decoded_sample();
 
-    explicit Pipeline(GStreamerEngine *owner);
+    // Under caps_mutex: the size frames are scaled to (device pixels, empty for the decoded size)
+    // and the caps of the decoded stream, whose colours decide what Qt can be given.
+    QMutex caps_mutex;
+    QSize output_size;
+    std::atomic<bool> output_size_changed{false};
+    GstCaps *decoded_caps = nullptr;
+    // Sets the caps the scaler must give: 32-bit RGB at `output_size`, or at the decoded size
+    // when the stream's colours are ones Qt's shaders get wrong, else the decoded frame as it is.
+    void update_output_caps();
+    void set_output_size(const QSize &size);
+
+    explicit Pipeline(GStreamerEngine *owner, const QSize &output_size);
+    void make_video_sink();
     // playbin3's "audio-filter" and "video-filter": one bin each, which the sound and the picture
     // go through on their way to the sinks.
     GstElement *make_audio_filter();
@@ -174,6 +193,7 @@ struct GStreamerEngine::Pipeline {
     static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_text_sample(GstAppSink *sink, gpointer data);
+    static GstPadProbeReturn on_decoded(GstPad *pad, GstPadProbeInfo *info, gpointer data);
     void take_video_sample(GstSample *sample);
 
 private:

@@ -2,13 +2,16 @@
 
 #include "media/sound_effects.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QVideoSink;
@@ -56,6 +59,18 @@ struct EngineStreamInfo {
     int sample_rate = 0; // Hz
     int channels = 0;
     qint64 audio_bit_rate = 0; // bits a second
+};
+
+// The decoded picture's shape, upright (the engine turns what the file says to turn), before any
+// scaling the engine does for set_video_output_size().
+struct EngineVideoShape {
+    QSize frame;              // in pixels; empty while there is no picture
+    qreal pixel_aspect = 1.0; // width over height of one pixel (64/45 for a 16:9 PAL film)
+
+    bool operator==(const EngineVideoShape &other) const {
+        return frame == other.frame && qFuzzyCompare(pixel_aspect, other.pixel_aspect);
+    }
+    bool operator!=(const EngineVideoShape &other) const { return !(*this == other); }
 };
 
 // A text subtitle cue of an embedded track, in media time with the subtitle offset applied.
@@ -112,6 +127,20 @@ public:
 
     // Where video frames are delivered; nullptr delivers none. Kept across media.
     virtual void set_video_sink(QVideoSink *sink) = 0;
+
+    // A non-empty size has the frames delivered as 32-bit RGB of that size, square pixels,
+    // scaled and converted on the engine's own threads (for a raster presentation in device
+    // pixels); an empty one, the default, delivers the decoded frames for the GPU to convert.
+    // Kept across media; a change renegotiates the frames, the media plays on. Engines that
+    // cannot scale deliver what they decode whatever the size (the default).
+    virtual void set_video_output_size(const QSize &) {}
+    // No picture by default (an engine without video).
+    virtual EngineVideoShape video_shape() const { return {}; }
+    // The frame now shown as an upright picture at its display size (a 720x576 PAL frame with
+    // 64:45 pixels as 1024x576), with the stream's colours: the function does the work (tens of
+    // milliseconds for a large frame) and may be run on any thread. Empty when there is no frame
+    // (the default).
+    virtual std::function<QImage()> frame_grabber() const { return {}; }
 
     // Replaces the current media with `url` (a local file or a stream); the engine starts loading
     // it and stays stopped until play(). An empty URL unloads the current media.
@@ -191,6 +220,7 @@ signals:
     void position_changed(qint64 position_ms);
     void seekable_changed(bool seekable);
     void has_video_changed(bool has_video);
+    void video_shape_changed(const nuvra::EngineVideoShape &shape);
     // `reason` is the engine's own description of the failure.
     void error_occurred(nuvra::MediaEngine::Error error, const QString &reason);
     // Buffering progress of a stream, 0 to 100.
@@ -230,3 +260,4 @@ std::unique_ptr<MediaEngine> create_media_engine(const QString &name);
 } // namespace nuvra
 
 Q_DECLARE_METATYPE(nuvra::EngineCue)
+Q_DECLARE_METATYPE(nuvra::EngineVideoShape)

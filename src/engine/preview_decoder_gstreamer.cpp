@@ -117,10 +117,12 @@ bool GStreamerPreviewDecoder::open(const QUrl &url, int width,
     pipeline_ = gst_pipeline_new("seekbar-preview");
     GstElement *source = gst_element_factory_make("uridecodebin", nullptr);
     convert_ = gst_element_factory_make("videoconvert", nullptr);
+    // Turned as the file says (a phone video's rotation), so the preview stands as the film does.
+    GstElement *flip = gst_element_factory_make("videoflip", nullptr);
     GstElement *scale = gst_element_factory_make("videoscale", nullptr);
     sink_ = gst_element_factory_make("appsink", nullptr);
-    if (!pipeline_ || !source || !convert_ || !scale || !sink_) {
-        for (GstElement *element : {source, convert_, scale, sink_})
+    if (!pipeline_ || !source || !convert_ || !flip || !scale || !sink_) {
+        for (GstElement *element : {source, convert_, flip, scale, sink_})
             if (element)
                 gst_object_unref(gst_object_ref_sink(element));
         convert_ = sink_ = nullptr;
@@ -134,8 +136,9 @@ bool GStreamerPreviewDecoder::open(const QUrl &url, int width,
     g_object_set(sink_, "caps", caps, "sync", FALSE, "enable-last-sample", FALSE, "max-buffers", 1,
                  nullptr);
     gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(pipeline_), source, convert_, scale, sink_, nullptr);
-    gst_element_link_many(convert_, scale, sink_, nullptr);
+    g_object_set(flip, "video-direction", GST_VIDEO_ORIENTATION_AUTO, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline_), source, convert_, flip, scale, sink_, nullptr);
+    gst_element_link_many(convert_, flip, scale, sink_, nullptr);
     has_video_ = false;
     all_pads_ = false;
     g_signal_connect(source, "autoplug-continue", G_CALLBACK(autoplug_continue), this);

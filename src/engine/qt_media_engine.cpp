@@ -228,6 +228,10 @@ QtMediaEngine::QtMediaEngine(QObject *parent)
 
     // Frames reach the window's sink on its own thread; a frame is shared, never copied.
     connect(own_sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid() && frame.size() != video_shape_.frame) {
+            video_shape_.frame = frame.size();
+            emit video_shape_changed(video_shape_);
+        }
         if (target_sink_)
             target_sink_->setVideoFrame(frame);
     });
@@ -303,6 +307,13 @@ QString QtMediaEngine::name() const {
 
 void QtMediaEngine::set_video_sink(QVideoSink *sink) {
     target_sink_ = sink;
+}
+
+std::function<QImage()> QtMediaEngine::frame_grabber() const {
+    const QVideoFrame frame = own_sink_->videoFrame();
+    if (!frame.isValid())
+        return {};
+    return [frame]() { return frame.toImage(); };
 }
 
 void QtMediaEngine::open(const QUrl &url) {

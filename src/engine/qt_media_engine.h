@@ -28,6 +28,8 @@ public:
 
     QString name() const override;
     void set_video_sink(QVideoSink *sink) override;
+    EngineVideoShape video_shape() const override { return video_shape_; }
+    std::function<QImage()> frame_grabber() const override;
     void open(const QUrl &url) override;
     QUrl source() const override;
     void play() override;
@@ -77,6 +79,8 @@ private:
     // the picture, and the window's sink can change its drawing without the engine's pipeline
     // falling out of step with it.
     QVideoSink *own_sink_ = nullptr;
+    // Qt 6.4's frames carry no pixel shape: they are taken as square.
+    EngineVideoShape video_shape_;
     QPointer<QVideoSink> target_sink_;
 
     // The header of the open file, read on a worker of its own pool (waited for on destruction).

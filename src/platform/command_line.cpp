@@ -56,7 +56,12 @@ QString command_line_usage(const QString &program) {
                           "Environment:\n"
                           "  NUVRA_ENGINE=gstreamer|qt\n"
                           "                 The media engine to play with: GStreamer used\n"
-                          "                 directly, or Qt Multimedia's own (default: %2).\n")
+                          "                 directly, or Qt Multimedia's own (default: %2).\n"
+                          "  NUVRA_VIDEO_OUTPUT=software|gl\n"
+                          "                 How the picture is drawn: scaled and converted on\n"
+                          "                 the processor and painted, or by OpenGL (default:\n"
+                          "                 OpenGL where a GPU draws it, software where OpenGL\n"
+                          "                 is itself software, such as llvmpipe, or absent).\n")
         .arg(program, default_media_engine());
 }
 

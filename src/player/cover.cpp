@@ -8,9 +8,9 @@
 #include "media/stream_url.h"
 #include "player/mpris.h"
 #include "widgets/cover_view.h"
+#include "widgets/video_view.h"
 
 #include <QFileInfo>
-#include <QVideoWidget>
 #include <QWindow>
 
 namespace {
@@ -99,11 +99,11 @@ void MediaPlayer::update_cover_view() {
     if (audio == cover_view_widget->isVisibleTo(video_widget))
         return;
     if (audio) {
-        // Qt's video widget draws in a native window of its own, which covers every plain
-        // child: the cover view is a native window over it, letting the mouse through to the
-        // video widget. Made when first needed: a native child makes the whole window native
-        // before it is first shown.
-        if (qobject_cast<QVideoWidget *>(video_widget) &&
+        // On the OpenGL path Qt's video widget draws in a native window of its own, which covers
+        // every plain child: the cover view is a native window over it, letting the mouse through
+        // to the video surface (the raster path paints in the window itself). Made when first
+        // needed: a native child makes the whole window native before it is first shown.
+        if (video_widget->presentation() == nuvra::VideoPresentation::OpenGL &&
             !cover_view_widget->testAttribute(Qt::WA_NativeWindow)) {
             cover_view_widget->setAttribute(Qt::WA_NativeWindow);
             if (QWindow *handle = cover_view_widget->windowHandle())

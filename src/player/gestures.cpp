@@ -4,11 +4,11 @@
 #include "player/media_player.h"
 
 #include "media/seek_gesture.h"
+#include "widgets/video_view.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QVideoWidget>
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,8 @@
 
 #include "player/media_player.h"
 
+#include "widgets/video_view.h"
+
 #include "widgets/clickable_slider.h"
 #include "widgets/volume_slider.h"
 
@@ -15,7 +17,6 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
@@ -112,8 +113,7 @@ void MediaPlayer::setup_ui() {
     auto *video_layout = new QVBoxLayout(video_container);
     video_layout->setContentsMargins(0, 0, 0, 0);
     video_layout->setSpacing(0);
-    video_widget = new QVideoWidget;
-    video_widget->setStyleSheet("background-color: black; border-radius: 0px;");
+    video_widget = new VideoView(VideoView::choose_presentation());
     video_layout->addWidget(video_widget);
     left_layout->addWidget(video_container, 10);
 

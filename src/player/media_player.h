@@ -11,6 +11,7 @@
 #include "subtitles/subtitle_placement.h"
 #include "subtitles/subtitle_sources.h"
 #include "subtitles/track_cues.h"
+#include "widgets/video_view.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -35,7 +36,6 @@ class QLabel;
 class QPushButton;
 class QSplitter;
 class QTimer;
-class QVideoWidget;
 class TranslationManager;
 class VolumeSlider;
 
@@ -525,7 +525,7 @@ public:
     // Widgets, owned through their Qt parents (layout.cpp)
     QSplitter *main_splitter = nullptr;
     QWidget *video_container = nullptr;
-    QVideoWidget *video_widget = nullptr;
+    VideoView *video_widget = nullptr;
     QWidget *subtitle_container = nullptr;
     QLabel *subtitle_label = nullptr;
     QWidget *controls_container = nullptr;

@@ -6,6 +6,7 @@
 #include "i18n/translation_manager.h"
 #include "widgets/clickable_slider.h"
 #include "widgets/popup_menu_style.h"
+#include "widgets/video_view.h"
 #include "widgets/volume_slider.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QVideoWidget>
 
 namespace {
 

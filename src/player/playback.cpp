@@ -3,6 +3,8 @@
 
 #include "player/media_player.h"
 
+#include "widgets/video_view.h"
+
 #include "engine/media_engine.h"
 #include "engine/playback_failure.h"
 #include "media/media_utils.h"
@@ -23,11 +25,19 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <QVideoWidget>
 
 void MediaPlayer::setup_media_player() {
     nuvra::MediaEngine *engine = session_->engine();
     engine->set_video_sink(video_widget->videoSink());
+    // The picture's shape goes to the video surface, which answers with the size it wants the
+    // frames at (on the raster path).
+    engine->set_video_output_size(video_widget->output_size());
+    connect(engine, &nuvra::MediaEngine::video_shape_changed, video_widget,
+            [this](const nuvra::EngineVideoShape &shape) {
+                video_widget->set_source({shape.frame, shape.pixel_aspect, 0, false});
+            });
+    connect(video_widget, &VideoView::output_size_changed, engine,
+            &nuvra::MediaEngine::set_video_output_size);
 
     using nuvra::MediaEngine;
     using nuvra::PlaybackSession;

@@ -12,10 +12,8 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QThreadPool>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
+#include <functional>
 #include <memory>
 
 void MediaPlayer::setup_screenshot() {
@@ -33,17 +31,17 @@ bool MediaPlayer::can_take_screenshot() const {
 void MediaPlayer::take_screenshot() {
     if (!can_take_screenshot())
         return;
-    // The frame the engine delivered, at the video's own size; the band is a widget of its own
-    // and never part of it.
-    const QImage image = video_widget->videoSink()->videoFrame().toImage();
-    if (image.isNull()) {
+    // The decoded frame on show, upright at its display size (not the one scaled for the
+    // window); the band is a widget of its own and never part of it.
+    const std::function<QImage()> grab = session_->engine()->frame_grabber();
+    if (!grab) {
         show_temporary_message(ui_text("screenshot_failed").arg(ui_text("no_media")));
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    // Encoding a full-HD frame as PNG takes 0.1 to 0.3 s: it is done on a worker thread while the
-    // film plays on, and the message comes when the file is written. The watcher goes
-    // with the window; a save under way still finishes its file.
+    // Converting a full-HD frame takes some 20 ms and encoding it as PNG 0.1 to 0.3 s: both are
+    // done on a worker thread while the film plays on, and the message comes when the file is
+    // written. The watcher goes with the window; a save under way still finishes its file.
     auto *watcher = new QFutureWatcher<nuvra::SavedScreenshot>(this);
     connect(watcher, &QFutureWatcher<nuvra::SavedScreenshot>::finished, this, [this, watcher] {
         const nuvra::SavedScreenshot saved = watcher->result();
@@ -57,9 +55,9 @@ void MediaPlayer::take_screenshot() {
     auto promise = std::make_shared<QPromise<nuvra::SavedScreenshot>>();
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, image, folder, media = session_->current(),
+    QThreadPool::globalInstance()->start([promise, grab, folder, media = session_->current(),
                                           position = session_->engine()->position()] {
-        promise->addResult(nuvra::save_screenshot(image, folder, media, position));
+        promise->addResult(nuvra::save_screenshot(grab(), folder, media, position));
         promise->finish();
     });
 }

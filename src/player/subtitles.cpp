@@ -14,6 +14,7 @@
 #include "subtitles/subtitle_worker.h"
 #include "widgets/styled_subtitles.h"
 #include "widgets/text_over_picture.h"
+#include "widgets/video_view.h"
 
 #include <QAction>
 #include <QActionGroup>

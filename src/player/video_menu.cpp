@@ -114,8 +114,6 @@ void MediaPlayer::reset_picture_choices() {
 }
 
 void MediaPlayer::apply_video_overrides() {
-    // Qt's video widget draws crop to fill itself; the other choices wait for a video surface
-    // that takes the geometry's overrides.
-    video_widget->setAspectRatioMode(picture_choices.cropped() ? Qt::KeepAspectRatioByExpanding
-                                                               : Qt::KeepAspectRatio);
+    // The video surface draws the picture where the geometry puts it with these.
+    video_widget->set_overrides(picture_choices.overrides());
 }

@@ -63,6 +63,7 @@ private slots:
     void no_pictures_data();
     void no_pictures();
     void cache_keeps_the_most_recent();
+    void turned_film_stands_upright();
 };
 
 void TestFramePreviewer::initTestCase() {
@@ -243,6 +244,22 @@ void TestFramePreviewer::cache_keeps_the_most_recent() {
     QVERIFY(cache.find(2200).isNull());
     QCOMPARE(cache.find(1100), a);
     QCOMPARE(cache.find(3050), c);
+}
+
+// picture/rotated.mp4 is a 320x180 frame whose display matrix turns it a quarter: upright it is
+// 180x320, its arrow pointing up (as mpv shows it).
+void TestFramePreviewer::turned_film_stands_upright() {
+    FramePreviewer previewer;
+    previewer.set_picture_width(90);
+    previewer.set_source(QUrl::fromLocalFile(nuvra::test::data_file("picture/rotated.mp4")));
+    QSignalSpy ready(&previewer, &FramePreviewer::preview_ready);
+    QVERIFY(previewer.request(0));
+    QVERIFY(ready.wait(10000));
+    const QImage image = ready[0][1].value<QImage>();
+    QCOMPARE(image.size(), QSize(90, 160));
+    QVERIFY(qGray(image.pixel(45, 8)) > 200);   // the arrow's head at the top
+    QVERIFY(qGray(image.pixel(45, 120)) > 200); // its shaft down the middle
+    QVERIFY(qGray(image.pixel(10, 120)) < 40);
 }
 
 NUVRA_TEST_MAIN(TestFramePreviewer)

@@ -26,6 +26,8 @@ private slots:
     void frames_keep_strides_colours_and_times();
     void error_classes_data();
     void error_classes();
+    void frames_fit_their_box_data();
+    void frames_fit_their_box();
     void untold_colours_follow_the_size_data();
     void untold_colours_follow_the_size();
 };
@@ -276,4 +278,31 @@ void TestGStreamerConvert::untold_colours_follow_the_size() {
     QCOMPARE(int(info.colorimetry.matrix), matrix);
     QCOMPARE(int(info.colorimetry.range), range);
     QCOMPARE(nuvra::gst::qt_converts_colours_right(info), qt_right);
+}
+
+// Frames scaled for the window keep their display shape inside whatever box they are given; a
+// box of that shape already (to a pixel of rounding) is taken as it is.
+void TestGStreamerConvert::frames_fit_their_box_data() {
+    QTest::addColumn<QString>("caps");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("size");
+    const QString pal =
+        QStringLiteral("video/x-raw, format=I420, width=720, height=576, pixel-aspect-ratio=64/45");
+    QTest::newRow("PAL into its own shape, rounded") << pal << QSize(697, 392) << QSize(697, 392);
+    QTest::newRow("PAL into a square") << pal << QSize(1280, 1280) << QSize(1280, 720);
+    QTest::newRow("PAL into a tall box") << pal << QSize(400, 900) << QSize(400, 225);
+    QTest::newRow("square pixels into a wide box")
+        << QStringLiteral("video/x-raw, format=I420, width=640, height=480") << QSize(1600, 600)
+        << QSize(800, 600);
+}
+
+void TestGStreamerConvert::frames_fit_their_box() {
+    QFETCH(QString, caps);
+    QFETCH(QSize, box);
+    QFETCH(QSize, size);
+    GstCaps *parsed = gst_caps_from_string(caps.toUtf8().constData());
+    GstVideoInfo info;
+    QVERIFY(parsed && gst_video_info_from_caps(&info, parsed));
+    gst_caps_unref(parsed);
+    QCOMPARE(nuvra::gst::fitted_size(info, box), size);
 }

@@ -142,8 +142,9 @@ void TestCommandLine::program_answers_data() {
     QTest::addColumn<QString>("out");   // pattern standard output must match
     QTest::addColumn<int>("err_lines"); // lines on standard error
 
-    const QString usage =
-        "^Usage: nuvra-media-player \\[options\\].*--help.*--version.*NUVRA_ENGINE=gstreamer\\|qt";
+    const QString usage = "^Usage: nuvra-media-player "
+                          "\\[options\\].*--help.*--version.*NUVRA_ENGINE=gstreamer\\|qt.*NUVRA_"
+                          "VIDEO_OUTPUT=software\\|gl";
     const QString version = "^Nuvra Media Player \\d+\\.\\d+\\.\\d+\\n$";
     QTest::newRow("--help") << QStringList{"--help"} << true << false << 0 << usage << 0;
     QTest::newRow("-h without a display") << QStringList{"-h"} << false << false << 0 << usage << 0;

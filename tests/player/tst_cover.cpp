@@ -7,6 +7,7 @@
 #include "media/cover_art.h"
 #include "player/media_player.h"
 #include "widgets/cover_view.h"
+#include "widgets/video_view.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -207,7 +207,8 @@ private slots:
         QCOMPARE(message(window), QString("Aspect ratio: 16:9"));
         entry("Crop to Fill")->trigger();
         QCOMPARE(message(window), QString("Crop to Fill"));
-        QCOMPARE(window.video_widget->aspectRatioMode(), Qt::KeepAspectRatioByExpanding);
+        QCOMPARE(window.video_widget->video_geometry().overrides().fill,
+                 nuvra::VideoGeometry::Fill::Crop);
         entry("Zoom In")->trigger();
         QCOMPARE(message(window), QString("Zoom: 110%"));
         entry("Rotate 90° Left")->trigger();
@@ -228,7 +229,8 @@ private slots:
         QCOMPARE(next.zoom, 1.0);
         QCOMPARE(next.rotation, 0);
         QVERIFY(!next.mirrored);
-        QCOMPARE(window.video_widget->aspectRatioMode(), Qt::KeepAspectRatio);
+        QCOMPARE(window.video_widget->video_geometry().overrides().fill,
+                 nuvra::VideoGeometry::Fill::Fit);
         QCOMPARE(window.picture().brightness, 30);
         // The menu shows the file's own aspect again.
         window.update_ui_language();

@@ -15,6 +15,7 @@
 #include "widgets/clickable_slider.h"
 #include "widgets/seek_bar_marks.h"
 #include "widgets/seek_bar_preview.h"
+#include "widgets/video_view.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "fake_engine.h"
 
 #include "player/media_player.h"
+#include "widgets/video_view.h"
 
 #include <QLabel>
 #include <QPointer>

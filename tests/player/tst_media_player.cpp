@@ -10,6 +10,7 @@
 #include "player/media_player.h"
 #include "storage/file_manager.h"
 #include "widgets/clickable_slider.h"
+#include "widgets/video_view.h"
 #include "widgets/volume_slider.h"
 
 #include <QComboBox>

@@ -10,6 +10,7 @@
 #include "player/media_player.h"
 #include "storage/app_settings.h"
 #include "storage/settings_keys.h"
+#include "widgets/video_view.h"
 #include "widgets/volume_slider.h"
 
 #include <QAction>

@@ -7,6 +7,7 @@
 
 #include "player/media_player.h"
 #include "player/mpris.h"
+#include "widgets/video_view.h"
 
 #include <QDir>
 #include <QElapsedTimer>

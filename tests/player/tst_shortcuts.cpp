@@ -8,6 +8,7 @@
 #include "player/media_player.h"
 #include "widgets/clickable_slider.h"
 #include "widgets/seek_bar_marks.h"
+#include "widgets/video_view.h"
 #include "widgets/volume_slider.h"
 
 #include <QAction>

@@ -6,6 +6,7 @@
 #include "player/media_player.h"
 #include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_worker.h"
+#include "widgets/video_view.h"
 
 #include <QAction>
 #include <QFile>
