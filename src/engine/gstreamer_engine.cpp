@@ -73,12 +73,12 @@ gst::ErrorOrigin error_origin(GstMessage *message, const QUrl &source) {
 GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
 #ifdef __GLIBC__
     // The frames the raster path delivers are a megabyte and more each, allocated on the
-    // streaming threads, which are new with every media. glibc serves each new thread from an
-    // arena of its own (up to eight a core) and keeps what is freed in it: 500 files in a row
-    // grew the process by 12 MiB instead of 2. A few arenas, shared, bound that; the frames still
-    // come from the heap (a fresh mapping for each 1080p frame would cost 3 ms of page faults),
-    // and small blocks from each thread's own cache.
-    mallopt(M_ARENA_MAX, 2);
+    // streaming threads, which are new with every media. glibc maps such blocks from the system
+    // and gives them back until the first one is freed; then it raises that limit and keeps them
+    // in its arenas, fragmented between media: 500 files in a row grew the process by 12 MiB
+    // instead of 2. A fixed limit keeps them mapped, at the price of the page faults of each new
+    // frame (about 0.5 ms for a 716x392 one, 3 ms for 1920x1080).
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
     qRegisterMetaType<nuvra::EngineCue>();
     qRegisterMetaType<nuvra::EngineVideoShape>();
