@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include <QVideoWidget>
 
 void MediaPlayer::fill_video_menu(QMenu *menu) {
     const auto add = [this, menu](const char *key, auto operation, const QAction *keys) {
