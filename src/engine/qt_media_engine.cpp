@@ -344,6 +344,10 @@ void QtMediaEngine::open(const QUrl &url) {
     player_->setVideoSink(own_sink_);
     if (target_sink_ && target_sink_->videoFrame().isValid())
         target_sink_->setVideoFrame(black_video_frame(target_sink_->videoFrame().size()));
+    if (video_shape_ != EngineVideoShape()) {
+        video_shape_ = EngineVideoShape();
+        emit video_shape_changed(video_shape_);
+    }
     player_->setSource(url);
     report_state();
     header_reader_.read(url);

@@ -63,6 +63,12 @@ void VideoView::set_source(const VideoGeometry::Source &source) {
         old.rotation == source.rotation && old.mirrored == source.mirrored)
         return;
     geometry_.set_source(source);
+    // No picture (another media is loading, or it has sound alone): the frame on show goes with
+    // it. The engines hand over a small black stand-in when a media changes; drawn into the
+    // picture it would be smoothly scaled by the raster engine, on Qt's shared thread pool, with
+    // every new file.
+    if (!geometry_.is_valid())
+        frame_ = QVideoFrame();
     update_layout();
 }
 

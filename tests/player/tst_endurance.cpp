@@ -25,6 +25,7 @@ constexpr int kFiles = 500;
 struct Threads {
     int all = 0;
     int pool = 0;
+    QStringList names;
     int own() const { return all - pool; }
 };
 
@@ -36,10 +37,17 @@ Threads threads_now() {
         if (!comm.open(QIODevice::ReadOnly))
             continue; // ended meanwhile
         ++threads.all;
-        if (comm.readAll().startsWith("pool-"))
+        const QByteArray name = comm.readAll().trimmed();
+        threads.names << QString::fromUtf8(name);
+        if (name.startsWith("pool-"))
             ++threads.pool;
     }
     return threads;
+}
+
+QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -93,8 +101,15 @@ void TestEndurance::five_hundred_files_in_a_row() {
     // Threads that the engine ends asynchronously may take a moment longer to go: each file's
     // pipeline stops on its own thread, all at once now that a new one no longer waits for the
     // one before, and on a machine busy with other tests the last ones took 22 s.
-    QTRY_COMPARE_WITH_TIMEOUT(threads_now().own(), threads_at_start.own(), 40000);
+    QElapsedTimer ending;
+    ending.start();
+    while (threads_now().own() != threads_at_start.own() && ending.elapsed() < 40000)
+        QTest::qWait(50);
     const Threads threads_at_end = threads_now();
+    QVERIFY2(threads_at_end.own() == threads_at_start.own(),
+             qPrintable(QString("threads at the start: %1; at the end: %2")
+                            .arg(sorted(threads_at_start.names).join(' '),
+                                 sorted(threads_at_end.names).join(' '))));
     QVERIFY2(threads_at_end.pool <= 2, qPrintable(QString::number(threads_at_end.pool)));
     const qint64 rss_at_end = nuvra::test::process_status_value("VmRSS");
 
