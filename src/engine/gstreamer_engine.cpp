@@ -72,13 +72,17 @@ gst::ErrorOrigin error_origin(GstMessage *message, const QUrl &source) {
 
 GStreamerEngine::GStreamerEngine(QObject *parent) : MediaEngine(parent) {
 #ifdef __GLIBC__
-    // The frames the raster path delivers are a megabyte and more each, allocated on the
-    // streaming threads, which are new with every media. glibc maps such blocks from the system
-    // and gives them back until the first one is freed; then it raises that limit and keeps them
-    // in its arenas, fragmented between media: 500 files in a row grew the process by 12 MiB
-    // instead of 2. A fixed limit keeps them mapped, at the price of the page faults of each new
-    // frame (about 0.5 ms for a 716x392 one, 3 ms for 1920x1080).
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Every frame the engine hands over is a new block (Qt 6.4 has no public way to wrap the
+    // decoder's buffer or to refill a frame: a frame's picture, once read, is kept in it), of a
+    // megabyte or so on the raster path, allocated on streaming threads that change with every
+    // media. glibc maps blocks of 128 kB and more from the system and gives them back when
+    // freed, until the first is freed: then it raises that limit to the block's size, and the
+    // frames stay in its arenas, fragmented between media (500 files in a row grew the process
+    // by 20 MiB; with the limit kept, by 3 to 5 MiB). The limit is kept here, low enough for
+    // the frames of a small window (256x256 pixels), at the price of the page faults of each
+    // new frame (about 0.5 ms for a 716x392 one, 3 ms for 1920x1080). This is process-wide:
+    // other blocks of that size are mapped too.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     qRegisterMetaType<nuvra::EngineCue>();
     qRegisterMetaType<nuvra::EngineVideoShape>();
