@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QVideoWidget>
 
 #include <exception>
 
