@@ -32,12 +32,13 @@ QString picture_file(const QString &name) {
 
 // Plays `path` and pauses once the surface has a picture.
 bool start_paused(MediaPlayer &window, const QString &path) {
-    window.play_media(path);
+    window.session().open(path);
     if (!QTest::qWaitFor([&] { return window.video_widget->videoSink()->videoFrame().isValid(); },
                          15000))
         return false;
-    window.engine->pause();
-    return QTest::qWaitFor([&] { return window.engine->state() == State::Paused; }, 10000) &&
+    window.session().engine()->pause();
+    return QTest::qWaitFor([&] { return window.session().engine()->state() == State::Paused; },
+                           10000) &&
            QTest::qWaitFor([&] { return !window.video_widget->video_rect().isEmpty(); }, 5000);
 }
 
@@ -214,12 +215,12 @@ void TestPicture::frames_follow_the_surface_size() {
     QSize before = frame_size();
     window.resize(800, 650);
     QTRY_VERIFY_WITH_TIMEOUT(frame_size().width() < before.width() && fits_the_picture(), 5000);
-    QCOMPARE(window.engine->state(), State::Paused);
+    QCOMPARE(window.session().engine()->state(), State::Paused);
     before = frame_size();
-    window.engine->play();
+    window.session().engine()->play();
     window.resize(700, 600);
     QTRY_VERIFY_WITH_TIMEOUT(frame_size().width() < before.width() && fits_the_picture(), 5000);
-    QCOMPARE(window.engine->state(), State::Playing);
+    QCOMPARE(window.session().engine()->state(), State::Playing);
 }
 
 NUVRA_TEST_MAIN(TestPicture)
