@@ -141,6 +141,10 @@ void GStreamerEngine::rebuild_pipeline() {
     retiring_.push_back(std::move(pipeline_));
     pipeline_ = std::make_unique<Pipeline>(this, video_output_size_);
     selected_ids_.clear();
+    // What was queued in the old pipeline goes with it.
+    queued_source_.clear();
+    held_messages_.clear();
+    group_known_ = false;
     if (!pipeline_->playbin)
         return;
     pipeline_->generation = generation + 1;
@@ -347,6 +351,7 @@ void GStreamerEngine::open(const QUrl &url) {
         video_sink_->setVideoFrame(black_video_frame(video_sink_->videoFrame().size()));
     headers_.clear();
     source_ = url;
+    forget_next_source();
     reset_media_state();
     set_state(State::Stopped);
     if (url.isEmpty()) {
@@ -373,6 +378,7 @@ void GStreamerEngine::reopen_after_sound_loss() {
     data_came_ = false;
     set_status(Status::Loading);
     start_loading();
+    offer_next_source();
 }
 
 void GStreamerEngine::start_loading() {
@@ -384,6 +390,7 @@ void GStreamerEngine::start_loading() {
         pipeline_->feed_start = skip_to_byte_;
         uri = "appsrc://";
     }
+    pipeline_->source_splits = skip_to_byte_ <= 0 && may_follow_gaplessly(source_);
     g_object_set(pipeline_->playbin, "uri", uri.constData(), nullptr);
     // Going to paused opens the file; the header is read beside it, on a thread of its own so
     // that a slow read of it holds nothing else up.
@@ -683,6 +690,13 @@ void GStreamerEngine::seek(qint64 position_ms, SeekMode mode) {
 }
 
 void GStreamerEngine::send_seek(qint64 position_ms, SeekMode mode) {
+    if (!queued_source_.isEmpty()) {
+        reload_at(position_ms, mode);
+        return;
+    }
+    // The stream's thread may be waiting for the player to say what follows: a flush waits for it.
+    pipeline_->seek_pending = true;
+    pipeline_->call_off_next_wait();
     // Paused across the seek and played again once it is done, so that every sink, the text sink
     // that takes no part in prerolling included, waits for the new start on the clock.
     pipeline_->release_hold();
@@ -751,6 +765,8 @@ void GStreamerEngine::set_rate(double rate) {
     rate_ = rate;
     if (prerolled_ && status_ != Status::EndOfMedia && status_ != Status::Invalid)
         send_seek(position(), SeekMode::Accurate);
+    // A media that follows starts at the normal rate: at another one, it is opened at the end.
+    offer_next_source();
 }
 
 void GStreamerEngine::set_volume(float volume) {
@@ -979,6 +995,8 @@ void GStreamerEngine::clear_cue() {
 
 void GStreamerEngine::handle_message(void *data) {
     auto *message = static_cast<GstMessage *>(data);
+    if (hold_for_queued(message))
+        return;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
         handle_error(message);
@@ -1034,6 +1052,9 @@ void GStreamerEngine::handle_message(void *data) {
         break;
     case GST_MESSAGE_STEP_DONE:
         emit_position();
+        break;
+    case GST_MESSAGE_STREAM_START:
+        handle_stream_start(message);
         break;
     case GST_MESSAGE_STATE_CHANGED: {
         GstState old_state, new_state, pending;
@@ -1137,6 +1158,7 @@ void GStreamerEngine::handle_async_done(int seek) {
         seeking_ = false;
         emit_position();
     }
+    pipeline_->seek_pending = false;
     if (playing_wanted() && !buffering_ && status_ != Status::EndOfMedia)
         pipeline_->set_state(GST_STATE_PLAYING);
 }

@@ -4,12 +4,14 @@
 #include "media/container_tracks.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,7 @@ public:
     float max_volume() const override;
     QVariantMap tags() const override { return tags_; }
     EngineStreamInfo stream_info() const override;
+    bool set_next_source(const QUrl &url) override;
 
     // GStreamer's side: the pipeline, its sinks and what its threads hand over
     // (gstreamer_engine.cpp).
@@ -242,6 +245,52 @@ private:
     // A choice held back until GStreamer reports what it plays.
     bool selection_deferred_ = false;
     int wanted_subtitle_ = -1;
+
+    // Gapless playback (gstreamer_gapless.cpp): playbin3 is given the next media while the open
+    // one plays (its "about-to-finish") and goes on to it in the same pipeline.
+    // What a local media is made of, as far as following another one without a stop goes.
+    struct SourceFormat {
+        bool known = false; // false when it could not be looked at
+        bool audio_only = false;
+        int rate = 0;
+        int channels = 0;
+    };
+    // What the player said follows the open media; whether it said it since the media changed,
+    // and whether it ever gives one (the pipeline then waits for its word at the end of a media).
+    QUrl next_source_;
+    bool next_told_ = false;
+    bool player_gives_next_ = false;
+    // The next media playbin3 was given, not heard yet; what the pipeline reports of it
+    // meanwhile waits here (bus messages) until it starts.
+    QUrl queued_source_;
+    std::vector<std::shared_ptr<void>> held_messages_;
+    // The stream group of the media now heard, once the pipeline has said it.
+    unsigned group_id_ = 0;
+    bool group_known_ = false;
+    QHash<QUrl, SourceFormat> formats_;
+    // Raised when the media changes: a look not done by then is not needed any more.
+    std::atomic<quint64> format_checks_{0};
+    // One look at a time, beside the pipeline (a playlist of films asks for none).
+    QThreadPool format_pool_;
+    // Tells the pipeline what follows the open media, once the formats of both are known.
+    void offer_next_source();
+    void look_at_format(const QUrl &url);
+    void decide_next_source();
+    static SourceFormat read_source_format(const QUrl &url);
+    // The pipeline handed `url` to playbin3 (posted from its "about-to-finish").
+    void next_queued(const QUrl &url);
+    // A bus message that belongs to the queued media, kept until it starts; true when kept.
+    bool hold_for_queued(void *message);
+    void handle_stream_start(void *message);
+    // The queued media is heard now: it is the open media, with its own state.
+    void start_queued_media();
+    // Opens the media again where it is, in a pipeline of its own (playbin3 seeks in the queued
+    // media once it has one).
+    void reload_at(qint64 position_ms, SeekMode mode);
+    void forget_next_source();
+    // Whether `url` may be followed by another media without a stop: a local media of one sound
+    // stream (its source then splits it, see Pipeline::source_splits).
+    bool may_follow_gaplessly(const QUrl &url) const;
 
     QList<EngineChapter> chapters_;
     QVariantMap tags_;

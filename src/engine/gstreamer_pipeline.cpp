@@ -394,6 +394,7 @@ GStreamerEngine::Pipeline::Pipeline(GStreamerEngine *owner, const QSize &output_
     g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_element_added), this);
     g_signal_connect(playbin, "source-setup", G_CALLBACK(&Pipeline::on_source_setup), this);
     g_signal_connect(playbin, "deep-element-added", G_CALLBACK(&Pipeline::on_sink_added), this);
+    g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Pipeline::on_about_to_finish), this);
     // playbin3 makes its decodebin3 when it is made itself, before anything could watch for it.
     GstIterator *children = gst_bin_iterate_recurse(GST_BIN(playbin));
     GValue child = G_VALUE_INIT;
@@ -482,8 +483,10 @@ void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement 
         // buffer (a short file, a busy machine), decodebin3 forgets the ended stream's input but
         // not its pass-through element, and stopping the pipeline then dereferences the
         // forgotten input: a crash in the stopping thread. decodebin3 splitting the file itself
-        // has no such inputs.
-        g_object_set(element, "parse-streams", FALSE, nullptr);
+        // has no such inputs. A media of one stream has no other to end first, and gapless
+        // playback needs the source to split it (playbin3 1.22 stalls at the change otherwise).
+        const bool split = static_cast<Pipeline *>(data)->source_splits.load();
+        g_object_set(element, "parse-streams", gboolean(split), nullptr);
     } else if (std::strcmp(name, "matroskademux") == 0) {
         g_signal_connect(element, "pad-added", G_CALLBACK(&Pipeline::on_demuxer_pad), data);
     } else if (std::strcmp(name, "wavparse") == 0) {
@@ -689,6 +692,7 @@ void GStreamerEngine::Pipeline::retire() {
         gone = true;
         return;
     }
+    close_next();
     {
         std::lock_guard<std::mutex> lock(jobs_mutex);
         closing = true;
@@ -797,6 +801,7 @@ GstBusSyncReply GStreamerEngine::Pipeline::on_bus_message(GstBus *, GstMessage *
     bool wanted = false;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_STATE_CHANGED:
+    case GST_MESSAGE_STREAM_START:
         wanted = GST_MESSAGE_SRC(message) == GST_OBJECT(self->playbin);
         break;
     case GST_MESSAGE_STREAM_COLLECTION:

@@ -136,6 +136,22 @@ struct GStreamerEngine::Pipeline {
     // What the pipeline's thread is doing, for the log when it does not stop in time.
     QString doing() const;
 
+    // Gapless playback (gstreamer_gapless.cpp): what follows the media playbin3 plays now.
+    // Awaited while the player has not said it yet, or its format is being looked at: the
+    // "about-to-finish" handler waits for it then (for a bounded time; a seek or the stop calls
+    // the wait off).
+    enum class Next { Unasked, Awaited, Ready, None };
+    void offer_next(Next state, const QByteArray &uri = QByteArray());
+    // Whether playbin3's source splits the media into its streams (for media of one sound
+    // stream, which can be followed by the next one without a stop), set before it is made.
+    std::atomic<bool> source_splits{false};
+    // A seek is on its way: what the stream reads to its end now is read again (playbin3 1.22
+    // would seek in the next media, and asks for none after a seek).
+    std::atomic<bool> seek_pending{false};
+    void call_off_next_wait();
+    void close_next();
+    static void on_about_to_finish(GstElement *playbin, gpointer data);
+
     // Hands a call over to the engine's thread unless the engine let the pipeline go.
     template <typename Call> void post(Call &&call);
 
@@ -207,6 +223,12 @@ private:
     bool closing = false;
     const char *current_job = "waiting for a call";
     std::atomic<bool> gone{false};
+    std::mutex next_mutex;
+    std::condition_variable next_changed;
+    Next next = Next::Unasked;       // under next_mutex
+    QByteArray next_uri;             // under next_mutex
+    quint64 next_wait_calls_off = 0; // under next_mutex
+    bool next_closed = false;        // under next_mutex: the pipeline stops
 };
 
 template <typename Call> void GStreamerEngine::Pipeline::post(Call &&call) {

@@ -39,6 +39,10 @@ QVideoFrame black_video_frame(QSize size) {
     return frame;
 }
 
+bool MediaEngine::set_next_source(const QUrl &) {
+    return false;
+}
+
 bool MediaEngine::set_equalizer(const Equalizer &) {
     return false;
 }

@@ -207,6 +207,17 @@ public:
     // The highest volume set_volume takes (1.0 is the media's own loudness).
     virtual float max_volume() const { return 1.0f; }
 
+    // Gapless playback: the media to play when the open one ends, handed over ahead of time so
+    // that its first sample follows the last one of the media before. Given again after every
+    // change of media (open(), next_source_started) and whenever what comes next changes; an
+    // empty URL says nothing follows. A player that gives a next source answers every
+    // next_source_started with the one after (the engine waits briefly for it: a short media may
+    // be read to its end before it is heard). Where the two media cannot follow each other
+    // without a stop (another sample rate, a picture, a stream), the engine lets the open one
+    // end as usual and the player opens the next one then. False when the engine has no
+    // gapless playback.
+    virtual bool set_next_source(const QUrl &url);
+
     // The media's own tags (title, artist, album, ...), keyed by lower-case names. "image" holds
     // the cover the media carries: its encoded bytes (QByteArray) or the picture (QImage).
     virtual QVariantMap tags() const = 0;
@@ -229,6 +240,10 @@ signals:
     void active_tracks_changed();
     void chapters_changed();
     void tags_changed();
+    // The engine went on from the media that ended to the next source without a stop (no
+    // EndOfMedia for the media before): source() is `url` now and the state stays; the position,
+    // duration, tracks, chapters and tags of the new media follow, as for a media just opened.
+    void next_source_started(const QUrl &url);
     // The embedded text subtitle now due: emitted when a cue starts (on the playback clock) and
     // with an empty text when it ends or the track is turned off.
     void subtitle_cue_changed(const nuvra::EngineCue &cue);

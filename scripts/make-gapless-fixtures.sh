@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Renders the gapless playback fixtures in tests/data/gapless (the two halves of one tone are in
+# tests/data/music/gapless, from make-music-fixtures.sh):
+#  - tone_48k.flac: 0.6 s of a 1 kHz tone at 48 kHz, mono: the sound server's stream has to
+#    start again for it after a 44.1 kHz file, so it cannot follow one without a stop.
+#  - stereo.flac: 0.6 s of a 1 kHz tone at 44.1 kHz in two channels, which follows a mono file
+#    of the same rate in the same stream.
+set -euo pipefail
+cd "$(dirname "$0")/../tests/data"
+mkdir -p gapless
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+ff -f lavfi -i "sine=frequency=1000:duration=0.6:sample_rate=48000" -c:a flac gapless/tone_48k.flac
+ff -f lavfi -i "sine=frequency=1000:duration=0.6:sample_rate=44100" -ac 2 -c:a flac \
+    gapless/stereo.flac
