@@ -77,6 +77,13 @@ PlaybackSession::PlaybackSession(std::unique_ptr<MediaEngine> engine,
     });
     save_timer_.setInterval(save_interval_ms);
     connect(&save_timer_, &QTimer::timeout, this, &PlaybackSession::save_position_while_playing);
+    connect(engine_.get(), &MediaEngine::next_source_started, this,
+            &PlaybackSession::follow_engine_to);
+    // What follows changes with the playlist, repeat and the options: told again while a media
+    // plays (the engine takes only a change). Said from the start, so that a short first media
+    // waits for its next one.
+    connect(&save_timer_, &QTimer::timeout, this, &PlaybackSession::hand_over_next);
+    engine_->set_next_source(QUrl());
 }
 
 PlaybackSession::~PlaybackSession() = default;
@@ -151,6 +158,7 @@ void PlaybackSession::open(QString path, Origin origin) {
         playlist_.follow(path, options_.folder_playlist);
         emit media_started(path, origin);
         emit playlist_changed();
+        hand_over_next();
     } catch (const std::exception &error) {
         emit open_failed(QString::fromLocal8Bit(error.what()));
     }

@@ -148,6 +148,11 @@ private:
     void apply_volume();
     void keep_awake(bool playing);
     void step(Playlist::Step step);
+    // Gapless playback (playback_session_next.cpp): the engine is told what the end of the
+    // current media starts, and the session follows when the engine has gone on to it.
+    QString media_after_end() const;
+    void hand_over_next();
+    void follow_engine_to(const QUrl &url);
 
     std::unique_ptr<MediaEngine> engine_;
     Playlist playlist_;

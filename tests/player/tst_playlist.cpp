@@ -256,12 +256,10 @@ void TestPlaylist::end_of_media() {
     MediaPlayer window;
     window.session().set_repeat(repeat);
     window.session().set_play_next(play_next);
-    QSignalSpy status(window.session().engine(), &nuvra::MediaEngine::status_changed);
     window.session().open(dir.filePath(opened));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        status.contains({QVariant::fromValue(nuvra::MediaEngine::Status::EndOfMedia)}), 10000);
+    // At the end of the media, or without one where the engine goes on to the next by itself.
     const QString expected = dir.filePath(then);
-    QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), expected, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.session().current(), expected, 10000);
     QCOMPARE(window.session().playlist().index(),
              int(window.session().playlist().entries().indexOf(expected)));
     QCOMPARE(names_of(window.session().playlist().entries()),

@@ -43,6 +43,18 @@ void FakeEngine::report_position(qint64 position_ms) {
     emit position_changed(position_ms);
 }
 
+bool FakeEngine::set_next_source(const QUrl &url) {
+    next_source = url;
+    return true;
+}
+
+void FakeEngine::report_next_started() {
+    source_ = next_source;
+    duration_ = 0;
+    position_ = 0;
+    emit next_source_started(source_);
+}
+
 void FakeEngine::open(const QUrl &url) {
     calls << QStringLiteral("open ") + url.toString();
     source_ = url;

@@ -29,6 +29,11 @@ public:
     void report_end();
     void report_error(Error error, const QString &reason = QStringLiteral("fake failure"));
     void report_position(qint64 position_ms);
+    // What the player said follows the media (kept apart from `calls`), and the engine going on
+    // to it without a stop.
+    QUrl next_source;
+    bool set_next_source(const QUrl &url) override;
+    void report_next_started();
 
     QString name() const override { return QStringLiteral("fake"); }
     void set_video_sink(QVideoSink *) override {}
