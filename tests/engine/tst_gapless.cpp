@@ -97,6 +97,10 @@ void TestGapless::halves_of_one_tone_play_as_one() {
     // Each media's own duration: 52 931 and 52 909 samples (ffprobe).
     QVERIFY2(qAbs(engine->duration() - 1200) <= 2, qPrintable(QString::number(engine->duration())));
     QVERIFY(durations.size() >= 3);
+    // Its own sound track, told while the media before still played.
+    QCOMPARE(engine->audio_tracks().size(), 1);
+    QCOMPARE(engine->active_audio_track(), 0);
+    QCOMPARE(engine->stream_info().sample_rate, 44100);
 
     const nuvra::test::ToneBreaks breaks = nuvra::test::tone_breaks(recorded, 1000, rate);
     // Before gapless playback the tone broke at each change: 17 to 24 ms of silence.
