@@ -82,9 +82,9 @@ bool MediaPlayer::band_in_use() const {
 }
 
 void MediaPlayer::setup_styled_subtitles() {
-    styled_subtitles = std::make_unique<StyledSubtitles>(
-        session_->engine(), video_widget->videoSink(), video_widget,
-        [this] { return subtitle_choice ? subtitle_choice->delay_ms() : 0; });
+    styled_subtitles = std::make_unique<StyledSubtitles>(session_->engine(), video_widget, [this] {
+        return subtitle_choice ? subtitle_choice->delay_ms() : 0;
+    });
     // An embedded ASS track comes raw from an engine that can hand it over so.
     connect(session_->engine(), &nuvra::MediaEngine::ass_track_started, this,
             &MediaPlayer::start_embedded_ass);

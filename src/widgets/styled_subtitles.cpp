@@ -1,21 +1,23 @@
 #include "widgets/styled_subtitles.h"
 
 #include "engine/media_engine.h"
-#include "media/video_geometry.h"
 #include "widgets/subtitle_overlay.h"
+#include "widgets/video_view.h"
 
 #include <QEvent>
 #include <QVideoFrame>
 #include <QVideoSink>
 
-StyledSubtitles::StyledSubtitles(nuvra::MediaEngine *engine, QVideoSink *sink, QWidget *video,
+StyledSubtitles::StyledSubtitles(nuvra::MediaEngine *engine, VideoView *video,
                                  std::function<qint64()> delay_ms, QObject *parent)
-    : QObject(parent), engine(engine), sink(sink), video(video), delay_ms(std::move(delay_ms)) {
+    : QObject(parent), engine(engine), sink(video->videoSink()), video(video),
+      delay_ms(std::move(delay_ms)) {
     overlay_ = new SubtitleOverlay(video);
     overlay_->hide();
     video->installEventFilter(this);
     if (sink)
         connect(sink, &QVideoSink::videoFrameChanged, this, &StyledSubtitles::frame_shown);
+    connect(video, &VideoView::video_rect_changed, this, &StyledSubtitles::place_overlay);
     connect(engine, &nuvra::MediaEngine::position_changed, this,
             [this](qint64 position) { request(position, false); });
     // Paused, the picture is of the moment the engine stands at.
@@ -48,12 +50,13 @@ void StyledSubtitles::update_visibility() {
 }
 
 void StyledSubtitles::follow_native_video() {
-    // A video drawn in a native window of its own (Qt's video widget holds one in a window
-    // container) covers every plain widget over it.
+    // A video drawn in a native window of its own (the OpenGL path: Qt's video widget inside the
+    // surface holds one in a window container) covers every plain widget over it; the surface's
+    // own painting (the raster path) does not.
     if (overlay_->shaped())
         return;
     bool native_video = false;
-    for (QWidget *child : video->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    for (QWidget *child : video->findChildren<QWidget *>())
         native_video =
             native_video || (child != overlay_ && (child->inherits("QWindowContainer") ||
                                                    child->testAttribute(Qt::WA_NativeWindow)));
@@ -153,12 +156,13 @@ qint64 StyledSubtitles::last_render_us() const {
     return worker ? worker->last_render_us() : 0;
 }
 
-void StyledSubtitles::frame_shown(const QVideoFrame &frame) {
-    if (frame.isValid() && frame.size() != video_size_) {
-        video_size_ = frame.size();
-        place_overlay();
-    }
+void StyledSubtitles::frame_shown() {
     request(engine->position(), false);
+}
+
+QSize StyledSubtitles::video_size() const {
+    const nuvra::VideoGeometry &geometry = video->video_geometry();
+    return geometry.is_valid() ? geometry.display_size().toSize() : QSize();
 }
 
 void StyledSubtitles::request(qint64 position_ms, bool force) {
@@ -167,7 +171,7 @@ void StyledSubtitles::request(qint64 position_ms, bool force) {
     const QSize frame = overlay_->frame_size();
     if (frame.isEmpty())
         return;
-    worker->request(position_ms - (delay_ms ? delay_ms() : 0), frame, video_size_, force);
+    worker->request(position_ms - (delay_ms ? delay_ms() : 0), frame, video_size(), force);
 }
 
 void StyledSubtitles::place_overlay() {
@@ -175,14 +179,8 @@ void StyledSubtitles::place_overlay() {
         overlay_->setGeometry(QRect(video->mapToGlobal(QPoint(0, 0)), video->size()));
     else
         overlay_->setGeometry(video->rect());
-    // The video keeps its shape inside the widget, centred; a frame not yet seen fills it.
-    QRect shown = video->rect();
-    if (!video_size_.isEmpty()) {
-        const QSize fitted = video_size_.scaled(shown.size(), Qt::KeepAspectRatio);
-        shown = QRect(
-            QPoint((shown.width() - fitted.width()) / 2, (shown.height() - fitted.height()) / 2),
-            fitted);
-    }
+    // Where the surface shows picture; a surface without a picture yet, whole.
+    const QRect shown = video->video_rect().isEmpty() ? video->rect() : video->video_rect();
     const QSize before = overlay_->frame_size();
     overlay_->set_video_rect(shown);
     if (overlay_->frame_size() != before) {

@@ -15,6 +15,7 @@
 class QVideoFrame;
 class QVideoSink;
 class SubtitleOverlay;
+class VideoView;
 
 namespace nuvra {
 class MediaEngine;
@@ -22,16 +23,17 @@ class MediaEngine;
 
 // ASS/SSA subtitles over the video: a script (a file, or an embedded track the engine hands over)
 // drawn by an AssWorker on its own thread, on the engine's clock, into the overlay over the
-// video. A picture is asked for at every frame the video sink shows and every position the
-// engine reports, so it follows play, pause, seeks, frame steps and the speed; the subtitle delay
-// is taken off the time.
+// video, in the rectangle of the video surface that shows picture (VideoView::video_rect(): the
+// film's own shape, or the one the Video menu forces, cropped or zoomed). A picture is asked for
+// at every frame the video sink shows and every position the engine reports, so it follows play,
+// pause, seeks, frame steps and the speed; the subtitle delay is taken off the time.
 class StyledSubtitles : public QObject {
     Q_OBJECT
 
 public:
-    // `video` is the widget the video is shown in; the overlay is made over it.
-    StyledSubtitles(nuvra::MediaEngine *engine, QVideoSink *sink, QWidget *video,
-                    std::function<qint64()> delay_ms, QObject *parent = nullptr);
+    // `video` is the surface the video is shown on; the overlay is made over it.
+    StyledSubtitles(nuvra::MediaEngine *engine, VideoView *video, std::function<qint64()> delay_ms,
+                    QObject *parent = nullptr);
     ~StyledSubtitles() override;
 
     // Starts showing an .ass/.ssa file; replaces what showed before.
@@ -68,8 +70,9 @@ public:
     QSize frame_size() const;
 
     SubtitleOverlay *overlay() const { return overlay_; }
-    // The size of the last video frame shown (its storage size), empty before the first.
-    QSize video_size() const { return video_size_; }
+    // The upright picture's size as the file means it to be seen (libass's storage size), empty
+    // without a picture.
+    QSize video_size() const;
     // The worker's time for its last picture, in microseconds (for the benchmarks).
     qint64 last_render_us() const;
 
@@ -83,7 +86,7 @@ protected:
 private:
     void start_worker();
     void follow_native_video();
-    void frame_shown(const QVideoFrame &frame);
+    void frame_shown();
     void place_overlay();
     // The overlay shows over a shown video while it has something to draw.
     void update_visibility();
@@ -91,13 +94,12 @@ private:
 
     nuvra::MediaEngine *engine;
     QPointer<QVideoSink> sink;
-    QWidget *video;
+    VideoView *video;
     std::function<qint64()> delay_ms;
     SubtitleOverlay *overlay_ = nullptr; // owned by `video`
     std::unique_ptr<nuvra::AssWorker> worker;
     QString file_;
     QList<QPair<QString, QByteArray>> fonts; // of the current media
-    QSize video_size_;
     bool shown_ = true;
     double font_scale_ = 1.0;
 };

@@ -87,6 +87,7 @@ private slots:
     void each_event_in_its_colour_and_place();
     void paused_picture_keeps_its_moment_and_the_delay_moves_it();
     void hidden_and_replaced();
+    void placed_in_the_picture_rectangle();
     void embedded_track_with_its_attached_font();
 
 private:
@@ -253,6 +254,49 @@ void TestStyledSubtitles::hidden_and_replaced() {
     window.session().open(data_file("tone.ogg"));
     QVERIFY(overlay->picture().is_empty());
     QCOMPARE(count_colour(drawn(window), video, red_area, red), 0);
+}
+
+// The script is drawn in the part of the video surface that shows picture: letterboxed in a tall
+// window, and in the shape the Video menu forces.
+void TestStyledSubtitles::placed_in_the_picture_rectangle() {
+    QTemporaryDir dir;
+    const QString media = dir.filePath("Clip.mkv");
+    QVERIFY(QFile::copy(ass_data("ass_clip.mkv"), media));
+    QVERIFY(QFile::copy(ass_data("six_events.ass"), dir.filePath("Clip.ass")));
+    MediaPlayer window;
+    QVERIFY(paused_at(window, media, 4000));
+    // Taller than the 16:9 picture: bars above and below it.
+    window.resize(480, 640);
+    SubtitleOverlay *overlay = overlay_of(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window.video_widget->video_rect().top() > 40, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay->video_rect(), window.video_widget->video_rect(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().frame, overlay->frame_size(), 5000);
+    QRect video = overlay->video_rect();
+    QImage image = drawn(window);
+    QVERIFY(count_colour(image, video, red_area, red) >= enough / 2);
+    QVERIFY(count_colour(image, video, bottom_area, white) >= enough / 2);
+    // Nothing in the bars.
+    const QRect above(0, 0, image.width(), video.top());
+    QCOMPARE(count_colour(image, above, QRect(0, 0, 640, 480), red) +
+                 count_colour(image, above, QRect(0, 0, 640, 480), magenta),
+             0);
+
+    // Forced to 1:1 in a wide window: a square picture, the script in it.
+    window.resize(900, 600);
+    window.set_aspect_ratio(5);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(window.video_widget->video_rect().width() -
+                                      window.video_widget->video_rect().height()) <= 2,
+                             5000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay->video_rect(), window.video_widget->video_rect(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().frame, overlay->frame_size(), 5000);
+    video = overlay->video_rect();
+    QVERIFY(video.left() > 100);
+    image = drawn(window);
+    QVERIFY(count_colour(image, video, magenta_area, magenta) >= enough / 2);
+    QVERIFY(count_colour(image, video, red_area, red) >= enough / 2);
+    QCOMPARE(
+        count_colour(image, QRect(0, 0, video.left(), image.height()), QRect(0, 0, 640, 480), red),
+        0);
 }
 
 // The width of what is drawn in white in a band of the script's rows, in pixels.
