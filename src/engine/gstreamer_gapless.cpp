@@ -315,6 +315,8 @@ void GStreamerEngine::start_queued_media() {
     reset_media_state();
     prerolled_ = prerolled;
     data_came_ = data_came;
+    // The ReplayGain of the media before is not this one's (its own comes with its tags).
+    pipeline_->set_replay_gain(0.0);
     for (const std::shared_ptr<void> &message : held)
         handle_message(message.get());
     query_duration_and_seeking();
