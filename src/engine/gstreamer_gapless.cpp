@@ -53,7 +53,6 @@ void GStreamerEngine::Pipeline::close_next() {
 }
 
 void GStreamerEngine::Pipeline::on_about_to_finish(GstElement *playbin, gpointer data) {
-
     // On the thread that reads the media, once it has read all of it: the uri set here is read
     // next, and heard straight after the last sample of this one.
     auto *self = static_cast<Pipeline *>(data);
