@@ -528,25 +528,16 @@ void SettingsDialog::update_opacity_label(int value) {
 
 void SettingsDialog::update_preview() {
     try {
-        // Truncated, so full opacity gives 254, as in the subtitle band.
-        const int alpha = static_cast<int>(subtitle_bg_opacity->value() * 2.55);
-        const QString weight = subtitle_font_weight == QLatin1String("Bold")
-                                   ? QStringLiteral("bold")
-                                   : QStringLiteral("normal");
-        const QString style =
-            QStringLiteral("QLabel {\n"
-                           "    color: %1;\n"
-                           "    font-family: \"%2\";\n"
-                           "    font-size: %3px;\n"
-                           "    font-style: %4;\n"
-                           "    font-weight: %5;\n"
-                           "    padding: 8px;\n"
-                           "    background-color: rgba(%6, %7);\n"
-                           "    border-radius: 5px;\n"
-                           "}")
-                .arg(subtitle_text_color, subtitle_font_family,
-                     QString::number(subtitle_font_size->value()), subtitle_font_style.toLower(),
-                     weight, hex_to_rgb(subtitle_bg_color), QString::number(alpha));
+        nuvra::BandStyle preview;
+        preview.font_family = subtitle_font_family;
+        preview.font_style = subtitle_font_style;
+        preview.font_weight = subtitle_font_weight;
+        preview.font_size = subtitle_font_size->value();
+        preview.text_color = subtitle_text_color;
+        preview.background_color = subtitle_bg_color;
+        preview.background_opacity = subtitle_bg_opacity->value();
+        const QString style = nuvra::band_style_sheet(preview, preview.font_size,
+                                                      {QStringLiteral("border-radius: 5px")});
         subtitle_preview_label->setStyleSheet(style);
     } catch (const std::exception &error) {
         nuvra::print_line(QStringLiteral("Error in update_preview: ") + error_text(error));

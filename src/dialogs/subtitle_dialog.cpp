@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_host.h"
 #include "media/media_utils.h"
+#include "subtitles/subtitle_sources.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,9 +11,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-const char *const SubtitleDialog::subtitle_patterns =
-    "*.srt *.vtt *.ass *.sub *.ssa *.smi *.txt *.ttml *.xml";
 
 SubtitleDialog::SubtitleDialog(QWidget *parent) : ModernDialog(parent) {
     setup_ui();
@@ -57,8 +55,8 @@ void SubtitleDialog::update_display() {
 
 void SubtitleDialog::open_subtitle_file() {
     const QString filter =
-        MediaUtils::file_filter(text("subtitle_files_filter"), QLatin1String(subtitle_patterns)) +
-        ";;" + MediaUtils::file_filter(text("subtitle_all_files_filter"), "*");
+        MediaUtils::file_filter(text("subtitle_files_filter"), subtitle_file_patterns()) + ";;" +
+        MediaUtils::file_filter(text("subtitle_all_files_filter"), "*");
     const QString path =
         QFileDialog::getOpenFileName(this, text("choose_subtitle_file"), QString(), filter);
     if (path.isEmpty())

@@ -15,9 +15,6 @@ class SubtitleDialog : public ModernDialog {
 public:
     explicit SubtitleDialog(QWidget *parent = nullptr);
 
-    // The patterns of the file dialog's subtitle filter.
-    static const char *const subtitle_patterns;
-
     void setup_ui();
     // The subtitle file in use (empty for none), shown by its file name.
     void show_subtitle_file(const QString &file_path);

@@ -1,6 +1,7 @@
 #include "media/media_utils.h"
 
 #include "media/folder_playlist.h"
+#include "subtitles/subtitle_sources.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +24,13 @@ const QStringList video_extensions = {"mp4",  "mkv",  "avi",  "mov", "wmv",  "fl
                                       "navi", "hevc", "264",  "265", "h264", "h265", "vp9",  "av1",
                                       "mxf",  "m2v",  "m4p",  "m4v", "qt",   "mpe",  "mp2",  "mpv"};
 
-const QStringList subtitle_extensions = {"srt", "vtt", "ass",  "sub", "ssa",
-                                         "smi", "txt", "ttml", "xml"};
+// The one list of subtitle extensions (subtitles/subtitle_sources.h), as the other lists here.
+QStringList subtitle_extensions_without_dots() {
+    QStringList extensions;
+    for (const QString &extension : subtitle_extensions())
+        extensions << extension.mid(1);
+    return extensions;
+}
 
 QString patterns(const QStringList &extensions) {
     QStringList result;
@@ -38,7 +44,7 @@ QString patterns(const QStringList &extensions) {
 QMap<QString, QStringList> MediaUtils::get_supported_formats() {
     return {{"audio", audio_extensions},
             {"video", video_extensions},
-            {"subtitles", subtitle_extensions}};
+            {"subtitles", subtitle_extensions_without_dots()}};
 }
 
 bool MediaUtils::is_special_file(const QString &path) {

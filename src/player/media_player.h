@@ -10,6 +10,7 @@
 #include "media/track_info.h"
 #include "subtitles/subtitle_placement.h"
 #include "subtitles/subtitle_sources.h"
+#include "subtitles/subtitle_style.h"
 #include "subtitles/track_cues.h"
 #include "widgets/video_view.h"
 
@@ -174,6 +175,8 @@ public:
     void refit_subtitle_band();
     void toggle_subtitles_visibility();
     void apply_subtitle_settings();
+    // The text subtitles' look as the settings hold it now.
+    nuvra::BandStyle subtitle_style() const;
     static QString hex_to_rgb(const QString &hex_color);
     // The "Subtitle encoding" submenu of the View menu and the context menu: Auto or a named
     // encoding; a choice re-reads the current subtitle file and holds until the next media file.
@@ -491,13 +494,6 @@ public:
     QString language = QStringLiteral("English");
     bool is_mouse_in_controls = false;
     bool is_dark_theme = true;
-    QString subtitle_font_family = QStringLiteral("Arial");
-    QString subtitle_font_style = QStringLiteral("Normal");
-    QString subtitle_font_weight = QStringLiteral("Normal");
-    int subtitle_font_size = 20;
-    QString subtitle_text_color = QStringLiteral("#FFFFFF");
-    QString subtitle_bg_color = QStringLiteral("#000000");
-    int subtitle_bg_opacity = 100;
     bool cursor_visible = true;
     bool is_double_click = false;
     std::optional<QPoint> last_mouse_pos;

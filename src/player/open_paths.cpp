@@ -26,12 +26,7 @@ namespace {
 
 // Subtitle files among the paths are shown with the media rather than handed to the engine.
 bool is_subtitle_file(const QString &path) {
-    static const QStringList subtitle_suffixes = {".srt", ".vtt", ".ass", ".ssa",
-                                                  ".sub", ".smi", ".ttml"};
-    for (const QString &suffix : subtitle_suffixes)
-        if (path.endsWith(suffix, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return is_subtitle_file_name(path);
 }
 
 std::optional<nuvra::HandOverPlace> hand_over_place(QString *problem = nullptr) {

@@ -22,17 +22,6 @@ namespace {
 // Milliseconds between a confirmed language change or reset and the restart.
 constexpr int restart_delay_ms = 1000;
 
-// The subtitle style fields of the window, from a map holding the subtitle keys.
-void take_subtitle_style(MediaPlayer &window, const SettingsMap &values) {
-    window.subtitle_font_family = values.value(settings_keys::subtitle_font_family).toString();
-    window.subtitle_font_style = values.value(settings_keys::subtitle_font_style).toString();
-    window.subtitle_font_weight = values.value(settings_keys::subtitle_font_weight).toString();
-    window.subtitle_font_size = values.value(settings_keys::subtitle_font_size).toInt();
-    window.subtitle_text_color = values.value(settings_keys::subtitle_text_color).toString();
-    window.subtitle_bg_color = values.value(settings_keys::subtitle_bg_color).toString();
-    window.subtitle_bg_opacity = values.value(settings_keys::subtitle_bg_opacity).toInt();
-}
-
 } // namespace
 
 void MediaPlayer::load_settings() {
@@ -51,7 +40,6 @@ void MediaPlayer::load_settings() {
     apply_theme(stored.value(settings_keys::theme).toString());
     update_ui_language();
 
-    take_subtitle_style(*this, stored);
     apply_subtitle_settings();
 
     const auto [geometry, state] = app_settings->load_window_state();
@@ -150,7 +138,6 @@ void MediaPlayer::apply_accepted_settings(const SettingsMap &accepted) {
     update_menu_repeat_action();
     update_tooltips();
 
-    take_subtitle_style(*this, accepted);
     apply_subtitle_settings();
     if (accepted.contains(settings_keys::subtitle_placement))
         set_subtitle_place(nuvra::SubtitlePlacement::place_named(

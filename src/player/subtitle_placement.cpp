@@ -160,17 +160,18 @@ void MediaPlayer::follow_band_place() {
 void MediaPlayer::apply_subtitle_look() {
     if (!over_picture)
         return;
+    const nuvra::BandStyle style = subtitle_style();
     nuvra::CueLook look;
-    look.font.setFamily(subtitle_font_family);
-    look.font.setPixelSize(subtitle_font_size);
-    look.font.setItalic(subtitle_font_style.compare(QLatin1String("Italic"), Qt::CaseInsensitive) ==
+    look.font.setFamily(style.font_family);
+    look.font.setPixelSize(style.font_size);
+    look.font.setItalic(style.font_style.compare(QLatin1String("Italic"), Qt::CaseInsensitive) ==
                         0);
-    look.font.setWeight(subtitle_font_weight == QLatin1String("Bold")    ? QFont::Bold
-                        : subtitle_font_weight == QLatin1String("Light") ? QFont::Light
-                                                                         : QFont::Normal);
-    look.text = QColor(subtitle_text_color);
-    look.background = QColor(subtitle_bg_color);
-    look.background.setAlpha(std::clamp(subtitle_bg_opacity * 255 / 100, 0, 255));
+    look.font.setWeight(style.font_weight == QLatin1String("Bold")    ? QFont::Bold
+                        : style.font_weight == QLatin1String("Light") ? QFont::Light
+                                                                      : QFont::Normal);
+    look.text = QColor(style.text_color);
+    look.background = QColor(style.background_color);
+    look.background.setAlpha(std::clamp(style.background_opacity * 255 / 100, 0, 255));
     over_picture->set_look(look);
 }
 

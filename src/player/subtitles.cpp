@@ -246,34 +246,22 @@ void MediaPlayer::toggle_subtitles_visibility() {
 
 void MediaPlayer::apply_subtitle_settings() {
     try {
-        // Truncated, so full opacity is 254.
-        const int alpha = static_cast<int>(subtitle_bg_opacity * 2.55);
-        const QString weight = subtitle_font_weight == QLatin1String("Bold")
-                                   ? QStringLiteral("bold")
-                                   : QStringLiteral("normal");
-        const QStringList properties = {
-            QStringLiteral("color: ") + subtitle_text_color,
-            QStringLiteral("font-family: \"") + subtitle_font_family + QLatin1Char('"'),
-            QStringLiteral("font-size: ") + QString::number(placement.scaled(subtitle_font_size)) +
-                QStringLiteral("px"),
-            QStringLiteral("font-style: ") + subtitle_font_style.toLower(),
-            QStringLiteral("font-weight: ") + weight,
-            QStringLiteral("padding: 8px"),
-            QStringLiteral("background-color: rgba(") + hex_to_rgb(subtitle_bg_color) +
-                QStringLiteral(", ") + QString::number(alpha) + QLatin1Char(')'),
-            QStringLiteral("margin: 0px"),
-            QStringLiteral("max-height: 70px"),
-            QStringLiteral("min-height: 70px"),
-            QStringLiteral("border-radius: 0px"),
-        };
-        const QString style = QStringLiteral("QLabel {\n    ") +
-                              properties.join(QStringLiteral(";\n    ")) + QStringLiteral(";\n}");
+        // Read where it is used: the settings hold the style.
+        const nuvra::BandStyle band = subtitle_style();
+        const QString style = nuvra::band_style_sheet(
+            band, placement.scaled(band.font_size),
+            {QStringLiteral("margin: 0px"), QStringLiteral("max-height: 70px"),
+             QStringLiteral("min-height: 70px"), QStringLiteral("border-radius: 0px")});
         subtitle_label->setStyleSheet(style);
         apply_subtitle_look();
     } catch (const std::exception &error) {
         nuvra::print_line(QStringLiteral("Error applying subtitle settings: ") +
                           QString::fromLocal8Bit(error.what()));
     }
+}
+
+nuvra::BandStyle MediaPlayer::subtitle_style() const {
+    return nuvra::BandStyle::from_settings(app_settings->get_all_settings());
 }
 
 QString MediaPlayer::hex_to_rgb(const QString &hex_color) {

@@ -15,6 +15,20 @@ const QStringList &subtitle_extensions() {
     return extensions;
 }
 
+bool is_subtitle_file_name(const QString &path) {
+    const QStringList &extensions = subtitle_extensions();
+    return std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString &extension) {
+        return path.endsWith(extension, Qt::CaseInsensitive);
+    });
+}
+
+QString subtitle_file_patterns() {
+    QStringList patterns;
+    for (const QString &extension : subtitle_extensions())
+        patterns << QLatin1Char('*') + extension;
+    return patterns.join(QLatin1Char(' '));
+}
+
 QString media_base_name(const QString &file_name) {
     qsizetype first = 0;
     while (first < file_name.size() && file_name[first] == QLatin1Char('.'))

@@ -25,6 +25,10 @@ struct SidecarSubtitle {
 
 // The subtitle extensions, in the order they are tried for the exact-name file.
 const QStringList &subtitle_extensions();
+// Whether `path` names a subtitle file by its extension (any letter case).
+bool is_subtitle_file_name(const QString &path);
+// The extensions as a file dialog's patterns: "*.srt *.vtt ...".
+QString subtitle_file_patterns();
 
 // The file name without its last extension; a name without a dot, or whose only dots lead it, is
 // taken whole.

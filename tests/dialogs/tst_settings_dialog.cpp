@@ -293,8 +293,8 @@ void TestSettingsDialog::ok_writes_the_dialog_values_and_applies_them() {
     QVERIFY(window.session().repeat());
     QVERIFY(!window.session().options().remember_positions);
     QVERIFY(!window.session().options().play_next);
-    QCOMPARE(window.subtitle_font_family, QString("Impact"));
-    QCOMPARE(window.subtitle_font_size, 33);
+    QCOMPARE(window.subtitle_style().font_family, QString("Impact"));
+    QCOMPARE(window.subtitle_style().font_size, 33);
     QVERIFY(window.subtitle_label->styleSheet().contains("font-family: \"Impact\""));
     QCOMPARE(window.repeat_btn->icon().cacheKey(), window.repeat_active_icon.cacheKey());
     QVERIFY(window.repeat_btn->toolTip().endsWith("Enabled"));

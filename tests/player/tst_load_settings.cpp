@@ -153,13 +153,14 @@ void TestLoadSettings::options_language_and_subtitle_style_reach_the_window() {
     QVERIFY(file_menu != window.translation_manager->get_string("English", "file_menu"));
     QCOMPARE(window.menuBar()->actions().value(0)->text(), file_menu);
 
-    QCOMPARE(window.subtitle_font_family, QString("Georgia"));
-    QCOMPARE(window.subtitle_font_style, QString("Italic"));
-    QCOMPARE(window.subtitle_font_weight, QString("Light"));
-    QCOMPARE(window.subtitle_font_size, 31);
-    QCOMPARE(window.subtitle_text_color, QString("#ffee00"));
-    QCOMPARE(window.subtitle_bg_color, QString("#102030"));
-    QCOMPARE(window.subtitle_bg_opacity, 50);
+    const nuvra::BandStyle style = window.subtitle_style();
+    QCOMPARE(style.font_family, QString("Georgia"));
+    QCOMPARE(style.font_style, QString("Italic"));
+    QCOMPARE(style.font_weight, QString("Light"));
+    QCOMPARE(style.font_size, 31);
+    QCOMPARE(style.text_color, QString("#ffee00"));
+    QCOMPARE(style.background_color, QString("#102030"));
+    QCOMPARE(style.background_opacity, 50);
     const QString band = window.subtitle_label->styleSheet();
     QVERIFY2(band.contains("color: #ffee00") && band.contains("rgba(16, 32, 48, 127)") &&
                  band.contains("font-size: 31px") && band.contains("font-style: italic"),
@@ -258,7 +259,7 @@ void TestLoadSettings::cancel_changes_nothing() {
     QVERIFY(window.session().options().remember_positions);
     QVERIFY(window.session().options().folder_playlist);
     QVERIFY(window.session().options().keep_awake);
-    QCOMPARE(window.subtitle_font_size, 20);
+    QCOMPARE(window.subtitle_style().font_size, 20);
 }
 
 void TestLoadSettings::each_opening_builds_a_new_dialog() {

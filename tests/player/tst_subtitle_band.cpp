@@ -339,13 +339,13 @@ void TestSubtitleBand::style_from_the_settings() {
     QFETCH(QString, expected_background);
 
     MediaPlayer window;
-    window.subtitle_font_family = "DejaVu Sans";
-    window.subtitle_font_style = font_style;
-    window.subtitle_font_weight = weight;
-    window.subtitle_font_size = 26;
-    window.subtitle_text_color = "#FFEE00";
-    window.subtitle_bg_color = background;
-    window.subtitle_bg_opacity = opacity;
+    AppSettings().save_setting(settings_keys::subtitle_font_family, QString("DejaVu Sans"));
+    AppSettings().save_setting(settings_keys::subtitle_font_style, font_style);
+    AppSettings().save_setting(settings_keys::subtitle_font_weight, weight);
+    AppSettings().save_setting(settings_keys::subtitle_font_size, 26);
+    AppSettings().save_setting(settings_keys::subtitle_text_color, QString("#FFEE00"));
+    AppSettings().save_setting(settings_keys::subtitle_bg_color, background);
+    AppSettings().save_setting(settings_keys::subtitle_bg_opacity, opacity);
     window.apply_subtitle_settings();
 
     const QStringList expected = {"color: #FFEE00",
@@ -364,10 +364,10 @@ void TestSubtitleBand::style_from_the_settings() {
 
 void TestSubtitleBand::style_takes_effect_on_the_label() {
     MediaPlayer window;
-    window.subtitle_font_family = "DejaVu Sans";
-    window.subtitle_font_weight = "Bold";
-    window.subtitle_font_size = 31;
-    window.subtitle_text_color = "#FF0000";
+    AppSettings().save_setting(settings_keys::subtitle_font_family, QString("DejaVu Sans"));
+    AppSettings().save_setting(settings_keys::subtitle_font_weight, QString("Bold"));
+    AppSettings().save_setting(settings_keys::subtitle_font_size, 31);
+    AppSettings().save_setting(settings_keys::subtitle_text_color, QString("#FF0000"));
     window.apply_subtitle_settings();
     window.subtitle_label->ensurePolished();
     QCOMPARE(window.subtitle_label->font().pixelSize(), 31);
