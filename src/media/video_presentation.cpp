@@ -1,5 +1,8 @@
 #include "media/video_presentation.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace nuvra {
 
 bool is_software_renderer(const QString &renderer) {
@@ -22,6 +25,19 @@ std::optional<VideoPresentation> forced_video_presentation(const QString &value)
     if (choice == QLatin1String("gl"))
         return VideoPresentation::OpenGL;
     return std::nullopt;
+}
+
+bool gpu_device_present(const QString &devices) {
+#ifdef Q_OS_LINUX
+    const QDir root(devices);
+    return !QDir(root.filePath(QStringLiteral("dri")))
+                .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)
+                .isEmpty() ||
+           QFileInfo::exists(root.filePath(QStringLiteral("nvidia0")));
+#else
+    Q_UNUSED(devices)
+    return true;
+#endif
 }
 
 VideoPresentation choose_video_presentation(const QString &forced, const QString &renderer) {

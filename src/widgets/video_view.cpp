@@ -34,6 +34,8 @@ VideoPresentation VideoView::choose_presentation() {
     if (const auto forced =
             nuvra::forced_video_presentation(qEnvironmentVariable(nuvra::video_output_variable)))
         return *forced;
+    if (!nuvra::gpu_device_present())
+        return VideoPresentation::Raster;
     return nuvra::choose_video_presentation(QString(), opengl_renderer());
 }
 

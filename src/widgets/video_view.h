@@ -22,8 +22,9 @@ class VideoView : public QWidget {
 public:
     explicit VideoView(nuvra::VideoPresentation presentation, QWidget *parent = nullptr);
 
-    // The path for this session: NUVRA_VIDEO_OUTPUT when it names one, else by the OpenGL
-    // renderer's name (a context is made and dropped to read it: a few milliseconds at start).
+    // The path for this session: NUVRA_VIDEO_OUTPUT when it names one; the raster path when the
+    // system has no GPU device; else by the OpenGL renderer's name (a context is made and
+    // dropped to read it: a few milliseconds at start).
     static nuvra::VideoPresentation choose_presentation();
     nuvra::VideoPresentation presentation() const { return presentation_; }
     // Where the engine delivers the frames.

@@ -5,6 +5,10 @@
 
 #include "media/video_presentation.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 using nuvra::VideoPresentation;
 
 class TestVideoPresentation : public QObject {
@@ -40,6 +44,32 @@ private slots:
         QFETCH(QString, renderer);
         QFETCH(VideoPresentation, presentation);
         QCOMPARE(nuvra::choose_video_presentation(forced, renderer), presentation);
+    }
+
+    // Without a GPU's device node the renderer is not asked (asking starts llvmpipe's threads).
+    void gpu_devices_data() {
+        QTest::addColumn<QStringList>("nodes");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("a virtual machine's /dev") << QStringList{"null", "tty0", "fb0"} << false;
+        QTest::newRow("an empty dri folder") << QStringList{"dri/"} << false;
+        QTest::newRow("a render node") << QStringList{"dri/renderD128"} << true;
+        QTest::newRow("a card node alone") << QStringList{"dri/card0"} << true;
+        QTest::newRow("NVIDIA's driver") << QStringList{"nvidia0", "nvidiactl"} << true;
+    }
+    void gpu_devices() {
+        QFETCH(QStringList, nodes);
+        QFETCH(bool, present);
+        QTemporaryDir devices;
+        QVERIFY(devices.isValid());
+        for (const QString &node : nodes) {
+            const QString path = devices.filePath(node);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (!node.endsWith('/')) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        QCOMPARE(nuvra::gpu_device_present(devices.path()), present);
     }
 };
 
