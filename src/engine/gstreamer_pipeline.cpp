@@ -20,10 +20,11 @@ namespace nuvra {
 
 namespace {
 
-// libav's video decoders run a thread a core by default, each with pictures of its own: on a
-// 15-core machine a 1080p film took 412 MiB with that, 322 MiB with eight threads and 275 MiB
-// with four, at the same CPU. Eight decode 4K films in real time.
-constexpr int max_decoder_threads = 8;
+// libav's video decoders run a thread a core by default, each with pictures of its own. Playing
+// a 1080p H.264 film in the window on a 15-core machine, the process peaked at 277 MiB with eight
+// threads, 209 MiB with four and 183 MiB with two (mpv's X11 output: 230 MiB), at the same CPU.
+// Four decode a 40 Mbit/s 4K H.264 film at about 90 frames a second here, 1080p at 260.
+constexpr int max_decoder_threads = 4;
 
 // The raw formats the video widget draws itself, so that caps negotiation needs no conversion
 // for what decoders usually give.
