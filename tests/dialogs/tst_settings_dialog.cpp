@@ -268,6 +268,10 @@ void TestSettingsDialog::ok_writes_the_dialog_values_and_applies_them() {
     dialog.subtitle_font_weight_combo->setCurrentText("Normal");
     dialog.subtitle_font_size->setValue(33);
     dialog.subtitle_bg_opacity->setValue(60);
+    // "Subtitles: below the picture" first, as the window has it.
+    QCOMPARE(dialog.subtitle_place_combo->currentData().toString(), QString("below"));
+    dialog.subtitle_place_combo->setCurrentIndex(
+        dialog.subtitle_place_combo->findText("over the picture"));
     dialog.save_settings();
 
     const SettingsMap values = AppSettings().get_all_settings();
@@ -298,6 +302,12 @@ void TestSettingsDialog::ok_writes_the_dialog_values_and_applies_them() {
     QVERIFY(window.subtitle_label->styleSheet().contains("font-family: \"Impact\""));
     QCOMPARE(window.repeat_btn->icon().cacheKey(), window.repeat_active_icon.cacheKey());
     QVERIFY(window.repeat_btn->toolTip().endsWith("Enabled"));
+    QCOMPARE(AppSettings().load_setting(settings_keys::subtitle_placement).toString(),
+             QString("over"));
+    QVERIFY(window.subtitle_placement().over_picture());
+    // The next opening shows it.
+    QCOMPARE(window.create_settings_dialog()->subtitle_place_combo->currentData().toString(),
+             QString("over"));
 }
 
 void TestSettingsDialog::preview_follows_the_working_values_data() {

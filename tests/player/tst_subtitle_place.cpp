@@ -364,6 +364,16 @@ void TestSubtitlePlace::secondary_embedded_track() {
     press(window, Qt::Key_X, Qt::NoModifier, 15);
     QTRY_COMPARE_WITH_TIMEOUT(window.text_over_picture()->secondary(),
                               QString::fromUtf8("عربي واحد"), 5000);
+    press(window, Qt::Key_Z, Qt::ShiftModifier);
+
+    // Remembered for the film: another window starts with it once the engine lists the tracks.
+    {
+        MediaPlayer again;
+        again.show();
+        again.session().open(data_file("tracks.mkv"));
+        QTRY_COMPARE_WITH_TIMEOUT(again.text_over_picture()->secondary(),
+                                  QString::fromUtf8("عربي واحد"), 10000);
+    }
 
     // An ASS track as the secondary subtitle: its text, without the event's fields.
     window.session().open(data_file("text_tracks.mkv"));
