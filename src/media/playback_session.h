@@ -116,6 +116,15 @@ public:
     bool repeat() const { return options_.repeat; }
     void set_repeat(bool on);
 
+    // Where the media in the engine stands and how long it is (0 when unknown or live), in
+    // milliseconds, and a jump there.
+    qint64 position() const { return engine_->position(); }
+    qint64 duration() const { return engine_->duration(); }
+    bool is_seekable() const { return engine_->is_seekable(); }
+    void seek(qint64 position_ms, MediaEngine::SeekMode mode = MediaEngine::SeekMode::Accurate) {
+        engine_->seek(position_ms, mode);
+    }
+
     // Stores the current media's position now (at close, before another media).
     void store_position();
 

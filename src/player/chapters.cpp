@@ -16,7 +16,7 @@ namespace {
 // Seeks to `position`, a chapter's start (or the media's start before the first chapter), and
 // names the chapter there.
 void jump_to(MediaPlayer &window, qint64 position) {
-    window.session().engine()->seek(position, nuvra::MediaEngine::SeekMode::Accurate);
+    window.session().seek(position, nuvra::MediaEngine::SeekMode::Accurate);
     const int index = window.chapters.index_at(position);
     if (index >= 0)
         window.show_temporary_message(window.chapter_text(index));
@@ -50,12 +50,12 @@ void MediaPlayer::seek_to_chapter(int index) {
 }
 
 void MediaPlayer::next_chapter() {
-    if (const auto target = chapters.next_target(session_->engine()->position()))
+    if (const auto target = chapters.next_target(session_->position()))
         jump_to(*this, *target);
 }
 
 void MediaPlayer::previous_chapter() {
-    if (const auto target = chapters.previous_target(session_->engine()->position()))
+    if (const auto target = chapters.previous_target(session_->position()))
         jump_to(*this, *target);
 }
 
@@ -71,7 +71,7 @@ void MediaPlayer::fill_chapters_menu(QMenu *menu) {
     // One check mark at a time, also before the menu is filled again.
     qDeleteAll(menu->findChildren<QActionGroup *>(QString(), Qt::FindDirectChildrenOnly));
     auto *group = new QActionGroup(menu);
-    const int current = chapters.index_at(session_->engine()->position());
+    const int current = chapters.index_at(session_->position());
     for (int i = 0; i < chapters.size(); ++i) {
         QAction *action = menu->addAction(chapter_text(i));
         action->setCheckable(true);

@@ -63,11 +63,10 @@ bool MediaPlayer::video_mouse_release(QMouseEvent *event) {
     try {
         if (is_dragging && drag_start_pos) {
             const double dx = event->position().x() - drag_start_pos->x();
-            const std::optional<qint64> target =
-                nuvra::drag_seek_target(dx, drag_threshold, session_->engine()->position(),
-                                        session_->engine()->duration(), seek_amount);
+            const std::optional<qint64> target = nuvra::drag_seek_target(
+                dx, drag_threshold, session_->position(), session_->duration(), seek_amount);
             if (target) {
-                session_->engine()->seek(*target);
+                session_->seek(*target);
                 show_seek_message(dx > 0 ? QStringLiteral("forward") : QStringLiteral("backward"));
                 // A drag never counts as a click.
                 single_click_timer->stop();

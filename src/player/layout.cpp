@@ -143,7 +143,7 @@ void MediaPlayer::setup_ui() {
     QWidget *seek_row = row_widget(seek_layout);
     time_label = new QLabel("00:00");
     progress_slider = new ClickableSlider(Qt::Horizontal, this);
-    progress_slider->duration_source = [this] { return session_->engine()->duration(); };
+    progress_slider->duration_source = [this] { return session_->duration(); };
     progress_slider->setFixedHeight(15);
     duration_label = new QLabel("00:00");
     seek_layout->addWidget(time_label);

@@ -30,10 +30,10 @@ void MediaPlayer::setup_ab_loop() {
 }
 
 void MediaPlayer::press_ab_loop() {
-    const qint64 duration = session_->engine()->duration();
+    const qint64 duration = session_->duration();
     if (session_->current().isEmpty() || duration <= 0)
         return; // nothing to loop in, or a live stream
-    qint64 position = session_->engine()->position();
+    qint64 position = session_->position();
     if (ab_loop->has_a())
         position = qMin(position, qMax<qint64>(0, duration - end_margin_ms));
     switch (ab_loop->press(position)) {
@@ -43,7 +43,7 @@ void MediaPlayer::press_ab_loop() {
     case nuvra::AbLoop::Step::Running:
         show_temporary_message(
             ui_text("ab_loop_b").arg(format_time(ab_loop->a()), format_time(ab_loop->b())));
-        follow_ab_loop(session_->engine()->position());
+        follow_ab_loop(session_->position());
         break;
     case nuvra::AbLoop::Step::Cleared:
         show_temporary_message(ui_text("ab_loop_off"));
@@ -64,7 +64,7 @@ void MediaPlayer::clear_ab_loop() {
 void MediaPlayer::follow_ab_loop(qint64 position) {
     const qint64 target = ab_loop->jump_target(position);
     if (target >= 0)
-        session_->engine()->seek(target, nuvra::MediaEngine::SeekMode::Accurate);
+        session_->seek(target, nuvra::MediaEngine::SeekMode::Accurate);
 }
 
 void MediaPlayer::update_ab_loop_marks() {

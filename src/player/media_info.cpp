@@ -20,7 +20,7 @@ void MediaPlayer::show_media_info() {
     if (file.isFile())
         details.size_bytes = file.size();
     // What the engine knows holds for the media it has open, which is the current one.
-    details.duration_ms = session_->engine()->duration();
+    details.duration_ms = session_->duration();
     details.streams = session_->engine()->stream_info();
     details.tags = session_->engine()->tags();
 

@@ -94,49 +94,10 @@ public:
 
     // ---- Keyboard shortcuts (shortcuts.cpp) ----
     void setup_shortcuts();
-    // fields: the window's shortcut actions, owned by the window ("C" has no field of its own)
-    QAction *play_action = nullptr;
-    QAction *mute_action = nullptr;
-    QAction *repeat_action = nullptr;
-    QAction *volume_up_action = nullptr;
-    QAction *volume_down_action = nullptr;
-    QAction *seek_forward_action = nullptr;
-    QAction *seek_backward_action = nullptr;
-    QAction *next_action = nullptr;
-    QAction *prev_action = nullptr;
-    QAction *setting_action = nullptr;
-    QAction *stop_shortcut_action = nullptr;
-    QAction *open_action = nullptr;
-    QAction *subtitle_action = nullptr;
-    QAction *esc_action = nullptr;
-    QAction *fullscreen_toggle_action = nullptr;
-    QAction *quit_action = nullptr;
-    QAction *close_action = nullptr;
-    QAction *play_pause_action = nullptr;
-    QAction *volume_up_ctrl_action = nullptr;
-    QAction *volume_down_ctrl_action = nullptr;
-    QAction *playlist_shortcut_action = nullptr;
-    QAction *media_info_action = nullptr;
-    QAction *jump_to_time_action = nullptr;
-    QAction *subtitles_earlier_action = nullptr;
-    QAction *subtitles_later_action = nullptr;
-    QAction *subtitle_delay_reset_action = nullptr;
-    QAction *audio_later_action = nullptr;   // Ctrl++, and Ctrl+= where + needs Shift
-    QAction *audio_earlier_action = nullptr; // Ctrl+-
-    QAction *next_chapter_action = nullptr;
-    QAction *previous_chapter_action = nullptr;
-    QAction *next_frame_action = nullptr;
-    QAction *previous_frame_action = nullptr;
-    QAction *equalizer_action = nullptr;  // Ctrl+E
-    QAction *picture_action = nullptr;    // Ctrl+Shift+E
-    QAction *aspect_action = nullptr;     // A: the next aspect ratio
-    QAction *crop_action = nullptr;       // Shift+A
-    QAction *zoom_in_action = nullptr;    // Alt++ (and Alt+=)
-    QAction *zoom_out_action = nullptr;   // Alt+-
-    QAction *zoom_reset_action = nullptr; // Alt+Backspace
+    // The window's own action bound to `keys` (its first key sequence), or none.
+    QAction *shortcut(const QKeySequence &keys) const;
     // The Ctrl+H action until the menu bar puts the View menu's subtitles item here.
     QAction *toggle_subtitles_action = nullptr;
-    QAction *subtitles_shortcut_action = nullptr; // Ctrl+H, kept by the window
 
     // ---- Recent files and last media (recent_files.cpp) ----
     void save_last_media();
@@ -550,6 +511,48 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override; // layout.cpp
 
 private:
+    // The window's shortcut actions, owned by the window ("C" has no field of its own;
+    // shortcuts.cpp).
+    QAction *play_action = nullptr;
+    QAction *mute_action = nullptr;
+    QAction *repeat_action = nullptr;
+    QAction *volume_up_action = nullptr;
+    QAction *volume_down_action = nullptr;
+    QAction *seek_forward_action = nullptr;
+    QAction *seek_backward_action = nullptr;
+    QAction *next_action = nullptr;
+    QAction *prev_action = nullptr;
+    QAction *setting_action = nullptr;
+    QAction *stop_shortcut_action = nullptr;
+    QAction *open_action = nullptr;
+    QAction *subtitle_action = nullptr;
+    QAction *esc_action = nullptr;
+    QAction *fullscreen_toggle_action = nullptr;
+    QAction *quit_action = nullptr;
+    QAction *close_action = nullptr;
+    QAction *play_pause_action = nullptr;
+    QAction *volume_up_ctrl_action = nullptr;
+    QAction *volume_down_ctrl_action = nullptr;
+    QAction *playlist_shortcut_action = nullptr;
+    QAction *media_info_action = nullptr;
+    QAction *jump_to_time_action = nullptr;
+    QAction *subtitles_earlier_action = nullptr;
+    QAction *subtitles_later_action = nullptr;
+    QAction *subtitle_delay_reset_action = nullptr;
+    QAction *audio_later_action = nullptr;   // Ctrl++, and Ctrl+= where + needs Shift
+    QAction *audio_earlier_action = nullptr; // Ctrl+-
+    QAction *next_chapter_action = nullptr;
+    QAction *previous_chapter_action = nullptr;
+    QAction *next_frame_action = nullptr;
+    QAction *previous_frame_action = nullptr;
+    QAction *equalizer_action = nullptr;          // Ctrl+E
+    QAction *picture_action = nullptr;            // Ctrl+Shift+E
+    QAction *aspect_action = nullptr;             // A: the next aspect ratio
+    QAction *crop_action = nullptr;               // Shift+A
+    QAction *zoom_in_action = nullptr;            // Alt++ (and Alt+=)
+    QAction *zoom_out_action = nullptr;           // Alt+-
+    QAction *zoom_reset_action = nullptr;         // Alt+Backspace
+    QAction *subtitles_shortcut_action = nullptr; // Ctrl+H, kept by the window
     std::unique_ptr<nuvra::PlaybackSession> session_;
     // The session's reports (playback.cpp).
     void media_opened(const QString &path);

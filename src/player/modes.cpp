@@ -122,9 +122,9 @@ void MediaPlayer::jump_to_specific_time() {
         QMessageBox::warning(this, ui_text("error_title"), ui_text("invalid_time"));
         return;
     }
-    if (*target < 0 || *target > session_->engine()->duration()) {
+    if (*target < 0 || *target > session_->duration()) {
         QMessageBox::warning(this, ui_text("error_title"), ui_text("time_out_of_range"));
         return;
     }
-    session_->engine()->seek(*target);
+    session_->seek(*target);
 }

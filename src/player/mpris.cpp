@@ -68,12 +68,11 @@ MprisService::MprisService(MediaPlayer *window) : QObject(window), window_(windo
     length_wait_->setSingleShot(true);
     length_wait_->setInterval(length_wait_ms);
     connect(length_wait_, &QTimer::timeout, this, &MprisService::schedule_refresh);
-    connect(engine, &nuvra::MediaEngine::state_changed, this,
-            [this](nuvra::MediaEngine::State state) {
-                if (state == nuvra::MediaEngine::State::Playing &&
-                    window_->session().engine()->duration() <= 0)
-                    length_wait_->start();
-            });
+    connect(
+        engine, &nuvra::MediaEngine::state_changed, this, [this](nuvra::MediaEngine::State state) {
+            if (state == nuvra::MediaEngine::State::Playing && window_->session().duration() <= 0)
+                length_wait_->start();
+        });
 
     announced_ = player_snapshot();
 
@@ -124,7 +123,7 @@ void MprisService::take_plain_name() {
 }
 
 bool MprisService::waiting_for_length() const {
-    return length_wait_->isActive() && window_->session().engine()->duration() <= 0 &&
+    return length_wait_->isActive() && window_->session().duration() <= 0 &&
            !nuvra::is_stream_url(window_->session().current());
 }
 
@@ -141,7 +140,7 @@ QVariantMap MprisService::metadata() const {
     data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(track_id()));
     if (!has_media(*window_))
         return data;
-    const qint64 duration = window_->session().engine()->duration();
+    const qint64 duration = window_->session().duration();
     if (duration > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(duration) * 1000);
     const nuvra::TrackInfo info = window_->now_playing();
@@ -213,7 +212,7 @@ void MprisService::position_moved(qint64 position) {
 }
 
 void MprisService::announce_seek() {
-    last_position_ = window_->session().engine()->position();
+    last_position_ = window_->session().position();
     if (auto *player = findChild<MprisPlayerAdaptor *>())
         emit player->Seeked(qlonglong(last_position_) * 1000);
 }
@@ -333,7 +332,7 @@ void MprisPlayerAdaptor::set_volume(double volume) {
 
 qlonglong MprisPlayerAdaptor::position() const {
     const MediaPlayer &window = *service_->window();
-    return has_media(window) ? qlonglong(window.session().engine()->position()) * 1000 : 0;
+    return has_media(window) ? qlonglong(window.session().position()) * 1000 : 0;
 }
 
 bool MprisPlayerAdaptor::can_go_next() const {
@@ -356,7 +355,7 @@ bool MprisPlayerAdaptor::can_pause() const {
 
 bool MprisPlayerAdaptor::can_seek() const {
     const MediaPlayer &window = *service_->window();
-    return has_media(window) && window.session().engine()->is_seekable();
+    return has_media(window) && window.session().is_seekable();
 }
 
 void MprisPlayerAdaptor::PlayPause() {
@@ -387,8 +386,8 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     MediaPlayer *window = service_->window();
     if (!can_seek())
         return;
-    const qint64 duration = window->session().engine()->duration();
-    const qint64 target = window->session().engine()->position() + offset / 1000;
+    const qint64 duration = window->session().duration();
+    const qint64 target = window->session().position() + offset / 1000;
     if (duration > 0 && target > duration) {
         window->session().next(); // past the end: as the protocol asks, on to the next media
         return;
@@ -402,7 +401,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &track_id, qlonglong 
     if (!can_seek() || track_id != service_->track_id() || position < 0)
         return;
     const qint64 target = position / 1000;
-    const qint64 duration = window->session().engine()->duration();
+    const qint64 duration = window->session().duration();
     if (duration > 0 && target > duration)
         return;
     window->seek_position(int(target));

@@ -55,11 +55,11 @@ void MediaPlayer::take_screenshot() {
     auto promise = std::make_shared<QPromise<nuvra::SavedScreenshot>>();
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, grab, folder, media = session_->current(),
-                                          position = session_->engine()->position()] {
-        promise->addResult(nuvra::save_screenshot(grab(), folder, media, position));
-        promise->finish();
-    });
+    QThreadPool::globalInstance()->start(
+        [promise, grab, folder, media = session_->current(), position = session_->position()] {
+            promise->addResult(nuvra::save_screenshot(grab(), folder, media, position));
+            promise->finish();
+        });
 }
 
 void MediaPlayer::update_screenshot_actions() {

@@ -85,3 +85,10 @@ void MediaPlayer::setup_shortcuts() {
     subtitle_placement_reset_action =
         bind(this, "Ctrl+Shift+R", &MediaPlayer::reset_subtitle_placement);
 }
+
+QAction *MediaPlayer::shortcut(const QKeySequence &keys) const {
+    for (QAction *action : actions())
+        if (action->shortcut() == keys)
+            return action;
+    return nullptr;
+}

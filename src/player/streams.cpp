@@ -31,7 +31,7 @@ void MediaPlayer::check_stream_progress() {
         stream_position_since.invalidate();
         return;
     }
-    const qint64 position = session_->engine()->position();
+    const qint64 position = session_->position();
     if (!stream_position_since.isValid() || position != stream_position) {
         stream_position = position;
         stream_position_since.start();
@@ -81,7 +81,7 @@ void MediaPlayer::end_buffering_text() {
     if (buffering_percent < 0)
         return;
     buffering_percent = -1;
-    duration_label->setText(format_time(session_->engine()->duration()));
+    duration_label->setText(format_time(session_->duration()));
 }
 
 void MediaPlayer::follow_stream_status(nuvra::MediaEngine::Status status) {

@@ -65,7 +65,7 @@ void MediaPlayer::setup_subtitle_placement() {
     connect(session_->engine(), &nuvra::MediaEngine::secondary_subtitle_event, this,
             [this](const QByteArray &packet, qint64 start_ms, qint64 duration_ms, bool ass) {
                 secondary_cues.add(packet, start_ms, duration_ms, ass);
-                update_secondary_position(session_->engine()->position());
+                update_secondary_position(session_->position());
             });
     connect(session_->engine(), &nuvra::MediaEngine::tracks_changed, this, [this] {
         if (SubtitleChoice::track_of(subtitle_choice->shown_secondary()) >= 0) {
@@ -208,7 +208,7 @@ void MediaPlayer::apply_secondary_subtitle() {
     over_picture->set_secondary(QString());
     over_picture->set_secondary_on(!file.isEmpty() || track >= 0);
     if (track >= 0) {
-        update_secondary_position(session_->engine()->position());
+        update_secondary_position(session_->position());
         return;
     }
     if (file.isEmpty() || refuse_special_file(file))
@@ -217,10 +217,10 @@ void MediaPlayer::apply_secondary_subtitle() {
     connect(worker.get(), &SubtitleWorker::subtitle_updated, over_picture.get(),
             &TextOverPicture::set_secondary);
     connect(worker.get(), &SubtitleWorker::cues_published, this,
-            [this] { update_secondary_position(session_->engine()->position()); });
+            [this] { update_secondary_position(session_->position()); });
     secondary_worker = std::move(worker);
     secondary_worker->start();
-    update_secondary_position(session_->engine()->position());
+    update_secondary_position(session_->position());
 }
 
 void MediaPlayer::update_secondary_position(qint64 position) {

@@ -140,7 +140,7 @@ void MediaPlayer::load_subtitle_file(const QString &subtitle_path) {
                 &MediaPlayer::update_subtitle_display);
         // Loaded while paused, the cue of the moment shows at once.
         connect(worker.get(), &SubtitleWorker::cues_published, this,
-                [this] { update_subtitle_position(session_->engine()->position()); });
+                [this] { update_subtitle_position(session_->position()); });
         subtitle_worker = std::move(worker);
         subtitle_worker->start();
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 void MediaPlayer::seek_position(int position) {
-    session_->engine()->seek(position);
+    session_->seek(position);
 }
 
 void MediaPlayer::position_changed(qint64 position) {
@@ -33,9 +33,9 @@ void MediaPlayer::update_progress() {
     // reports itself (position_changed): asking it 10 times a second would cost a pipeline query
     // and a new text each time for nothing.
     if (session_->engine()->state() != nuvra::MediaEngine::State::Playing ||
-        session_->engine()->duration() <= 0)
+        session_->duration() <= 0)
         return;
-    const qint64 position = session_->engine()->position();
+    const qint64 position = session_->position();
     progress_slider->setValue(int(position));
     time_label->setText(format_time(position));
 }
@@ -69,10 +69,9 @@ void MediaPlayer::volume_down() {
 }
 
 void MediaPlayer::seek_forward() {
-    session_->engine()->seek(
-        std::min(session_->engine()->position() + 10000, session_->engine()->duration()));
+    session_->seek(std::min(session_->position() + 10000, session_->duration()));
 }
 
 void MediaPlayer::seek_backward() {
-    session_->engine()->seek(std::max(session_->engine()->position() - 10000, qint64(0)));
+    session_->seek(std::max(session_->position() - 10000, qint64(0)));
 }

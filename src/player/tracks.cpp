@@ -189,7 +189,7 @@ void MediaPlayer::change_subtitle_delay(qint64 delay_ms) {
     // An embedded track's cues come from the engine, which moves them itself.
     session_->engine()->set_subtitle_offset(delay);
     // Shown at once, also while paused.
-    update_subtitle_position(session_->engine()->position());
+    update_subtitle_position(session_->position());
 }
 
 QMenu *MediaPlayer::add_audio_track_menu(QMenu *parent) {

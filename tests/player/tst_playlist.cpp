@@ -224,7 +224,7 @@ void TestPlaylist::next_and_previous() {
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));
     QVERIFY(same_icon(window.play_btn->icon(), window.pause_icon));
 
-    window.prev_action->trigger();
+    window.shortcut(QKeySequence("Ctrl+Left"))->trigger();
     QCOMPARE(window.session().current(), dir.filePath("b.webm"));
     QCOMPARE(window.session().playlist().index(), 1);
     QVERIFY(wait_for_state(window, nuvra::MediaEngine::State::Playing));

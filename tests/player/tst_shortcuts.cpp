@@ -90,61 +90,60 @@ private:
 };
 
 struct Binding {
-    QAction *MediaPlayer::*field; // null for "C", which has no field
     const char *keys;
 };
 
 // The table of bindings, in the order they are made.
 const Binding bindings[] = {
-    {&MediaPlayer::play_action, "Space"},
-    {&MediaPlayer::mute_action, "M"},
-    {&MediaPlayer::repeat_action, "R"},
-    {&MediaPlayer::volume_up_action, "Up"},
-    {&MediaPlayer::volume_down_action, "Down"},
-    {&MediaPlayer::seek_forward_action, "Right"},
-    {&MediaPlayer::seek_backward_action, "Left"},
-    {&MediaPlayer::next_action, "Ctrl+Right"},
-    {&MediaPlayer::prev_action, "Ctrl+Left"},
-    {&MediaPlayer::setting_action, "Ctrl+S"},
-    {&MediaPlayer::stop_shortcut_action, "S"},
-    {&MediaPlayer::open_action, "Ctrl+O"},
-    {&MediaPlayer::subtitle_action, "Ctrl+Shift+T"},
-    {&MediaPlayer::esc_action, "Esc"},
-    {nullptr, "C"},
-    {&MediaPlayer::fullscreen_toggle_action, "F11"},
-    {&MediaPlayer::quit_action, "Ctrl+Q"},
-    {&MediaPlayer::close_action, "Ctrl+W"},
-    {&MediaPlayer::play_pause_action, "Ctrl+P"},
-    {&MediaPlayer::volume_up_ctrl_action, "Ctrl+Up"},
-    {&MediaPlayer::volume_down_ctrl_action, "Ctrl+Down"},
-    {&MediaPlayer::playlist_shortcut_action, "Ctrl+Shift+P"},
-    {&MediaPlayer::media_info_action, "Ctrl+I"},
-    {&MediaPlayer::jump_to_time_action, "Ctrl+J"},
-    {&MediaPlayer::toggle_subtitles_action, "Ctrl+H"},
-    {&MediaPlayer::subtitles_earlier_action, "Z"},
-    {&MediaPlayer::subtitles_later_action, "X"},
-    {&MediaPlayer::subtitle_delay_reset_action, "Shift+Z"},
-    {nullptr, "Ctrl+U"},
-    {nullptr, "L"},
-    {nullptr, "Ctrl+Shift+S"},
-    {&MediaPlayer::audio_later_action, "Ctrl++"},
-    {&MediaPlayer::audio_earlier_action, "Ctrl+-"},
-    {&MediaPlayer::next_chapter_action, "PgDown"},
-    {&MediaPlayer::previous_chapter_action, "PgUp"},
-    {&MediaPlayer::next_frame_action, "."},
-    {&MediaPlayer::previous_frame_action, ","},
-    {&MediaPlayer::equalizer_action, "Ctrl+E"},
-    {&MediaPlayer::picture_action, "Ctrl+Shift+E"},
-    {&MediaPlayer::aspect_action, "A"},
-    {&MediaPlayer::crop_action, "Shift+A"},
-    {&MediaPlayer::zoom_in_action, "Alt++"},
-    {&MediaPlayer::zoom_out_action, "Alt+-"},
-    {&MediaPlayer::zoom_reset_action, "Alt+Backspace"},
-    {nullptr, "Ctrl+R"},
-    {nullptr, "Shift+R"},
-    {nullptr, "G"},
-    {nullptr, "F"},
-    {nullptr, "Ctrl+Shift+R"},
+    {"Space"},
+    {"M"},
+    {"R"},
+    {"Up"},
+    {"Down"},
+    {"Right"},
+    {"Left"},
+    {"Ctrl+Right"},
+    {"Ctrl+Left"},
+    {"Ctrl+S"},
+    {"S"},
+    {"Ctrl+O"},
+    {"Ctrl+Shift+T"},
+    {"Esc"},
+    {"C"},
+    {"F11"},
+    {"Ctrl+Q"},
+    {"Ctrl+W"},
+    {"Ctrl+P"},
+    {"Ctrl+Up"},
+    {"Ctrl+Down"},
+    {"Ctrl+Shift+P"},
+    {"Ctrl+I"},
+    {"Ctrl+J"},
+    {"Ctrl+H"},
+    {"Z"},
+    {"X"},
+    {"Shift+Z"},
+    {"Ctrl+U"},
+    {"L"},
+    {"Ctrl+Shift+S"},
+    {"Ctrl++"},
+    {"Ctrl+-"},
+    {"PgDown"},
+    {"PgUp"},
+    {"."},
+    {","},
+    {"Ctrl+E"},
+    {"Ctrl+Shift+E"},
+    {"A"},
+    {"Shift+A"},
+    {"Alt++"},
+    {"Alt+-"},
+    {"Alt+Backspace"},
+    {"Ctrl+R"},
+    {"Shift+R"},
+    {"G"},
+    {"F"},
+    {"Ctrl+Shift+R"},
 };
 
 } // namespace
@@ -176,9 +175,8 @@ void TestShortcuts::binds_the_window_actions_in_order() {
         QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
         QVERIFY(action->text().isEmpty());
         QCOMPARE(action->parent(), &window);
-        // Every field but the subtitles one, which the View menu's item may take over.
-        if (binding.field && binding.field != &MediaPlayer::toggle_subtitles_action)
-            QCOMPARE(window.*binding.field, action);
+        // The window finds each by its keys.
+        QCOMPARE(window.shortcut(QKeySequence(binding.keys)), action);
     }
 }
 

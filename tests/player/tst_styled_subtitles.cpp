@@ -212,7 +212,7 @@ void TestStyledSubtitles::paused_picture_keeps_its_moment_and_the_delay_moves_it
     // Z twenty times: the subtitles come 2 s earlier, so the script is past 2 s and the first
     // syllable is sung (the second starts at 6 s), while still paused.
     for (int i = 0; i < 20; ++i)
-        window.subtitles_earlier_action->trigger();
+        window.shortcut(QKeySequence("Z"))->trigger();
     QCOMPARE(window.subtitle_choice->delay_ms(), qint64(-2000));
     QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().time_ms,
                               window.session().engine()->position() + 2000, 10000);
@@ -220,7 +220,7 @@ void TestStyledSubtitles::paused_picture_keeps_its_moment_and_the_delay_moves_it
     QVERIFY(count_colour(image, video, sung_area, yellow) >= enough);
     QVERIFY(count_colour(image, video, unsung_area, blue) >= enough);
     // Shift+Z: back to the film's time.
-    window.subtitle_delay_reset_action->trigger();
+    window.shortcut(QKeySequence("Shift+Z"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(overlay->picture().time_ms, window.session().engine()->position(),
                               10000);
     QTRY_VERIFY_WITH_TIMEOUT(count_colour(drawn(window), video, sung_area, blue) >= enough, 5000);
