@@ -49,14 +49,25 @@ VideoView::VideoView(VideoPresentation presentation, QWidget *parent)
         gl_widget_->setAspectRatioMode(Qt::IgnoreAspectRatio);
         gl_widget_->setAttribute(Qt::WA_TransparentForMouseEvents);
         gl_widget_->setGeometry(rect());
-        sink_ = gl_widget_->videoSink();
-        return;
     }
     sink_ = new QVideoSink(this);
     connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         frame_ = frame;
-        update();
+        if (gl_widget_)
+            show_on_gl(frame);
+        else
+            update();
     });
+}
+
+void VideoView::show_on_gl(QVideoFrame frame) {
+    // Qt's video window turns the frame clockwise by its rotation angle, then mirrors it left to
+    // right, as the geometry does: the user's turn and mirror cost nothing more there.
+    if (frame.isValid()) {
+        frame.setRotationAngle(QVideoFrame::RotationAngle(geometry_.rotation()));
+        frame.setMirrored(geometry_.mirrored());
+    }
+    gl_widget_->videoSink()->setVideoFrame(frame);
 }
 
 void VideoView::set_source(const VideoGeometry::Source &source) {
@@ -75,7 +86,16 @@ void VideoView::set_source(const VideoGeometry::Source &source) {
 }
 
 void VideoView::set_overrides(const VideoGeometry::Overrides &overrides) {
+    const int rotation = geometry_.rotation();
+    const bool mirrored = geometry_.mirrored();
     geometry_.set_overrides(overrides);
+    if (gl_widget_ && frame_.isValid() &&
+        (geometry_.rotation() != rotation || geometry_.mirrored() != mirrored)) {
+        // Qt's sink takes the frame it has as no change, and the widget would not draw it
+        // again (paused): it is cleared first, which draws nothing before the frame is back.
+        gl_widget_->videoSink()->setVideoFrame(QVideoFrame());
+        show_on_gl(frame_);
+    }
     update_layout();
 }
 

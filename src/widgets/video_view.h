@@ -27,7 +27,7 @@ public:
     // dropped to read it: a few milliseconds at start).
     static nuvra::VideoPresentation choose_presentation();
     nuvra::VideoPresentation presentation() const { return presentation_; }
-    // Where the engine delivers the frames.
+    // Where the engine delivers the frames (on the OpenGL path they go on to Qt's widget).
     QVideoSink *videoSink() const { return sink_; }
 
     // The decoded picture (upright) and the user's choices on top of it.
@@ -55,6 +55,8 @@ protected:
 
 private:
     void update_layout();
+    // Hands the frame to the OpenGL widget, turned and mirrored as the geometry says.
+    void show_on_gl(QVideoFrame frame);
     // Paints `image` (the frame on show) where the geometry puts it; the rectangle it covered.
     QRect draw_frame(QPainter &painter, QImage &image) const;
 

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <QVideoWidget>
 
 using nuvra::test::data_file;
 using State = nuvra::MediaEngine::State;
@@ -47,13 +48,36 @@ bool raster(const MediaPlayer &window) {
 }
 
 // What the user sees of the picture: the surface as painted, cut to the picture's rectangle;
-// on the OpenGL path the frame Qt is given, at the picture's size.
+// on the OpenGL path the frame Qt's video widget is given, turned and mirrored as that widget
+// draws it (seen under Xvfb with llvmpipe: clockwise by the frame's rotation angle, then
+// mirrored left to right), at the picture's size.
 QImage drawn_picture(MediaPlayer &window) {
     const QRect rect = window.video_widget->video_rect();
     if (raster(window))
         return window.video_widget->grab(rect).toImage();
-    return window.video_widget->videoSink()->videoFrame().toImage().scaled(
-        rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const auto *gl = window.video_widget->findChild<QVideoWidget *>();
+    if (!gl)
+        return {};
+    QVideoFrame frame = gl->videoSink()->videoFrame();
+    // Qt 6.4's toImage() turns the picture too, or not, as the frame was when it was first
+    // converted (it keeps the image): an RGB frame is read as it is instead.
+    QImage image;
+    const QImage::Format format =
+        QVideoFrameFormat::imageFormatFromPixelFormat(frame.pixelFormat());
+    if (format == QImage::Format_Invalid ||
+        (frame.rotationAngle() == QVideoFrame::Rotation0 && !frame.mirrored()))
+        image = frame.toImage();
+    else if (frame.map(QVideoFrame::ReadOnly)) {
+        image = QImage(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), format)
+                    .copy();
+        frame.unmap();
+    }
+    QTransform transform;
+    transform.rotate(int(frame.rotationAngle()));
+    if (frame.mirrored())
+        transform = transform * QTransform::fromScale(-1, 1);
+    return image.transformed(transform).scaled(rect.size(), Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation);
 }
 
 // The bars' centres, left to right.
@@ -112,6 +136,8 @@ private slots:
     void colours_as_encoded();
     void shape_and_orientation_data();
     void shape_and_orientation();
+    void turned_and_mirrored_by_the_user_data();
+    void turned_and_mirrored_by_the_user();
     void frames_follow_the_surface_size();
 };
 
@@ -188,6 +214,61 @@ void TestPicture::shape_and_orientation() {
             QVERIFY(qGray(image.pixel(w * 9 / 10, h * 3 / 4)) < 40);
         }
     }
+}
+
+void TestPicture::turned_and_mirrored_by_the_user_data() {
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("mirrored");
+    // Where the first bar (red) is drawn; the others follow it across the picture.
+    QTest::addColumn<Qt::Edge>("red_at");
+    QTest::newRow("mirrored") << 0 << true << Qt::RightEdge;
+    QTest::newRow("a quarter right") << 90 << false << Qt::TopEdge;
+    QTest::newRow("a quarter left") << 270 << false << Qt::BottomEdge;
+    QTest::newRow("upside down") << 180 << false << Qt::RightEdge;
+    QTest::newRow("a quarter right, mirrored") << 90 << true << Qt::TopEdge;
+    QTest::newRow("upside down, mirrored") << 180 << true << Qt::LeftEdge;
+}
+
+// The Video menu's turn and mirror, drawn on either path.
+void TestPicture::turned_and_mirrored_by_the_user() {
+    QFETCH(int, rotation);
+    QFETCH(bool, mirrored);
+    QFETCH(Qt::Edge, red_at);
+    MediaPlayer window;
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(start_paused(window, picture_file("bars_709_sd.mkv")));
+    nuvra::VideoGeometry::Overrides overrides;
+    overrides.rotation = rotation;
+    overrides.mirrored = mirrored;
+    window.video_widget->set_overrides(overrides);
+    const bool upright = rotation % 180 != 0;
+    // 640x360, turned or not.
+    const auto shaped = [&] {
+        const QSize size = window.video_widget->video_rect().size();
+        return !size.isEmpty() && (size.height() > size.width()) == upright;
+    };
+    QTRY_VERIFY(shaped());
+    const auto colours_from_red = [&] {
+        const QImage image = drawn_picture(window);
+        Colours colours;
+        for (int bar = 0; bar < 4 && !image.isNull(); ++bar) {
+            const int along = 2 * bar + 1;
+            const int w = image.width(), h = image.height();
+            const QPoint at = red_at == Qt::LeftEdge    ? QPoint(w * along / 8, h / 2)
+                              : red_at == Qt::RightEdge ? QPoint(w * (8 - along) / 8, h / 2)
+                              : red_at == Qt::TopEdge   ? QPoint(w / 2, h * along / 8)
+                                                        : QPoint(w / 2, h * (8 - along) / 8);
+            colours.append(image.pixelColor(at));
+        }
+        return colours;
+    };
+    // ffmpeg's decode of the bars (as in colours_as_encoded).
+    const Colours bars = {QColor(253, 0, 0), QColor(0, 254, 0), QColor(0, 0, 252),
+                          QColor(252, 255, 252)};
+    Colours drawn;
+    QTRY_VERIFY2_WITH_TIMEOUT(close_to(drawn = colours_from_red(), bars),
+                              qPrintable(describe(drawn)), 5000);
 }
 
 // On the raster path the engine delivers frames at the picture's size in device pixels, and a
