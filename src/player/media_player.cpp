@@ -150,7 +150,11 @@ MediaPlayer::MediaPlayer(std::unique_ptr<nuvra::MediaEngine> engine,
     new DeferredStartup(*this);
 }
 
-MediaPlayer::~MediaPlayer() = default;
+MediaPlayer::~MediaPlayer() {
+    // The child widgets are hidden and deleted after the members have gone: nothing that follows
+    // them may reach the members then.
+    delete band_watcher;
+}
 
 QString MediaPlayer::get_app_base_path() {
     return nuvra::app_base_path();

@@ -574,6 +574,8 @@ private:
     // Where text subtitles are and how large, the secondary subtitle (subtitle_placement.cpp).
     nuvra::SubtitlePlacement placement;
     std::unique_ptr<class TextOverPicture> over_picture;
+    // Follows the band's showing and hiding; let go before the members it reaches are.
+    QObject *band_watcher = nullptr;
     std::unique_ptr<class SubtitleWorker> secondary_worker; // a secondary subtitle file
     // A secondary embedded track: its index, -1 for none, and its cues as the engine gave them.
     int secondary_track = -1;

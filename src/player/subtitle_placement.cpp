@@ -55,7 +55,7 @@ private:
 void MediaPlayer::setup_subtitle_placement() {
     placement = SubtitlePlacement::from_settings(*app_settings);
     over_picture = std::make_unique<TextOverPicture>(styled_subtitles.get());
-    new VisibilityWatcher(subtitle_container, [this] { follow_band_place(); });
+    band_watcher = new VisibilityWatcher(subtitle_container, [this] { follow_band_place(); });
     connect(subtitle_choice.get(), &SubtitleChoice::secondary_changed, this,
             [this] { apply_secondary_subtitle(); });
     connect(subtitle_choice.get(), &SubtitleChoice::active_changed, this,
