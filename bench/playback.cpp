@@ -246,7 +246,7 @@ private:
         child.send("size " + (size.fullscreen ? QByteArray("fullscreen")
                                               : QByteArray::number(size.width) + 'x' +
                                                     QByteArray::number(size.height)));
-        const auto sized = child.wait_for("sized", 20000);
+        const auto sized = child.wait_for("sized", 30000);
         const QList<QByteArray> fields = sized ? sized->split(' ') : QList<QByteArray>();
         if (fields.size() != 5) {
             geometry = QStringLiteral("no answer");
@@ -477,7 +477,13 @@ int main(int argc, char *argv[]) {
                              .arg(run + 1)
                              .arg(runs)
                              .arg(sizes[s].name, program.name));
-                const auto sample = playback.run(program, sizes[s]);
+                auto sample = playback.run(program, sizes[s]);
+                // Once more when a run could not be made (on a loaded machine a window now and
+                // then misses its size, or a program its start); the log tells every failure.
+                if (!sample) {
+                    progress("  once more");
+                    sample = playback.run(program, sizes[s]);
+                }
                 if (!sample)
                     return 1;
                 samples[program.name][sizes[s].name].push_back(*sample);

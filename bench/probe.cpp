@@ -288,7 +288,8 @@ void Probe::resize_video(const QByteArray &size) {
     }
     delete resize_poll_;
     resize_poll_ = new QTimer(this);
-    const qint64 deadline = monotonic_ns() + 15000000000LL;
+    // In fullscreen the control bar hides itself 5 s after the pointer last moved.
+    const qint64 deadline = monotonic_ns() + 25000000000LL;
     // The layout takes a few passes to settle: the size must hold for two polls in a row.
     auto held = std::make_shared<int>(0);
     connect(resize_poll_, &QTimer::timeout, this,

@@ -34,7 +34,7 @@
 //                   after "size WxH" or "size fullscreen": the video area (Hooks::video) is
 //                   that size, or the whole screen (the window in fullscreen as its key puts it,
 //                   then given the screen's geometry, as a window manager would, and the
-//                   program's own controls gone), or 15 s have passed; its size then, the
+//                   program's own controls gone), or 25 s have passed; its size then, the
 //                   top-level window's X id and the video area's place in it;
 //   cue <start_ms> <clock_ms>
 //                   for every embedded text cue the program reports (engine_cue): the cue's start
