@@ -246,9 +246,9 @@ private:
         child.send("size " + (size.fullscreen ? QByteArray("fullscreen")
                                               : QByteArray::number(size.width) + 'x' +
                                                     QByteArray::number(size.height)));
-        const auto sized = child.wait_for("sized", 30000);
+        const auto sized = child.wait_for("sized", 40000);
         const QList<QByteArray> fields = sized ? sized->split(' ') : QList<QByteArray>();
-        if (fields.size() != 5) {
+        if (fields.size() != 6) {
             geometry = QStringLiteral("no answer");
             return std::nullopt;
         }
@@ -272,6 +272,9 @@ private:
                 .arg(QString::fromLatin1(fields[3]), QString::fromLatin1(fields[4]));
         if (tree.contains(' ' + child_geometry.toLatin1() + ' '))
             geometry += QStringLiteral(", native child %1").arg(child_geometry);
+        if (fields[5].toInt() > 0)
+            geometry += QStringLiteral(", after %1 moves of the pointer")
+                            .arg(QString::fromLatin1(fields[5]));
         if (video != QSize(size.width, size.height) || !window || window->width() < video.width() ||
             window->height() < video.height())
             return std::nullopt;

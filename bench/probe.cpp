@@ -1,6 +1,7 @@
 #include "probe.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -289,20 +290,31 @@ void Probe::resize_video(const QByteArray &size) {
     delete resize_poll_;
     resize_poll_ = new QTimer(this);
     // In fullscreen the control bar hides itself 5 s after the pointer last moved.
-    const qint64 deadline = monotonic_ns() + 25000000000LL;
+    const qint64 deadline = monotonic_ns() + 30000000000LL;
     // The layout takes a few passes to settle: the size must hold for two polls in a row.
     auto held = std::make_shared<int>(0);
+    // In fullscreen, a control bar still there 8 s on gets a move of the pointer over the
+    // picture, as a user's hand gives it, every 8 s; how many is told in the answer.
+    auto moves = std::make_shared<int>(0);
+    const qint64 started = monotonic_ns();
     connect(resize_poll_, &QTimer::timeout, this,
-            [this, window, video, wanted, fullscreen, deadline, held] {
+            [this, window, video, wanted, fullscreen, deadline, held, moves, started] {
                 const bool there = video->size() == wanted;
                 *held = there ? *held + 1 : 0;
                 if (*held >= 2 || !wanted.isValid() || monotonic_ns() > deadline) {
                     resize_poll_->stop();
                     const QPoint at = video->mapTo(window, QPoint(0, 0));
-                    std::printf("sized %d %d %llu %d %d\n", video->width(), video->height(),
-                                static_cast<unsigned long long>(window->winId()), at.x(), at.y());
+                    std::printf("sized %d %d %llu %d %d %d\n", video->width(), video->height(),
+                                static_cast<unsigned long long>(window->winId()), at.x(), at.y(),
+                                *moves);
                     std::fflush(stdout);
                     return;
+                }
+                if (fullscreen && !there &&
+                    monotonic_ns() - started > 8000000000LL * (*moves + 1)) {
+                    ++*moves;
+                    const QPoint centre = window->screen()->geometry().center();
+                    QCursor::setPos(centre + QPoint(*moves % 2 ? 40 : 0, 0));
                 }
                 // The window's own parts (menu, controls, borders) keep their size.
                 if (!there && !fullscreen)

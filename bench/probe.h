@@ -30,11 +30,12 @@
 //                   and how many times it fired;
 //   active <0|1>    after "activate": whether the window became the active one (the Space and
 //                   Next keys go through its shortcuts);
-//   sized <w> <h> <window id> <x> <y>
+//   sized <w> <h> <window id> <x> <y> <moves>
 //                   after "size WxH" or "size fullscreen": the video area (Hooks::video) is
 //                   that size, or the whole screen (the window in fullscreen as its key puts it,
 //                   then given the screen's geometry, as a window manager would, and the
-//                   program's own controls gone), or 25 s have passed; its size then, the
+//                   program's own controls gone: a bar still there 8 s on is given a move of the
+//                   pointer every 8 s, <moves> of them), or 30 s have passed; its size then, the
 //                   top-level window's X id and the video area's place in it;
 //   cue <start_ms> <clock_ms>
 //                   for every embedded text cue the program reports (engine_cue): the cue's start
