@@ -467,11 +467,12 @@ int main(int argc, char *argv[]) {
     // One warm-up run of each (caches filled: GStreamer's registry, fonts, shaders), dropped.
     for (const Program &program : programs) {
         progress("warm-up: " + program.name);
-        if (!playback.run(program, sizes.front()))
-            return 1;
+        playback.run(program, sizes.front());
     }
     // By program name and size name.
     std::map<QString, std::map<QString, std::vector<Sample>>> samples;
+    std::map<QString, std::map<QString, int>> failed; // runs that could not be made, twice
+    int failures = 0;
     for (int run = 0; run < runs; ++run) {
         for (size_t s = 0; s < sizes.size(); ++s) {
             for (size_t i = 0; i < programs.size(); ++i) {
@@ -487,9 +488,13 @@ int main(int argc, char *argv[]) {
                     progress("  once more");
                     sample = playback.run(program, sizes[s]);
                 }
-                if (!sample)
-                    return 1;
-                samples[program.name][sizes[s].name].push_back(*sample);
+                // Still none: the cell goes without it, and the table says so.
+                if (sample) {
+                    samples[program.name][sizes[s].name].push_back(*sample);
+                } else {
+                    ++failed[program.name][sizes[s].name];
+                    ++failures;
+                }
             }
         }
     }
@@ -545,8 +550,11 @@ int main(int argc, char *argv[]) {
         print_row("program", size_names);
         for (const Program &program : programs) {
             QStringList cells;
-            for (const Size &size : sizes)
-                cells << cell(column(program, size, field), decimals);
+            for (const Size &size : sizes) {
+                const int missing = failed[program.name][size.name];
+                cells << cell(column(program, size, field), decimals) +
+                             (missing ? QStringLiteral(" [%1 failed]").arg(missing) : QString());
+            }
             print_row(program.name, cells);
         }
     };
@@ -564,6 +572,13 @@ int main(int argc, char *argv[]) {
             continue;
         QStringList to_mpv, to_gst, to_memory, missed;
         for (const Size &size : sizes) {
+            if (column(program, size, cpu).empty()) {
+                to_mpv << "-";
+                to_gst << "-";
+                to_memory << "-";
+                all_met = false;
+                continue;
+            }
             const double mine = median_of(column(program, size, cpu));
             const double x11 = mine / median_of(column(mpv_x11, size, cpu));
             const double gst = mine / median_of(column(gst_convert, size, cpu));
@@ -628,5 +643,7 @@ int main(int argc, char *argv[]) {
         }
     }
     std::fflush(stdout);
+    if (failures > 0)
+        return 1;
     return all_met ? 0 : 3;
 }
