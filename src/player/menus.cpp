@@ -6,6 +6,7 @@
 #include "i18n/translation_manager.h"
 #include "widgets/clickable_slider.h"
 #include "widgets/popup_menu_style.h"
+#include "widgets/shortcut_menu.h"
 #include "widgets/video_view.h"
 #include "widgets/volume_slider.h"
 
@@ -81,7 +82,13 @@ void MediaPlayer::update_ui_language() {
     const auto toggle_repeat = [session] { session->set_repeat(!session->repeat()); };
     const auto toggle_mute = [session] { session->set_muted(!session->is_muted()); };
 
-    file_menu = bar->addMenu(ui_text("file_menu"));
+    // The menus with keys show them in the order they are written, in right-to-left languages too.
+    const auto add_menu = [bar](const QString &title) {
+        QMenu *menu = new ShortcutMenu(title, bar);
+        bar->addMenu(menu);
+        return menu;
+    };
+    file_menu = add_menu(ui_text("file_menu"));
     add(file_menu, "open_file", &MediaPlayer::open_file, open_action);
     add(file_menu, "open_folder", &MediaPlayer::open_folder);
     add(file_menu, "open_url", &MediaPlayer::open_url, open_url_action);
@@ -93,7 +100,7 @@ void MediaPlayer::update_ui_language() {
     file_menu->addSeparator();
     add(file_menu, "exit", &QWidget::close, quit_action);
 
-    playback_menu = bar->addMenu(ui_text("playback_menu"));
+    playback_menu = add_menu(ui_text("playback_menu"));
     add(playback_menu, "stop", stop, stop_shortcut_action);
     playback_menu->addSeparator();
     add_checkable(playback_menu, "auto_repeat", toggle_repeat, session_->repeat(), repeat_action);
@@ -105,7 +112,7 @@ void MediaPlayer::update_ui_language() {
     playback_menu->addSeparator();
     chapters_menu = add_chapters_menu(playback_menu);
 
-    audio_menu = bar->addMenu(ui_text("audio_menu"));
+    audio_menu = add_menu(ui_text("audio_menu"));
     add(audio_menu, "increase_volume", &MediaPlayer::volume_up, volume_up_action);
     add(audio_menu, "decrease_volume", &MediaPlayer::volume_down, volume_down_action);
     audio_menu->addSeparator();
@@ -117,16 +124,16 @@ void MediaPlayer::update_ui_language() {
     level_volume_action = add_checkable(audio_menu, "level_volume",
                                         &MediaPlayer::toggle_level_volume, level_volume_on);
 
-    video_menu = bar->addMenu(ui_text("video_menu"));
+    video_menu = add_menu(ui_text("video_menu"));
     fill_video_menu(video_menu);
 
-    tools_menu = bar->addMenu(ui_text("tools_menu"));
+    tools_menu = add_menu(ui_text("tools_menu"));
     add(tools_menu, "settings", &MediaPlayer::open_settings, setting_action);
     screenshot_menu_action =
         add(tools_menu, "take_screenshot", &MediaPlayer::take_screenshot, screenshot_action);
     update_screenshot_actions();
 
-    view_menu = bar->addMenu(ui_text("view_menu"));
+    view_menu = add_menu(ui_text("view_menu"));
     add(view_menu, "fullscreen", &MediaPlayer::toggle_fullscreen, fullscreen_toggle_action);
     view_menu->addSeparator();
     // From here on the field means this item; the Ctrl+H shortcut keeps its own action.
@@ -151,7 +158,7 @@ void MediaPlayer::update_ui_language() {
     view_menu->addSeparator();
     add(view_menu, "show_playlist", &MediaPlayer::show_playlist_dialog, playlist_shortcut_action);
 
-    help_menu = bar->addMenu(ui_text("help_menu"));
+    help_menu = add_menu(ui_text("help_menu"));
     add(help_menu, "about", &MediaPlayer::show_about);
 
     setWindowTitle(ui_text("app_title"));
@@ -223,7 +230,9 @@ void MediaPlayer::show_context_menu(const QPoint &position) {
             ui_text(session_->repeat() ? "repeat_on" : "repeat_off"),
         [session] { session->set_repeat(!session->repeat()); });
     add_chapters_menu(&menu);
-    fill_video_menu(menu.addMenu(ui_text("video_menu")));
+    auto *video_entries = new ShortcutMenu(ui_text("video_menu"), &menu);
+    menu.addMenu(video_entries);
+    fill_video_menu(video_entries);
     QAction *screenshot_entry = menu.addAction(camera_symbol + ui_text("take_screenshot"));
     screenshot_entry->setEnabled(can_take_screenshot());
     connect(screenshot_entry, &QAction::triggered, this, &MediaPlayer::take_screenshot);
