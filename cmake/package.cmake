@@ -41,12 +41,13 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # at run time, so they are named here: the Qt platform plugins (xcb is in libqt6gui6, Wayland and
 # the others in qt6-qpa-plugins), the GStreamer elements for the common formats and sound, and
 # Qt's own translations (the standard buttons and the file dialog in the interface language).
-# libass (styled subtitles) is linked, and named as well so that no build without it is packaged.
+# libass (styled subtitles) and libavcodec (image subtitles) are linked, and named as well so that
+# no build without them is packaged.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, "
     "gstreamer1.0-libav, gstreamer1.0-pulseaudio | gstreamer1.0-alsa, qt6-translations-l10n, "
-    "libass9")
+    "libass9, libavcodec59")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # The interface texts of Chinese, Japanese, Korean and Hindi need these fonts; Latin, Cyrillic

@@ -9,7 +9,7 @@ NUVRA_PACKAGES=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
-    libgl-dev libvulkan-dev libuchardet-dev libass-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
+    libgl-dev libvulkan-dev libuchardet-dev libass-dev libavcodec-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
     fonts-wqy-microhei fonts-lohit-deva
     dbus playerctl desktop-file-utils appstream locales xvfb xauth pulseaudio pulseaudio-utils
 )
