@@ -277,6 +277,7 @@ void GStreamerEngine::reset_media_state() {
     position_timer_.stop();
     progress_timer_.stop();
     clear_cue();
+    image_stream_started_.clear();
     prerolled_ = false;
     preroll_answer_pending_ = false;
     play_requested_ = false;
@@ -833,7 +834,8 @@ void GStreamerEngine::apply_subtitle_choice() {
     // let go there (playbin3 draws them over the picture only with a picture path set up for an
     // overlay from the start, and a track chosen later stalled the film at its next seek).
     // An ASS/SSA track is taken raw from the demuxer as well, for libass: what the demuxer gave
-    // of it so far at once, the rest as it comes.
+    // of it so far at once, the rest as it comes; an image track likewise, to be decoded and drawn
+    // by the window.
     const bool ass = ass_track_chosen();
     const Pipeline::AssStream kept =
         pipeline_->set_ass_stream(ass ? subtitle_streams_.at(index).id.toUtf8() : QByteArray());
@@ -842,6 +844,7 @@ void GStreamerEngine::apply_subtitle_choice() {
         for (const Pipeline::AssEvent &event : kept.events)
             emit ass_event(event.packet, event.start_ms, event.duration_ms);
     }
+    start_chosen_image_track();
     send_stream_selection();
     // A new text track while playing: a flushing seek where the picture is brings the track's
     // sink in on the clock with the others, and its next cue at once.

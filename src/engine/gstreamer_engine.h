@@ -129,6 +129,18 @@ private:
     // A packet of the secondary subtitle's stream (gstreamer_pipeline.cpp).
     void take_secondary_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms,
                               bool ass);
+    // A chosen image track's start, packets and breaks, handed over undecoded
+    // (gstreamer_pipeline.cpp).
+    bool image_track_chosen() const;
+    // Hands the chosen image track over from what the demuxer gave of it so far.
+    void start_chosen_image_track();
+    void start_image_track(const QByteArray &stream_id, const QString &codec,
+                           const QByteArray &codec_data);
+    void take_image_packet(const QByteArray &stream_id, const QByteArray &packet, qint64 start_ms,
+                           qint64 duration_ms);
+    void break_image_packets(const QByteArray &stream_id, qint64 known_until_ms);
+    // The image track handed over now (its stream id), empty when none.
+    QByteArray image_stream_started_;
 
     void set_status(Status status);
     void set_state(State state);

@@ -504,24 +504,61 @@ void GStreamerEngine::Pipeline::on_element_added(GstBin *, GstBin *, GstElement 
 void GStreamerEngine::Pipeline::on_demuxer_pad(GstElement *, GstPad *pad, gpointer data) {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
-    gst_pad_add_probe(
-        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-        &Pipeline::on_demuxer_data, data, nullptr);
+    // The demuxer gives a stream its caps before it adds the pad.
+    if (GstCaps *caps = gst_pad_get_current_caps(pad)) {
+        static_cast<Pipeline *>(data)->take_image_caps(pad, caps);
+        gst_caps_unref(caps);
+    }
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER |
+                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                      GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      &Pipeline::on_demuxer_data, data, nullptr);
 }
 
 GstPadProbeReturn GStreamerEngine::Pipeline::on_demuxer_data(GstPad *pad, GstPadProbeInfo *info,
                                                              gpointer data) {
     auto *self = static_cast<Pipeline *>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-        self->take_ass_buffer(pad, GST_PAD_PROBE_INFO_BUFFER(info));
-    } else if (GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
-               event && GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        self->take_ass_buffer(pad, buffer);
+        self->take_image_buffer(pad, buffer);
+        return GST_PAD_PROBE_OK;
+    }
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event)
+        return GST_PAD_PROBE_OK;
+    if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
         GstTagList *tags = nullptr;
         gst_event_parse_tag(event, &tags);
         if (tags)
             self->take_fonts(tags);
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        GstCaps *caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        self->take_image_caps(pad, caps);
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_START) {
+        self->break_image_stream(pad);
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        // Every stream is told to flush before any is told to start again.
+        self->demuxed_ns = 0;
     }
     return GST_PAD_PROBE_OK;
+}
+
+GstClockTime GStreamerEngine::Pipeline::to_stream_time(GstPad *pad, GstClockTime time) {
+    GstEvent *event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event)
+        return time;
+    const GstSegment *segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    if (segment && segment->format == GST_FORMAT_TIME) {
+        const GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, time);
+        if (GST_CLOCK_TIME_IS_VALID(stream))
+            time = stream;
+    }
+    gst_event_unref(event);
+    return time;
 }
 
 GStreamerEngine::Pipeline::AssStream
@@ -557,17 +594,7 @@ void GStreamerEngine::Pipeline::take_ass_buffer(GstPad *pad, GstBuffer *buffer) 
     }
     gst_caps_unref(caps);
 
-    GstClockTime start = GST_BUFFER_PTS(buffer);
-    if (GstEvent *event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
-        const GstSegment *segment = nullptr;
-        gst_event_parse_segment(event, &segment);
-        if (segment && segment->format == GST_FORMAT_TIME) {
-            const GstClockTime stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, start);
-            if (GST_CLOCK_TIME_IS_VALID(stream))
-                start = stream;
-        }
-        gst_event_unref(event);
-    }
+    const GstClockTime start = to_stream_time(pad, GST_BUFFER_PTS(buffer));
     AssEvent event;
     event.start_ms = qint64(start / GST_MSECOND);
     event.duration_ms = GST_BUFFER_DURATION_IS_VALID(buffer)

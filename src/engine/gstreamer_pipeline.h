@@ -182,6 +182,8 @@ struct GStreamerEngine::Pipeline {
     static void on_demuxer_pad(GstElement *, GstPad *pad, gpointer data);
     static GstPadProbeReturn on_demuxer_data(GstPad *pad, GstPadProbeInfo *info, gpointer data);
     void take_ass_buffer(GstPad *pad, GstBuffer *buffer);
+    // A time of a buffer on `pad` as a time in the media.
+    static GstClockTime to_stream_time(GstPad *pad, GstClockTime time);
     void take_fonts(const GstTagList *tags);
     // Every ASS/SSA stream's header and events are kept as the demuxer gives them (the demuxer
     // may pass a track's first events before the track is chosen, and never again): a chosen
@@ -205,6 +207,32 @@ struct GStreamerEngine::Pipeline {
     QByteArray ass_stream_id;                 // under ass_mutex
     QByteArray secondary_stream_id;           // under ass_mutex
     QHash<QByteArray, AssStream> ass_streams; // under ass_mutex, plain text streams too
+    // Image subtitles (PGS, VobSub) are taken undecoded from the demuxer too, ahead of their time,
+    // so that they are decoded before they are due: the chosen stream's packets (and a break at
+    // every seek) as they come, and every image stream's last packets since the last seek, so that
+    // a stream chosen while it plays shows the picture on screen at once.
+    struct ImagePacket {
+        QByteArray packet;
+        qint64 start_ms = 0;
+        qint64 duration_ms = -1;
+    };
+    struct ImageStream {
+        QString codec;
+        QByteArray codec_data;
+        QList<ImagePacket> recent;
+        qint64 bytes = 0;
+    };
+    // Chooses the stream to hand over (empty: none) and answers what it has so far.
+    ImageStream set_image_stream(const QByteArray &stream_id);
+    void take_image_caps(GstPad *pad, GstCaps *caps);
+    void take_image_buffer(GstPad *pad, GstBuffer *buffer);
+    void break_image_stream(GstPad *pad);
+    QMutex image_mutex;
+    QByteArray image_stream_id;                   // under image_mutex
+    QHash<QByteArray, ImageStream> image_streams; // under image_mutex
+    // How far the demuxer has read since the last seek: the latest time of a packet on any of its
+    // streams (stream time, nanoseconds).
+    std::atomic<qint64> demuxed_ns{0};
     static void on_source_setup(GstElement *, GstElement *source, gpointer data);
     static GstFlowReturn on_video_preroll(GstAppSink *sink, gpointer data);
     static GstFlowReturn on_video_sample(GstAppSink *sink, gpointer data);

@@ -179,7 +179,7 @@ public:
     virtual int active_subtitle_track() const = 0; // index in subtitle_tracks(), -1 for off
     virtual void set_active_audio_track(int index) = 0;
     // -1 turns embedded subtitles off. Text tracks arrive through subtitle_cue_changed; image
-    // tracks are taken and not shown yet (no engine draws them).
+    // tracks through image_track_started and image_packet on an engine that hands them over.
     virtual void set_active_subtitle_track(int index) = 0;
 
     // A second embedded text track at once, beside the active one (-1: none): its packets come
@@ -262,6 +262,16 @@ signals:
     // after a seek.
     void secondary_subtitle_event(const QByteArray &packet, qint64 start_ms, qint64 duration_ms,
                                   bool ass);
+    // An engine that hands an image subtitle track (PGS, VobSub) over undecoded, to be decoded and
+    // drawn over the picture: the track's codec ("pgs", "dvd") and codec data (a VobSub track's
+    // .idx text, with its canvas size and palette) when the track starts, then each packet as the
+    // media gives it (in media time without the subtitle offset; `duration_ms` -1 when the media
+    // does not say), and a break when the packets that follow come from elsewhere in the media (a
+    // seek): every packet up to `known_until_ms` had come before it. Whoever draws the track moves
+    // it by the subtitle offset itself.
+    void image_track_started(const QString &codec, const QByteArray &codec_data);
+    void image_packet(const QByteArray &packet, qint64 start_ms, qint64 duration_ms);
+    void image_packets_broken(qint64 known_until_ms);
 };
 
 // The engines this build has, the platform's default first ("gstreamer", "qt").

@@ -1,8 +1,10 @@
 // What a file carries, as each engine gives it: image subtitle tracks that must not stop the film,
-// every text track listed, the default and forced flags, chapters of MP4 files, interlaced
-// pictures deinterlaced. The rows an engine cannot satisfy say why.
+// and their packets handed over whole for the window to draw, every text track listed, the default
+// and forced flags, chapters of MP4 files, interlaced pictures deinterlaced. The rows an engine
+// cannot satisfy say why.
 
 #include "engine/media_engine.h"
+#include "subtitles/image_subtitle_decoder.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -99,6 +101,8 @@ private slots:
 
     void image_subtitle_tracks_never_stop_the_film_data();
     void image_subtitle_tracks_never_stop_the_film();
+    void image_track_packets_handed_over_data();
+    void image_track_packets_handed_over();
     void text_tracks_listed_data();
     void text_tracks_listed();
     void default_and_forced_flags_data() { add_engine_rows(); }
@@ -146,6 +150,96 @@ void TestEngineStreams::image_subtitle_tracks_never_stop_the_film() {
     QTRY_COMPARE_WITH_TIMEOUT(h.engine->active_subtitle_track(), 0, load_timeout_ms);
     h.engine->seek(300);
     QTRY_VERIFY_WITH_TIMEOUT(h.engine->position() > 1500, load_timeout_ms);
+    QCOMPARE(h.errors->count(), 0);
+}
+
+void TestEngineStreams::image_track_packets_handed_over_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("codec");
+    // Where each packet starts (ms): ffprobe -show_packets -select_streams s:0 gives 0.007,
+    // 0.507, 1.507 and 2.507 s for the PGS track (the first display set and the last clear the
+    // screen) and 0.507 and 1.507 s, each lasting 1 s, for the VobSub track made from it.
+    QTest::addColumn<QList<qint64>>("starts");
+    QTest::addColumn<qint64>("duration");
+    for (const QString &name : nuvra::available_media_engines()) {
+        QTest::newRow(qPrintable(name + " PGS"))
+            << name << "image_subs_pgs.mkv"
+            << "pgs" << QList<qint64>{7, 507, 1507, 2507} << qint64(-1);
+        QTest::newRow(qPrintable(name + " VobSub"))
+            << name << "image_subs_vobsub.mkv"
+            << "dvd" << QList<qint64>{507, 1507} << qint64(1000);
+    }
+}
+
+void TestEngineStreams::image_track_packets_handed_over() {
+    QFETCH(QString, engine);
+    QFETCH(QString, file);
+    QFETCH(QString, codec);
+    QFETCH(QList<qint64>, starts);
+    QFETCH(qint64, duration);
+    if (is_qt(engine))
+        QSKIP(
+            "Qt Multimedia 6.4 lists no image subtitle tracks (its GStreamer back end drops them)");
+    Harness h(engine);
+    QSignalSpy started(h.engine.get(), &MediaEngine::image_track_started);
+    QSignalSpy packets(h.engine.get(), &MediaEngine::image_packet);
+    QSignalSpy breaks(h.engine.get(), &MediaEngine::image_packets_broken);
+    QVERIFY(h.open_and_load(file));
+    h.engine->set_active_subtitle_track(0);
+    h.engine->play();
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, load_timeout_ms);
+    QCOMPARE(started[0][0].toString(), codec);
+    const QByteArray codec_data = started[0][1].toByteArray();
+    if (codec == QLatin1String("dvd")) {
+        // The .idx text: the canvas and the palette, the box colours first.
+        QVERIFY2(codec_data.contains("size: 720x576"), codec_data.constData());
+        QVERIFY2(codec_data.contains("palette: e66e14, 141e78"), codec_data.constData());
+    }
+    // Each start once: what the demuxer gave before the choice comes first, then the track again
+    // from where the picture is (the choice brings the track in on the clock with a seek).
+    auto starts_of = [&] {
+        QList<qint64> list;
+        for (const QList<QVariant> &packet : std::as_const(packets))
+            list << packet[1].toLongLong();
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(starts_of(), starts, load_timeout_ms);
+    for (const QList<QVariant> &packet : std::as_const(packets))
+        QCOMPARE(packet[2].toLongLong(), duration);
+
+    // Whole packets: the decoder makes the boxes of the first picture out of them.
+    nuvra::ImageSubtitleDecoder decoder(codec, codec_data);
+    QList<nuvra::ImageSubtitle> pictures;
+    for (const QList<QVariant> &packet : std::as_const(packets))
+        pictures +=
+            decoder.decode(packet[0].toByteArray(), packet[1].toLongLong(), packet[2].toLongLong());
+    const auto first = std::find_if(pictures.cbegin(), pictures.cend(),
+                                    [](const nuvra::ImageSubtitle &p) { return !p.is_clear(); });
+    QVERIFY(first != pictures.cend());
+    QCOMPARE(first->start_ms, 507);
+    QCOMPARE(first->canvas, QSize(720, 576));
+    QRect bounds;
+    for (const nuvra::ImageSubtitleRect &rect : first->rects)
+        bounds |= QRect(rect.position, rect.image.size());
+    // dvdsub keeps both boxes in one bitmap, PGS as two objects: (60,60) to (510,530) either way.
+    QCOMPARE(bounds, QRect(60, 60, 450, 470));
+
+    // A seek breaks the run: the packets after it come again from there.
+    breaks.clear();
+    packets.clear();
+    h.engine->seek(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(!breaks.isEmpty(), load_timeout_ms);
+    QVERIFY(breaks[0][0].toLongLong() >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(starts_of().contains(1507), load_timeout_ms);
+    // Another track: nothing more of this one.
+    h.engine->set_active_subtitle_track(-1);
+    packets.clear();
+    h.engine->seek(0);
+    QTest::qWait(500);
+    QVERIFY(packets.isEmpty());
     QCOMPARE(h.errors->count(), 0);
 }
 
