@@ -11,6 +11,7 @@
 #include "storage/track_choice_store.h"
 #include "subtitles/subtitle_choice.h"
 #include "subtitles/subtitle_worker.h"
+#include "widgets/image_subtitles.h"
 #include "widgets/styled_subtitles.h"
 #include "widgets/text_over_picture.h"
 

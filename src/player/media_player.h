@@ -567,6 +567,9 @@ private:
     // ASS/SSA subtitles drawn over the video (subtitles.cpp, widgets/styled_subtitles.h).
     std::unique_ptr<class StyledSubtitles> styled_subtitles;
     void setup_styled_subtitles();
+    // Image subtitle tracks drawn through the same overlay (widgets/image_subtitles.h).
+    std::unique_ptr<class ImageSubtitles> image_subtitles;
+    void start_embedded_image(const QString &codec, const QByteArray &codec_data);
     // The engine hands the chosen embedded track over as an ASS script: drawn over the video.
     void start_embedded_ass(const QByteArray &header);
     // Whether the subtitles on show are text for the band (not ASS drawn over the video).

@@ -12,6 +12,7 @@
 #include "subtitles/subtitle_sources.h"
 #include "subtitles/subtitle_style.h"
 #include "subtitles/subtitle_worker.h"
+#include "widgets/image_subtitles.h"
 #include "widgets/styled_subtitles.h"
 #include "widgets/text_over_picture.h"
 #include "widgets/video_view.h"
@@ -71,6 +72,8 @@ void MediaPlayer::auto_detect_subtitles(const QString &file_path) {
 void MediaPlayer::stop_subtitle_worker() {
     if (styled_subtitles)
         styled_subtitles->stop();
+    if (image_subtitles)
+        image_subtitles->stop();
     if (!subtitle_worker)
         return;
     subtitle_worker->stop();
@@ -92,6 +95,19 @@ void MediaPlayer::setup_styled_subtitles() {
             &StyledSubtitles::add_event);
     connect(session_->engine(), &nuvra::MediaEngine::ass_font, styled_subtitles.get(),
             &StyledSubtitles::add_font);
+    // An image track (PGS, VobSub) comes undecoded from an engine that hands it over, to be
+    // decoded and drawn through the same overlay.
+    image_subtitles = std::make_unique<ImageSubtitles>(engine.get(), styled_subtitles.get());
+    connect(engine.get(), &nuvra::MediaEngine::image_track_started, this,
+            &MediaPlayer::start_embedded_image);
+}
+
+void MediaPlayer::start_embedded_image(const QString &codec, const QByteArray &codec_data) {
+    if (subtitle_choice->active_track() < 0)
+        return;
+    subtitle_container->hide();
+    styled_subtitles->set_shown(!subtitles_manually_hidden);
+    image_subtitles->start(codec, codec_data);
 }
 
 void MediaPlayer::start_embedded_ass(const QByteArray &header) {

@@ -36,6 +36,10 @@ void ImageSubtitleTimeline::add(ImageSubtitle subtitle) {
     }
     run_last_start = -1;
     if (auto same = entries.find(subtitle.start_ms); same != entries.end()) {
+        // Read again (after a seek back): the end an earlier run found for it holds, unless
+        // that run broke before telling it.
+        if (subtitle.end_ms < 0 && !same->second.end_guessed)
+            subtitle.end_ms = same->second.subtitle.end_ms;
         bytes_ -= same->second.subtitle.bytes();
         entries.erase(same);
     }
@@ -52,8 +56,10 @@ void ImageSubtitleTimeline::add(ImageSubtitle subtitle) {
 void ImageSubtitleTimeline::break_run(qint64 known_until_ms) {
     if (run_last_start >= 0) {
         auto last = entries.find(run_last_start);
-        if (last != entries.end() && last->second.subtitle.end_ms < 0)
+        if (last != entries.end() && last->second.subtitle.end_ms < 0) {
             last->second.subtitle.end_ms = std::max(known_until_ms, last->first);
+            last->second.end_guessed = true;
+        }
     }
     run_last_start = -1;
 }

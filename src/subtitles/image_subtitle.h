@@ -59,6 +59,8 @@ private:
     struct Entry {
         ImageSubtitle subtitle;
         quint64 id = 0;
+        // The end is how far its run was read, not the next picture's start.
+        bool end_guessed = false;
     };
     void evict();
 

@@ -28,6 +28,7 @@ StyledSubtitles::StyledSubtitles(nuvra::MediaEngine *engine, VideoView *video,
 StyledSubtitles::~StyledSubtitles() = default;
 
 void StyledSubtitles::start_worker() {
+    source_ = nullptr;
     worker = std::make_unique<nuvra::AssWorker>();
     connect(worker.get(), &nuvra::AssWorker::picture_ready, this,
             [this](const nuvra::AssPicture &picture) {
@@ -37,6 +38,10 @@ void StyledSubtitles::start_worker() {
             });
     if (font_scale_ != 1.0)
         worker->set_font_scale(font_scale_);
+    show_overlay();
+}
+
+void StyledSubtitles::show_overlay() {
     overlay_->clear_picture();
     follow_native_video();
     update_visibility();
@@ -46,7 +51,20 @@ void StyledSubtitles::start_worker() {
 void StyledSubtitles::update_visibility() {
     const QWidget *window = video->window();
     overlay_->setVisible(video->isVisible() && !window->isMinimized() &&
-                         ((worker && shown_) || overlay_->has_layers()));
+                         ((active() && shown_) || overlay_->has_layers()));
+}
+
+void StyledSubtitles::show_pictures(PictureSource source) {
+    worker.reset();
+    file_.clear();
+    source_ = std::move(source);
+    show_overlay();
+    refresh();
+}
+
+void StyledSubtitles::show_picture(const nuvra::AssPicture &picture) {
+    if (source_ && shown_)
+        overlay_->show_picture(picture);
 }
 
 void StyledSubtitles::follow_native_video() {
@@ -108,6 +126,7 @@ void StyledSubtitles::forget_fonts() {
 
 void StyledSubtitles::stop() {
     worker.reset();
+    source_ = nullptr;
     file_.clear();
     overlay_->clear_picture();
     update_visibility();
@@ -166,12 +185,16 @@ QSize StyledSubtitles::video_size() const {
 }
 
 void StyledSubtitles::request(qint64 position_ms, bool force) {
-    if (!worker || !shown_)
+    if (!active() || !shown_)
         return;
     const QSize frame = overlay_->frame_size();
     if (frame.isEmpty())
         return;
-    worker->request(position_ms - (delay_ms ? delay_ms() : 0), frame, video_size(), force);
+    const qint64 time_ms = position_ms - (delay_ms ? delay_ms() : 0);
+    if (worker)
+        worker->request(time_ms, frame, video_size(), force);
+    else
+        source_(time_ms, frame, video_size(), force);
 }
 
 void StyledSubtitles::place_overlay() {
@@ -190,7 +213,7 @@ void StyledSubtitles::place_overlay() {
 }
 
 bool StyledSubtitles::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == video && event->type() == QEvent::Show && (worker || overlay_->has_layers())) {
+    if (watched == video && event->type() == QEvent::Show && (active() || overlay_->has_layers())) {
         follow_native_video();
         update_visibility();
     }

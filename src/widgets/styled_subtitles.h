@@ -47,9 +47,17 @@ public:
     void add_font(const QString &name, const QByteArray &data);
     // A new media: its fonts go.
     void forget_fonts();
+    // Pictures drawn elsewhere (the bitmaps of an image subtitle track) shown through the same
+    // overlay on the same clock: `source` is asked for the picture of every moment as the libass
+    // worker would be (the subtitle delay taken off), and sends it back through show_picture.
+    // Replaces what showed before; stop() or another script ends it.
+    using PictureSource = std::function<void(qint64 time_ms, QSize frame, QSize video, bool force)>;
+    void show_pictures(PictureSource source);
+    void show_picture(const nuvra::AssPicture &picture);
+
     // Nothing shows any more; the worker goes.
     void stop();
-    bool active() const { return worker != nullptr; }
+    bool active() const { return worker != nullptr || source_ != nullptr; }
     const QString &file() const { return file_; }
 
     // The user's show/hide switch: hidden pictures are not drawn at all.
@@ -85,6 +93,7 @@ protected:
 
 private:
     void start_worker();
+    void show_overlay();
     void follow_native_video();
     void frame_shown();
     void place_overlay();
@@ -98,6 +107,7 @@ private:
     std::function<qint64()> delay_ms;
     SubtitleOverlay *overlay_ = nullptr; // owned by `video`
     std::unique_ptr<nuvra::AssWorker> worker;
+    PictureSource source_;
     QString file_;
     QList<QPair<QString, QByteArray>> fonts; // of the current media
     bool shown_ = true;

@@ -153,6 +153,12 @@ void TestImageSubtitles::timeline_tells_the_picture_of_each_moment_data() {
     QTest::newRow("a run read again over pictures kept keeps each once")
         << QStringList{"+500", "+1500", "clear@2500", "break@3000", "+500", "+1500", "clear@2500"}
         << QList<qint64>{700, 1700, 2600} << QList<qint64>{500, 1500, -1};
+    QTest::newRow("read again in a run that breaks early, a picture keeps the end it had")
+        << QStringList{"+500", "+1500", "break@1600", "+500", "break@700"}
+        << QList<qint64>{1000, 1499, 1500} << QList<qint64>{500, 500, 1500};
+    QTest::newRow("an end guessed at a break is not kept when it is read again")
+        << QStringList{"+500", "break@700", "+500", "+1500"} << QList<qint64>{1000, 1500}
+        << QList<qint64>{500, 1500};
     QTest::newRow("a clear first, before any picture")
         << QStringList{"clear@0", "+500"} << QList<qint64>{0, 499, 500}
         << QList<qint64>{-1, -1, 500};
