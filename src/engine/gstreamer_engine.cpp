@@ -278,6 +278,7 @@ void GStreamerEngine::reset_media_state() {
     progress_timer_.stop();
     clear_cue();
     image_stream_started_.clear();
+    drop_image_seek();
     prerolled_ = false;
     preroll_answer_pending_ = false;
     play_requested_ = false;
@@ -711,12 +712,17 @@ void GStreamerEngine::send_seek(qint64 position_ms, SeekMode mode) {
     seeking_ = true;
     seek_target_ms_ = position_ms;
     const int number = ++seeks_sent_;
+    // The flushes the seek makes carry its number.
+    const guint32 seqnum = gst_util_seqnum_next();
+    break_image_packets_for_seek(position_ms, seqnum);
     Pipeline *pipeline = pipeline_.get();
     const double rate = rate_;
-    pipeline->run("seeking", [pipeline, rate, flags, position_ms, number] {
-        const bool made = gst_element_seek(
-            pipeline->playbin, rate, GST_FORMAT_TIME, GstSeekFlags(flags), GST_SEEK_TYPE_SET,
-            position_ms * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    pipeline->run("seeking", [pipeline, rate, flags, position_ms, number, seqnum] {
+        GstEvent *seek =
+            gst_event_new_seek(rate, GST_FORMAT_TIME, GstSeekFlags(flags), GST_SEEK_TYPE_SET,
+                               position_ms * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        gst_event_set_seqnum(seek, seqnum);
+        const bool made = gst_element_send_event(pipeline->playbin, seek);
         pipeline->seeks_made.store(number);
         // The answer may have been posted while the seek was being made, when it still counted
         // as an earlier seek's: a pipeline already settled answers for it here.

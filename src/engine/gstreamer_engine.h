@@ -138,9 +138,37 @@ private:
                            const QByteArray &codec_data);
     void take_image_packet(const QByteArray &stream_id, const QByteArray &packet, qint64 start_ms,
                            qint64 duration_ms);
-    void break_image_packets(const QByteArray &stream_id, qint64 known_until_ms);
+    // `seqnum` is that of the seek that flushed the stream.
+    void break_image_packets(const QByteArray &stream_id, qint64 known_until_ms, quint32 seqnum);
     // The image track handed over now (its stream id), empty when none.
     QByteArray image_stream_started_;
+    struct ImagePacket {
+        QByteArray packet;
+        qint64 start_ms = 0;
+        qint64 duration_ms = -1;
+    };
+    // The demuxer that plays drops every packet that starts before a seek target, the picture on
+    // screen there too: at each seek the packets before the target are read back from the file
+    // with a demuxer of their own, on a worker, and the track's packets after the seek are held
+    // until they are in, so that they go to the window in the order of the file.
+    static QList<ImagePacket> read_image_packets(const QString &path, const QByteArray &stream_id,
+                                                 qint64 from_ms, qint64 to_ms);
+    // Called with each seek sent: its break at once, then the read back.
+    void break_image_packets_for_seek(qint64 target_ms, quint32 seqnum);
+    void release_image_packets();
+    struct ImageSeek {
+        quint64 count = 0; // of seeks, so that what a worker reads for an older one is dropped
+        quint32 seqnum = 0;
+        qint64 target_ms = 0;
+        bool flush_awaited = false;
+        bool holding = false;
+        bool read_done = false;
+        QList<ImagePacket> read;
+        QList<ImagePacket> held;
+    };
+    ImageSeek image_seek_;
+    // What a seek still holds or reads goes (a new media or track).
+    void drop_image_seek();
 
     void set_status(Status status);
     void set_state(State state);

@@ -538,7 +538,7 @@ GstPadProbeReturn GStreamerEngine::Pipeline::on_demuxer_data(GstPad *pad, GstPad
         gst_event_parse_caps(event, &caps);
         self->take_image_caps(pad, caps);
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_START) {
-        self->break_image_stream(pad);
+        self->break_image_stream(pad, gst_event_get_seqnum(event));
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
         // Every stream is told to flush before any is told to start again.
         self->demuxed_ns = 0;

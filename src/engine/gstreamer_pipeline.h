@@ -211,11 +211,6 @@ struct GStreamerEngine::Pipeline {
     // so that they are decoded before they are due: the chosen stream's packets (and a break at
     // every seek) as they come, and every image stream's last packets since the last seek, so that
     // a stream chosen while it plays shows the picture on screen at once.
-    struct ImagePacket {
-        QByteArray packet;
-        qint64 start_ms = 0;
-        qint64 duration_ms = -1;
-    };
     struct ImageStream {
         QString codec;
         QByteArray codec_data;
@@ -226,7 +221,7 @@ struct GStreamerEngine::Pipeline {
     ImageStream set_image_stream(const QByteArray &stream_id);
     void take_image_caps(GstPad *pad, GstCaps *caps);
     void take_image_buffer(GstPad *pad, GstBuffer *buffer);
-    void break_image_stream(GstPad *pad);
+    void break_image_stream(GstPad *pad, guint32 seqnum);
     QMutex image_mutex;
     QByteArray image_stream_id;                   // under image_mutex
     QHash<QByteArray, ImageStream> image_streams; // under image_mutex

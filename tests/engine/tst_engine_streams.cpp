@@ -227,13 +227,19 @@ void TestEngineStreams::image_track_packets_handed_over() {
     // dvdsub keeps both boxes in one bitmap, PGS as two objects: (60,60) to (510,530) either way.
     QCOMPARE(bounds, QRect(60, 60, 450, 470));
 
-    // A seek breaks the run: the packets after it come again from there.
+    // A seek breaks the run: the packets after it come again from there, and the picture on
+    // screen at the target too, though it started before (the demuxer drops it: read back).
     breaks.clear();
     packets.clear();
     h.engine->seek(1200);
     QTRY_VERIFY_WITH_TIMEOUT(!breaks.isEmpty(), load_timeout_ms);
     QVERIFY(breaks[0][0].toLongLong() >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(starts_of().contains(1507), load_timeout_ms);
+    QList<qint64> order;
+    for (const QList<QVariant> &packet : std::as_const(packets))
+        order << packet[1].toLongLong();
+    QVERIFY2(order.indexOf(507) >= 0 && order.indexOf(507) < order.indexOf(1507),
+             qPrintable(QString::number(order.size()))); // in the order of the file
     // Another track: nothing more of this one.
     h.engine->set_active_subtitle_track(-1);
     packets.clear();

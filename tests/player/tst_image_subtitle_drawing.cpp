@@ -1,7 +1,8 @@
 // Image subtitle tracks (PGS, VobSub) drawn over the picture as the user sees them: each box in
 // its place on the displayed picture (the track's 720x576 canvas mapped onto it) and in the colour
-// ffmpeg's own render of the same frame gives, a picture replaced by the next and gone after its
-// end, kept while paused, and moved in time by the subtitle delay keys.
+// ffmpeg's own render of the same frame gives, the picture on screen at a seek target shown though
+// it started before, a picture replaced by the next and gone after its end, kept while paused, and
+// moved in time by the subtitle delay keys.
 
 #include "test_support.h"
 
@@ -141,6 +142,19 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
         return false;
     };
 
+    // Straight to 2.0 s, past all the demuxer has read: the green box that started at 1.5 s.
+    auto seek_to = [&](qint64 at_ms) {
+        window.engine->seek(at_ms);
+        return QTest::qWaitFor([&] { return qAbs(window.engine->position() - at_ms) < 100; },
+                               20000);
+    };
+    QVERIFY(seek_to(2000));
+    window.engine->pause();
+    QVERIFY(picture_of_the_moment());
+    QTRY_VERIFY_WITH_TIMEOUT(near(colour_at(drawn(window), green_place), green, opaque_tolerance),
+                             5000);
+    QVERIFY(seek_to(0));
+
     QVERIFY(paused_at(1000));
     QVERIFY2(window.engine->position() < 1400,
              qPrintable(QString::number(window.engine->position())));
@@ -179,8 +193,7 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
     QVERIFY(check(drawn(window), green_place, slate, blended_tolerance, "after the end"));
 
     // Back to 1.2 s: the first picture again, paused.
-    window.engine->seek(1200);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(window.engine->position() - 1200) < 100, 20000);
+    QVERIFY(seek_to(1200));
     QVERIFY(picture_of_the_moment());
     QVERIFY(check(drawn(window), orange_place, orange, opaque_tolerance, "orange box, back"));
 }
