@@ -97,8 +97,8 @@ void MediaPlayer::setup_styled_subtitles() {
             &StyledSubtitles::add_font);
     // An image track (PGS, VobSub) comes undecoded from an engine that hands it over, to be
     // decoded and drawn through the same overlay.
-    image_subtitles = std::make_unique<ImageSubtitles>(engine.get(), styled_subtitles.get());
-    connect(engine.get(), &nuvra::MediaEngine::image_track_started, this,
+    image_subtitles = std::make_unique<ImageSubtitles>(session_->engine(), styled_subtitles.get());
+    connect(session_->engine(), &nuvra::MediaEngine::image_track_started, this,
             &MediaPlayer::start_embedded_image);
 }
 

@@ -96,14 +96,14 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
     QFETCH(QRgb, border);
     QFETCH(QRgb, white);
     MediaPlayer window;
-    if (window.engine->name() != QLatin1String("gstreamer"))
+    if (window.session().engine()->name() != QLatin1String("gstreamer"))
         QSKIP("Qt Multimedia 6.4 lists no image subtitle tracks");
     window.resize(1100, 800);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.play_media(data_file(file));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.engine->subtitle_tracks().isEmpty(), 20000);
-    QVERIFY(window.engine->subtitle_tracks().first().image);
+    window.session().open(data_file(file));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.session().engine()->subtitle_tracks().isEmpty(), 20000);
+    QVERIFY(window.session().engine()->subtitle_tracks().first().image);
     window.choose_subtitle(nuvra::SubtitleChoice::track_choice(0));
     SubtitleOverlay *overlay = overlay_of(window);
     QVERIFY(overlay);
@@ -112,9 +112,9 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
             [&] {
                 // The pause reaches the pipeline on its own thread: the picture may be of a
                 // moment a little before the one the engine stands at.
-                return window.engine->state() == nuvra::MediaEngine::State::Paused &&
-                       qAbs(overlay->picture().time_ms -
-                            (window.engine->position() - window.subtitle_choice->delay_ms())) <=
+                return window.session().engine()->state() == nuvra::MediaEngine::State::Paused &&
+                       qAbs(overlay->picture().time_ms - (window.session().engine()->position() -
+                                                          window.subtitle_choice->delay_ms())) <=
                            150 &&
                        overlay->picture().frame == overlay->frame_size();
             },
@@ -124,10 +124,10 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
     // Played on to `at_ms` and paused there, once the picture of the moment paused at is on the
     // overlay.
     auto paused_at = [&](qint64 at_ms) {
-        window.engine->play();
-        if (!QTest::qWaitFor([&] { return window.engine->position() >= at_ms; }, 20000))
+        window.session().engine()->play();
+        if (!QTest::qWaitFor([&] { return window.session().engine()->position() >= at_ms; }, 20000))
             return false;
-        window.engine->pause();
+        window.session().engine()->pause();
         return picture_of_the_moment();
     };
     auto colour_at = [&](const QImage &image, const QPointF &place) {
@@ -144,20 +144,20 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
 
     // Straight to 2.0 s, past all the demuxer has read: the green box that started at 1.5 s.
     auto seek_to = [&](qint64 at_ms) {
-        window.engine->seek(at_ms);
-        return QTest::qWaitFor([&] { return qAbs(window.engine->position() - at_ms) < 100; },
-                               20000);
+        window.session().engine()->seek(at_ms);
+        return QTest::qWaitFor(
+            [&] { return qAbs(window.session().engine()->position() - at_ms) < 100; }, 20000);
     };
     QVERIFY(seek_to(2000));
-    window.engine->pause();
+    window.session().engine()->pause();
     QVERIFY(picture_of_the_moment());
     QTRY_VERIFY_WITH_TIMEOUT(near(colour_at(drawn(window), green_place), green, opaque_tolerance),
                              5000);
     QVERIFY(seek_to(0));
 
     QVERIFY(paused_at(1000));
-    QVERIFY2(window.engine->position() < 1400,
-             qPrintable(QString::number(window.engine->position())));
+    QVERIFY2(window.session().engine()->position() < 1400,
+             qPrintable(QString::number(window.session().engine()->position())));
     // Drawn over the picture: the band stays away.
     QVERIFY(window.subtitle_container->isHidden());
     QImage image = drawn(window);
