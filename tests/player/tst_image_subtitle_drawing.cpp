@@ -64,8 +64,8 @@ const QRgb slate = qRgb(32, 47, 63);
 const QRgb green = qRgb(40, 198, 59);
 // Opaque colours come through the bitmap untouched; a colour blended with the picture also
 // carries the picture's own conversion.
-constexpr int opaque_tolerance = 12;
-constexpr int blended_tolerance = 20;
+constexpr int opaque_tolerance = 6;
+constexpr int blended_tolerance = 8;
 
 } // namespace
 
@@ -175,9 +175,8 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
     QImage image = drawn(window);
     QVERIFY(check(image, orange_place, orange, opaque_tolerance, "orange box"));
     QVERIFY(check(image, border_place, border, blended_tolerance, "its border"));
-    // The half-transparent box lightens the picture under it.
-    QVERIFY(qGray(colour_at(image, white_place)) > qGray(colour_at(image, empty_place)) + 60);
-    Q_UNUSED(white);
+    QVERIFY(check(image, white_place, white, blended_tolerance, "half-transparent white box"));
+    QVERIFY(check(image, empty_place, slate, blended_tolerance, "the picture between"));
 
     // Paused, the picture stays as it was.
     QTest::qWait(1200);
@@ -188,7 +187,7 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
     QVERIFY(paused_at(2000));
     image = drawn(window);
     QVERIFY(check(image, green_place, green, opaque_tolerance, "green box"));
-    QVERIFY(near(colour_at(image, white_place), colour_at(image, empty_place), 4));
+    QVERIFY(check(image, white_place, slate, blended_tolerance, "where the white box was"));
 
     // X six times: the subtitles come 0.6 s later, so the moment shown is before 1.5 s again.
     for (int i = 0; i < 6; ++i)
@@ -205,8 +204,7 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
     QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->position() >= 2800, 20000);
     window.session().engine()->pause();
     QTRY_VERIFY_WITH_TIMEOUT(overlay->picture().is_empty(), 5000);
-    image = drawn(window);
-    QVERIFY(near(colour_at(image, green_place), colour_at(image, empty_place), 4));
+    QVERIFY(check(drawn(window), green_place, slate, blended_tolerance, "after the end"));
 
     // Back to 1.2 s: the first picture again, paused.
     QVERIFY(seek_to(1200));
