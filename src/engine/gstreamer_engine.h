@@ -164,6 +164,7 @@ private:
         bool holding = false;
         bool read_done = false;
         QList<ImagePacket> read;
+        QList<ImagePacket> before_flush;
         QList<ImagePacket> held;
     };
     ImageSeek image_seek_;

@@ -294,11 +294,11 @@ void GStreamerEngine::take_image_packet(const QByteArray &stream_id, const QByte
                                         qint64 start_ms, qint64 duration_ms) {
     if (!image_track_chosen() || stream_id != image_stream_started_)
         return;
-    // Between a seek and its flush the packets are those of where the media was (read again
-    // when it is played there); after the flush they wait for those read back.
+    // Between a seek and its flush the packets are those of where the media was, dropped at the
+    // flush (read again when it is played there); after it they wait for those read back.
     if (image_seek_.flush_awaited)
-        return;
-    if (image_seek_.holding)
+        image_seek_.before_flush.append(ImagePacket{packet, start_ms, duration_ms});
+    else if (image_seek_.holding)
         image_seek_.held.append(ImagePacket{packet, start_ms, duration_ms});
     else
         emit image_packet(packet, start_ms, duration_ms);
@@ -316,6 +316,7 @@ void GStreamerEngine::break_image_packets(const QByteArray &stream_id, qint64 kn
     if (seqnum != image_seek_.seqnum)
         return;
     image_seek_.flush_awaited = false;
+    image_seek_.before_flush.clear();
     release_image_packets();
 }
 
@@ -353,11 +354,17 @@ void GStreamerEngine::break_image_packets_for_seek(qint64 target_ms, quint32 seq
                     this, [done, packets] { done(packets); }, Qt::QueuedConnection);
             });
     }
-    // A seek that flushes nothing or a read that never ends holds nothing for long.
-    QTimer::singleShot(read_back_budget_ms + 1000, this, [this, seek] {
+    // A seek that flushes nothing or a read that never ends holds nothing for long: what came
+    // meanwhile goes on as it came.
+    QTimer::singleShot(read_back_budget_ms + 500, this, [this, seek] {
         if (seek != image_seek_.count)
             return;
-        image_seek_.flush_awaited = false;
+        if (image_seek_.flush_awaited) {
+            image_seek_.flush_awaited = false;
+            image_seek_.held = image_seek_.before_flush + image_seek_.held;
+            image_seek_.before_flush.clear();
+            image_seek_.holding = true;
+        }
         image_seek_.read_done = true;
         release_image_packets();
     });

@@ -191,11 +191,11 @@ void TestImageSubtitleDrawing::drawn_in_place_and_colour_on_the_clock() {
 
     // X six times: the subtitles come 0.6 s later, so the moment shown is before 1.5 s again.
     for (int i = 0; i < 6; ++i)
-        window.subtitles_later_action->trigger();
+        window.shortcut(QKeySequence("X"))->trigger();
     QCOMPARE(window.subtitle_choice->delay_ms(), qint64(600));
     QTRY_VERIFY_WITH_TIMEOUT(near(colour_at(drawn(window), orange_place), orange, opaque_tolerance),
                              5000);
-    window.subtitle_delay_reset_action->trigger();
+    window.shortcut(QKeySequence("Shift+Z"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(near(colour_at(drawn(window), green_place), green, opaque_tolerance),
                              5000);
 
