@@ -1,3 +1,4 @@
+// What the pipeline's bus tells the engine: state, end, errors and what they mean for the user.
 #include "engine/gstreamer_engine.h"
 
 #include "engine/blank_frame.h"

@@ -1,3 +1,5 @@
+// The engine's tracks: audio and subtitle choice, cues, the stream collection, chapters, tags and
+// the stream information.
 #include "engine/gstreamer_engine.h"
 
 #include "engine/blank_frame.h"
