@@ -12,19 +12,30 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// The seek bar counts milliseconds in an int: a length past 24.8 days (a container that says
+// 4,294,967 s) would wrap to a negative range and show the bar full from the start.
+int slider_ms(qint64 ms) {
+    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
 
 void MediaPlayer::seek_position(int position) {
     session_->seek(position);
 }
 
 void MediaPlayer::position_changed(qint64 position) {
-    progress_slider->setValue(int(position));
+    progress_slider->setValue(slider_ms(position));
     time_label->setText(format_time(position));
     update_subtitle_position(position);
 }
 
 void MediaPlayer::duration_changed(qint64 duration) {
-    progress_slider->setRange(0, int(duration));
+    progress_slider->setRange(0, slider_ms(duration));
     duration_label->setText(format_time(duration));
 }
 
@@ -36,7 +47,7 @@ void MediaPlayer::update_progress() {
         session_->duration() <= 0)
         return;
     const qint64 position = session_->position();
-    progress_slider->setValue(int(position));
+    progress_slider->setValue(slider_ms(position));
     time_label->setText(format_time(position));
 }
 

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <limits>
+
 using nuvra::test::data_file;
 
 namespace {
@@ -145,6 +147,20 @@ private slots:
 
     // Storing the outgoing position and dropping a resume when another file starts are the
     // session's (tst_playback_session).
+
+    void seek_bar_of_a_length_past_what_it_counts() {
+        // A damaged container's length of 4,294,967 s, as ffprobe reads one: the bar starts empty.
+        auto engine = std::make_unique<nuvra::test::FakeEngine>();
+        nuvra::test::FakeEngine *fake = engine.get();
+        MediaPlayer window(std::move(engine));
+        window.session().open(data_file("long.ogg"));
+        fake->report_loaded(4294967000);
+        fake->report_position(1000);
+        QCOMPARE(window.progress_slider->maximum(), std::numeric_limits<int>::max());
+        QCOMPARE(window.progress_slider->value(), 1000);
+        fake->report_position(3000000000);
+        QCOMPARE(window.progress_slider->value(), std::numeric_limits<int>::max());
+    }
 
     void close_without_known_duration_stores_no_position() {
         {
