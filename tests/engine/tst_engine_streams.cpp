@@ -352,6 +352,8 @@ void TestEngineStreams::interlaced_picture_deinterlaced() {
     QVERIFY2(combing(frame) < 4, qPrintable(QString::number(combing(frame))));
     // Off, while playing: the fields are woven again.
     QVERIFY(h.engine->set_deinterlace(MediaEngine::Deinterlace::Off));
+    // From an earlier place of the 2 s clip, so that a slow machine does not reach its end first.
+    h.engine->seek(300);
     QTRY_VERIFY_WITH_TIMEOUT(combing(h.frame_after(h.engine->position() + 200)) > 15,
                              load_timeout_ms);
     // Kept for the next media: On deinterlaces whatever the stream says.

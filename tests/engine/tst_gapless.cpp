@@ -121,11 +121,11 @@ void TestGapless::seek_before_the_change_stays_in_the_media() {
     engine->play();
     QVERIFY(QTest::qWaitFor([&] { return engine->position() >= 300; }, timeout_ms));
     engine->seek(100);
-    QTest::qWait(300);
+    // Played on from the seek (a slow machine takes its time to reopen the media there).
+    QVERIFY(QTest::qWaitFor([&] { return engine->position() >= 150; }, timeout_ms));
     QVERIFY(started.isEmpty());
     QCOMPARE(engine->source(), fixture(first_half));
-    QVERIFY2(engine->position() >= 150 && engine->position() < 800,
-             qPrintable(QString::number(engine->position())));
+    QVERIFY2(engine->position() < 800, qPrintable(QString::number(engine->position())));
     QVERIFY(QTest::qWaitFor([&] { return engine->status() == MediaEngine::Status::EndOfMedia; },
                             timeout_ms));
     QVERIFY(started.isEmpty());

@@ -107,7 +107,17 @@ void TestFrameTools::screenshot_of_the_frame_in_the_pictures_folder() {
     QVERIFY(seek_to(window, 2300));
     window.session().engine()->pause();
     QTRY_VERIFY_WITH_TIMEOUT(window.session().engine()->state() == State::Paused, 10000);
-    QTest::qWait(300); // the paused frame reaches the sink
+    // The position reads the seek's target at once: the paused frame is waited for as it is
+    // shown (the third second is blue), however slow the machine.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage shown = window.video_widget->videoSink()->videoFrame().toImage();
+            if (shown.isNull())
+                return false;
+            const QColor colour = shown.pixelColor(shown.width() / 2, shown.height() * 2 / 9);
+            return colour.blue() > 180 && colour.red() < 80 && colour.green() < 80;
+        }(),
+        10000);
     QVERIFY(window.can_take_screenshot());
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QVERIFY(pictures.startsWith(nuvra::test::home().path()));
