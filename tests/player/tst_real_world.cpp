@@ -80,8 +80,13 @@ enum class Outcome {
 };
 
 // A GUI thread that stops for this long has been waiting for something; the test's own load
-// (several players on the machine) gives well under it. The target is in bench/run.
+// (several players on the machine) gives well under it. The target is in bench/run. The
+// sanitizer build runs several times slower, a whole suite of it at once: 418 ms was seen there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 stall_limit_ms = 1000;
+#else
 constexpr qint64 stall_limit_ms = 400;
+#endif
 
 bool is_qt(const QString &engine) {
     return engine == QLatin1String("qt");
