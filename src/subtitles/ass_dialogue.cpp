@@ -2,7 +2,6 @@
 
 #include "subtitles/srt_reader.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -92,13 +91,8 @@ SubtitleCueList parse_ass_dialogue(const QString &script, const std::atomic<bool
 
 SubtitleCueList read_ass_dialogue_file(const QString &path, const QByteArray &encoding,
                                        const std::atomic<bool> *keep_reading) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
-    return parse_ass_dialogue(decode_subtitle_text(bytes, encoding), keep_reading);
+    return parse_ass_dialogue(decode_subtitle_text(read_subtitle_file(path), encoding),
+                              keep_reading);
 }
 
 } // namespace nuvra

@@ -228,15 +228,19 @@ SubtitleCueList read_srt_file(const QString &path) {
     return read_srt_file(path, QByteArray(), nullptr);
 }
 
-SubtitleCueList read_srt_file(const QString &path, const QByteArray &encoding,
-                              const std::atomic<bool> *keep_reading) {
+QByteArray read_subtitle_file(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw SubtitleReadError(path + QStringLiteral(": ") + file.errorString());
-    return parse_srt(decode_subtitle_text(bytes, encoding), keep_reading);
+    return bytes;
+}
+
+SubtitleCueList read_srt_file(const QString &path, const QByteArray &encoding,
+                              const std::atomic<bool> *keep_reading) {
+    return parse_srt(decode_subtitle_text(read_subtitle_file(path), encoding), keep_reading);
 }
 
 } // namespace nuvra

@@ -36,6 +36,9 @@ QString decode_subtitle_text(const QByteArray &bytes, const QByteArray &encoding
 SubtitleCueList parse_srt(const QString &text);
 SubtitleCueList parse_srt(const QString &text, const std::atomic<bool> *keep_reading);
 
+// The whole file's bytes. Throws SubtitleReadError when the file cannot be opened or read.
+QByteArray read_subtitle_file(const QString &path);
+
 // parse_srt of the file's bytes after decode_subtitle_text. Throws SubtitleReadError when the
 // file cannot be opened or read.
 SubtitleCueList read_srt_file(const QString &path);
